@@ -1,0 +1,11 @@
+#include "app/AboutDlg.h"
+
+#include "app/resource.h"
+
+namespace vek {
+
+VEK_IMPLEMENT_RUNTIME_CLASS(CAboutDlg, CDialogEx)
+
+CAboutDlg::CAboutDlg(HWND parent) : CDialogEx(IDD_ABOUTBOX, parent) {}
+
+}  // namespace vek

@@ -1,0 +1,7 @@
+#include "app/SerienummerApp.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    vek::CVekTessarySerienummerApp app(instance);
+    return app.Run();
+}

@@ -1,0 +1,49 @@
+#include "config/CfgLines.h"
+
+#include "platform/Win.h"
+
+#include <climits>
+
+namespace vek {
+
+namespace {
+constexpr bool IsTrimmed(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\n'; }
+}  // namespace
+
+std::wstring_view TrimLine(std::wstring_view s) noexcept
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsTrimmed(s[b]))
+        ++b;
+    while (e > b && IsTrimmed(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) noexcept
+{
+    const std::size_t eq = line.find(L'=');
+    if (eq == std::wstring_view::npos)
+        return false;
+    key = TrimLine(line.substr(0, eq));
+    value = TrimLine(line.substr(eq + 1));
+    return true;
+}
+
+std::wstring MakeListKey(int n)
+{
+    const wchar_t* pad = n <= 9 ? L"0000" : n < 100 ? L"000" : n < 1000 ? L"00" : n <= 9999 ? L"0" : L"";
+    return pad + std::to_wstring(n);
+}
+
+bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size() || a.size() > INT_MAX)
+        return false;
+    if (a.empty())
+        return true;
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+}  // namespace vek

@@ -1,0 +1,21 @@
+// The line syntax of configuration stores.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vek {
+
+// Blanks, tabs and line feeds; carriage returns are line ends and never part of a line.
+std::wstring_view TrimLine(std::wstring_view s) noexcept;
+
+// Splits "key = value" at its first "="; both parts trimmed. False when there is no "=".
+bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) noexcept;
+
+// The key of the n-th line of a simple list: the counter padded to five digits.
+std::wstring MakeListKey(int n);
+
+// Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
+bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+
+}  // namespace vek

@@ -1,0 +1,129 @@
+// CCfgReader: a configuration store of sections with key=value entries, kept as text lines with
+// sorted indices, loaded from a registry key (with all its subkeys) or from a text file.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Export.h"
+#include "platform/TextFile.h"
+#include "platform/Win.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vek {
+
+struct RegReadBuffers;
+
+class VEK_API CCfgReader : public CObject {
+    VEK_DECLARE_RUNTIME_CLASS()
+
+public:
+    // The registry type's bit that asks for the 64-bit registry view.
+    static constexpr int kView64 = 0x100;
+    static constexpr int kDefaultTimeout = 5000;
+
+    CCfgReader();
+    // Constructs and loads; path may be null. registryType: 0, or 257 for the 64-bit view.
+    CCfgReader(const wchar_t* path, int registryType);
+    ~CCfgReader() override;
+
+    CCfgReader(const CCfgReader&) = delete;
+    CCfgReader& operator=(const CCfgReader&) = delete;
+
+    // Loads from path (null or empty: reload from m_File); gives m_IsInit.
+    int Load(const wchar_t* path = nullptr);
+    // Empties lines and index; keeps the value types, path, encoding and central store. Gives 0.
+    int Clear();
+    // Indexes m_Data (rewriting headers and simple lists); gives m_IsInit.
+    int BuildIndex();
+    // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
+    // lines folded. Gives its length; 0 leaves text unchanged.
+    static int JoinLines(const CStringArray& lines, std::wstring& text);
+
+    // 1 when found (or when the section exists and def is given); see the contract in the source.
+    int GetValue(std::wstring& out, const wchar_t* section, const wchar_t* key, const wchar_t* def = nullptr);
+    // Appends the section's entries in file order (and the central chain's when central == 1).
+    int GetSection(CStringArray& keys, CStringArray& values, const wchar_t* section, int central = 1);
+    // The n-th section in file order, then the central chain's sections this store lacks.
+    int GetSectionName(std::wstring& out, int n);
+
+    // Registry storage.
+    int LoadRegistry();
+    int ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& lines);
+    int SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type);
+    std::uint32_t GetValueType(const wchar_t* section, const wchar_t* name);
+
+    // File storage.
+    int LoadFile();
+
+    // Central chain. The central store is owned: destroyed with this store, by Delete, and here.
+    int SetCentral(CCfgReader* central);
+    int SetCentral(CCfgReader* central, int destroyPrevious);
+
+    // Path variables in values of the folder list store; form 1 = expanded, 0 = portable.
+    void ResolveValuePath(std::wstring& value, int form);
+
+    // Destroys the central store and clears; m_File stays.
+    void Delete();
+    // The text's characters, or null for an empty text.
+    static const wchar_t* Str(const std::wstring& text) noexcept;
+
+    int GetSortedKeyArray(CStringArray*& keys);
+    CStringArray& GetDataArray() noexcept { return m_Data; }
+    CStringArray& Get_m_Data() noexcept { return m_Data; }
+    CCfgReader* Get_m_Central() const noexcept { return m_Central; }
+    std::wstring& Get_m_File() noexcept { return m_File; }
+    TextFileType::Type& Get_m_FileType() noexcept { return m_FileType; }
+    int& Get_m_HasChanged() noexcept { return m_HasChanged; }
+    int& Get_m_HasVarPath() noexcept { return m_HasVarPath; }
+    int& Get_m_IsInit() noexcept { return m_IsInit; }
+    int& Get_m_IsLocked() noexcept { return m_IsLocked; }
+    int& Get_m_IsRegistry() noexcept { return m_IsRegistry; }
+    int& Get_m_IsSavedInDrawing() noexcept { return m_IsSavedInDrawing; }
+    CDWordArray& Get_m_KeyIndex() noexcept { return m_KeyIndex; }
+    CDWordArray& Get_m_KeySortedIndex() noexcept { return m_KeySortedIndex; }
+    CStringArray& Get_m_KeyStrings() noexcept { return m_KeyStrings; }
+    std::wstring& Get_m_Original() noexcept { return m_Original; }
+    int& Get_m_ReadOnly() noexcept { return m_ReadOnly; }
+    int& Get_m_Timeout() noexcept { return m_Timeout; }
+    CDWordArray& Get_m_Types() noexcept { return m_Types; }
+    CStringArray& Get_m_TypesIndex() noexcept { return m_TypesIndex; }
+    COwnedArray<CDWordArray>& Get_m_VariablesIndexArrays() noexcept { return m_VariablesIndexArrays; }
+    COwnedArray<CDWordArray>& Get_m_VariablesSortedIndexArrays() noexcept { return m_VariablesSortedIndexArrays; }
+    COwnedArray<CStringArray>& Get_m_VariablesStringArrays() noexcept { return m_VariablesStringArrays; }
+
+    int IsInit() const noexcept { return m_IsInit; }
+    int IsLocked() const noexcept { return m_IsLocked; }
+    int SetReadOnly(int value) noexcept;
+    int SetRegistryType(int value) noexcept;
+    int SetTimeout(int value) noexcept;
+
+private:
+    int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
+    void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
+    int RebuildKeyIndex(int n, std::wstring& out);
+
+    TextFileType::Type m_FileType;
+    CStringArray m_Data;
+    CDWordArray m_KeySortedIndex;
+    CDWordArray m_KeyIndex;
+    CStringArray m_KeyStrings;
+    COwnedArray<CDWordArray> m_VariablesSortedIndexArrays;
+    COwnedArray<CDWordArray> m_VariablesIndexArrays;
+    COwnedArray<CStringArray> m_VariablesStringArrays;
+    CStringArray m_TypesIndex;
+    CDWordArray m_Types;
+    int m_IsInit;
+    int m_ReadOnly;
+    int m_IsRegistry;
+    int m_HasChanged;
+    int m_IsSavedInDrawing;
+    std::wstring m_File;
+    int m_Timeout;
+    std::wstring m_Original;
+    CCfgReader* m_Central;
+    int m_IsLocked;
+    int m_HasVarPath;
+};
+
+}  // namespace vek

@@ -1,0 +1,270 @@
+// Registry storage of CCfgReader: a key with all its subkeys as sections, value types recorded.
+#include "config/CfgReader.h"
+
+#include "config/CfgLines.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+#include "platform/SortedArray.h"
+
+#include <cinttypes>
+#include <cstring>
+#include <vector>
+
+namespace vek {
+
+// Enumeration buffers, carried through one walk so that a grown capacity stays grown.
+struct RegReadBuffers {
+    static constexpr DWORD kInitialChars = 0x4000;
+    std::vector<wchar_t> name = std::vector<wchar_t>(kInitialChars);
+    std::vector<BYTE> data = std::vector<BYTE>(kInitialChars);
+};
+
+namespace {
+
+// Section names are relative key paths held to this many characters, terminator included.
+constexpr std::size_t kSectionChars = 260;
+constexpr std::size_t kMaxNameChars = kRegMaxValueChars;
+constexpr std::size_t kMaxDataBytes = kRegMaxValueChars * sizeof(wchar_t);
+
+constexpr wchar_t kRootSection[] = L"\\";
+constexpr wchar_t kTypeSeparator[] = L"\\::";
+constexpr wchar_t kDefaultValueName[] = L"RegDefaultValue";
+
+std::wstring TypeText(std::wstring_view section, std::wstring_view name)
+{
+    std::wstring text;
+    text.reserve(section.size() + 3 + name.size());
+    text.append(section).append(kTypeSeparator).append(name);
+    return text;
+}
+
+std::wstring HexText(const BYTE* data, std::size_t bytes)
+{
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text(bytes * 2, L'0');
+    for (std::size_t i = 0; i < bytes; ++i) {
+        text[2 * i] = kDigits[data[i] >> 4];
+        text[2 * i + 1] = kDigits[data[i] & 0x0F];
+    }
+    return text;
+}
+
+template <typename T>
+T LoadNumber(const BYTE* data, std::size_t bytes) noexcept
+{
+    T v = 0;
+    std::memcpy(&v, data, bytes < sizeof v ? bytes : sizeof v);
+    return v;
+}
+
+void AppendLine(CStringArray& lines, std::wstring_view name, std::wstring_view value)
+{
+    std::wstring line;
+    line.reserve(name.size() + 1 + value.size());
+    line.append(name).append(L"=").append(value);
+    const std::wstring_view trimmed = TrimLine(line);
+    if (trimmed.size() == line.size())
+        lines.Add(std::move(line));
+    else
+        lines.Add(std::wstring(trimmed));
+}
+
+// The members of multi-string data, read up to (not including) its final terminating zero.
+std::vector<std::wstring_view> MultiStringMembers(const wchar_t* chars, std::size_t count)
+{
+    if (count != 0 && chars[count - 1] == L'\0')
+        --count;
+    std::vector<std::wstring_view> members;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (chars[i] == L'\0') {
+            members.emplace_back(chars + start, i - start);
+            start = i + 1;
+        }
+    }
+    if (start < count)
+        members.emplace_back(chars + start, count - start);
+    return members;
+}
+
+bool IsStringType(DWORD type) noexcept { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+}  // namespace
+
+int CCfgReader::LoadRegistry()
+{
+    try {
+        HKEY root = nullptr;
+        std::wstring subkey;
+        if (!SplitRegistryPath(m_File.c_str(), root, subkey) || subkey.empty())
+            return 0;
+        CRegKey key(OpenRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+        if (!key)
+            return 0;
+        std::wstring path;
+        path.reserve(kSectionChars);
+        ReadRegistryKey(key.Get(), path, m_Data);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CCfgReader::ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& lines)
+{
+    try {
+        RegReadBuffers buffers;
+        if (path.empty())
+            return ReadOpenKey(key, path, lines, buffers);
+        CRegKey sub(OpenRegKey(key, path.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+        if (!sub)
+            return 0;
+        return ReadOpenKey(sub.Get(), path, lines, buffers);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers)
+{
+    const std::wstring section = path.empty() ? std::wstring(kRootSection) : path;
+    if (!lines.IsEmpty())
+        lines.Add(std::wstring());
+    lines.Add(L"[" + section + L"]");
+
+    // Size the buffers for this key up front, so that each value takes a single read.
+    DWORD maxSubkeyChars = 0, maxNameChars = 0, maxDataBytes = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkeyChars, nullptr, nullptr, &maxNameChars,
+                           &maxDataBytes, nullptr, nullptr) == ERROR_SUCCESS) {
+        const std::size_t nameNeed = std::max<std::size_t>(maxNameChars, maxSubkeyChars) + 1;
+        if (nameNeed > buffers.name.size() && nameNeed <= kMaxNameChars)
+            buffers.name.resize(nameNeed);
+        if (maxDataBytes > buffers.data.size() && maxDataBytes <= kMaxDataBytes)
+            buffers.data.resize(maxDataBytes);
+    }
+
+    int result = 0;
+    for (DWORD index = 0;;) {
+        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
+        DWORD dataBytes = static_cast<DWORD>(buffers.data.size());
+        DWORD type = REG_NONE;
+        const LONG rc = ::RegEnumValueW(key, index, buffers.name.data(), &nameChars, nullptr, &type,
+                                        buffers.data.data(), &dataBytes);
+        if (rc == ERROR_MORE_DATA) {
+            const std::size_t nameCap = buffers.name.size() * 2;
+            const std::size_t dataCap = std::max<std::size_t>(buffers.data.size() * 2, dataBytes);
+            if (nameCap > kMaxNameChars || dataCap > kMaxDataBytes) {
+                ++index;  // beyond what the store keeps: this value is left out
+                continue;
+            }
+            buffers.name.resize(nameCap);
+            buffers.data.resize(dataCap);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            break;
+        ++index;
+
+        const BYTE* data = buffers.data.data();
+        std::wstring_view name(buffers.name.data(), nameChars);
+        if (name.empty()) {
+            const bool emptyData = dataBytes == 0 ||
+                                   (IsStringType(type) && RegBytesToString(data, dataBytes).empty());
+            if (emptyData)
+                continue;
+            name = kDefaultValueName;
+        }
+
+        switch (type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ:
+            AppendLine(lines, name, RegBytesToString(data, dataBytes));
+            break;
+        case REG_BINARY:
+            AppendLine(lines, name, HexText(data, dataBytes));
+            break;
+        case REG_DWORD:
+            AppendLine(lines, name, std::to_wstring(LoadNumber<std::int32_t>(data, dataBytes)));
+            break;
+        case REG_QWORD:
+            AppendLine(lines, name, std::to_wstring(LoadNumber<std::int64_t>(data, dataBytes)));
+            break;
+        case REG_MULTI_SZ: {
+            const auto members =
+                MultiStringMembers(reinterpret_cast<const wchar_t*>(data), dataBytes / sizeof(wchar_t));
+            for (std::size_t m = 0; m < members.size(); ++m) {
+                if (m == 0) {
+                    AppendLine(lines, name, members[m]);
+                } else {
+                    std::wstring memberName(name);
+                    memberName += L"_ArMember_";
+                    memberName += std::to_wstring(m);
+                    AppendLine(lines, memberName, members[m]);
+                }
+            }
+            break;
+        }
+        default:
+            continue;  // not kept, no type recorded
+        }
+        const std::wstring nameText(name);
+        SetValueType(section.c_str(), nameText.c_str(), type);
+        result = 1;
+    }
+
+    for (DWORD index = 0;; ++index) {
+        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
+        if (::RegEnumKeyExW(key, index, buffers.name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        const std::size_t keep = path.size();
+        const std::size_t grown = keep + (keep != 0 ? 1 : 0) + nameChars;
+        // A relative path that does not fit the section name buffer is skipped with its subtree.
+        if (grown >= kSectionChars)
+            continue;
+        const std::wstring childName(buffers.name.data(), nameChars);
+        if (keep != 0)
+            path += L'\\';
+        path += childName;
+        CRegKey child(OpenRegKey(key, childName.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+        if (child && ReadOpenKey(child.Get(), path, lines, buffers))
+            result = 1;
+        path.resize(keep);
+    }
+    return result;
+}
+
+int CCfgReader::SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type)
+{
+    try {
+        if (section == nullptr || name == nullptr)
+            return 0;
+        const std::wstring text = TypeText(section, name);
+        int pos = 0;
+        if (FindSortedStringForInsert(text, m_TypesIndex, pos) && pos < m_Types.GetSize()) {
+            m_Types[pos] = type;
+            return 1;
+        }
+        m_TypesIndex.InsertAt(pos, text);
+        m_Types.InsertAt(pos, type);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::uint32_t CCfgReader::GetValueType(const wchar_t* section, const wchar_t* name)
+{
+    try {
+        if (section == nullptr || name == nullptr)
+            return REG_SZ;
+        int pos = 0;
+        if (FindSortedString(TypeText(section, name), m_TypesIndex, pos) && pos < m_Types.GetSize())
+            return m_Types[pos];
+        return REG_SZ;
+    } catch (...) {
+        return REG_SZ;
+    }
+}
+
+}  // namespace vek

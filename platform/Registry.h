@@ -1,0 +1,60 @@
+// Registry path strings ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), key access and values as text.
+// Every key handed out here is the caller's to close.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Win.h"
+
+#include <cstddef>
+#include <string>
+
+namespace vek {
+
+constexpr DWORD kRegReadRights = 0x20019;   // KEY_READ
+constexpr DWORD kRegAllRights = 0xF003F;    // KEY_ALL_ACCESS
+constexpr DWORD kRegWriteRights = 0x20006;  // KEY_WRITE
+constexpr DWORD kRegView64 = 0x0100;        // KEY_WOW64_64KEY
+// Largest value QueryRegString reads, in characters (and the expansion buffer's limit).
+constexpr std::size_t kRegMaxValueChars = 16777216;
+
+// 1 when path starts with one of the five root names followed by a backslash; root and subkey
+// (everything after that backslash, possibly empty) are then set. 0 leaves the outputs as they were.
+int SplitRegistryPath(const wchar_t* path, HKEY& root, std::wstring& subkey);
+
+// Root key of path, or null; rootName is the text before the first backslash, subkey the rest
+// without one trailing backslash. Both outputs are empty when no root key is recognised.
+HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& subkey);
+
+// An existing key opened for reading, or null. view64 == 1 asks for the 64-bit view.
+HKEY OpenRegKey(HKEY root, const wchar_t* subkey, int view64);
+HKEY OpenRegKeyByPath(const wchar_t* path, int view64);
+
+// Creates or opens subkey below parent with all access, falling back to write access.
+// 1 and out set on success; 0 and out untouched on failure.
+int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64);
+
+// Reads a string, expandable string (expanded) or 32-bit number as text. 1 on success; 0 when the
+// value is missing (out untouched) or of another type (out emptied). name null: default value.
+int QueryRegString(std::wstring& out, HKEY key, const wchar_t* name);
+
+// QueryRegString on the key named by path; out is emptied first.
+int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, int view64);
+
+// Writes a value; strings are sized by their terminator, a multi-string's size counts characters,
+// other sizes are bytes. Gives the registry's error code.
+LONG SetRegValue(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const void* data, DWORD size);
+
+// Appends the subkeys of path (names, or with fullPath all descendants as full paths, each level
+// after the one above it). 1 when at least one subkey was found.
+int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, int view64);
+
+// Reads one value's raw bytes, asking for the size first and growing on ERROR_MORE_DATA.
+// ERROR_SUCCESS with type and data set, or the registry's error (ERROR_MORE_DATA when it is larger
+// than maxBytes).
+LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data,
+                        std::size_t maxBytes = kRegMaxValueChars * sizeof(wchar_t));
+
+// The text of string data as the registry holds it: odd last byte dropped, cut at the first zero.
+std::wstring RegBytesToString(const BYTE* data, std::size_t bytes);
+
+}  // namespace vek

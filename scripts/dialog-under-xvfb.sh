@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Shows the dialog on the current (virtual) display, reports it and closes it with OK.
+set -euo pipefail
+build="$1"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/wine-prefix.sh"
+wine_prefix "$build" run-win64 win64
+wine_stop
+wine_start "$build/tools/vekinfo.exe"
+caption="Vek Tessary 2020 Seriennummer"
+wine "$build/VekTessarySerienummer.exe" </dev/null >/dev/null 2>&1 &
+app=$!
+driver="$build/tests/support/dialog_driver.exe"
+timeout 60 wine "$driver" wait "$caption" 20000
+shot="$build/dialog.png"
+import -window root "$shot" 2>/dev/null && echo "screenshot=$shot"
+timeout 60 wine "$driver" ok "$caption" 10000
+timeout 60 tail --pid="$app" -f /dev/null || kill "$app" 2>/dev/null || true
+wine_stop

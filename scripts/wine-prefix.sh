@@ -1,0 +1,32 @@
+# Sourced: points Wine at a prefix of the build folder, creating it on first use.
+#   wine_prefix <build dir> <name> <win64|win32>
+# Never touches ~/.wine; HOME goes to a scratch folder, since a prefix links its user folders there.
+wine_prefix() {
+  local build="$1" name="$2" arch="$3"
+  export WINEPREFIX="$build/wine/$name"
+  export WINEARCH="$arch"
+  export HOME="$build/wine/home-$name"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  mkdir -p "$HOME"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "creating Wine prefix $WINEPREFIX ($arch)" >&2
+    timeout 300 wineboot -i </dev/null >/dev/null 2>&1 || true
+    # A virtual desktop gives windows real frames and captions without a window manager.
+    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f </dev/null >/dev/null 2>&1 || true
+    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f </dev/null >/dev/null 2>&1 || true
+    timeout 120 wineserver -w || true
+  fi
+}
+
+# Stops the prefix's wine server and waits until it is gone.
+wine_stop() {
+  wineserver -k >/dev/null 2>&1 || true
+  timeout 60 wineserver -w >/dev/null 2>&1 || true
+}
+
+# Starts the wine server detached from our output (ctest would wait for its inherited pipes).
+wine_start() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine "$1" </dev/null >/dev/null 2>&1 || true
+}

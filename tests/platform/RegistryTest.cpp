@@ -1,0 +1,257 @@
+#include "platform/Registry.h"
+
+#include "tests/support/RegistryFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+using test::RegistryTest;
+
+constexpr wchar_t kKey[] = L"SOFTWARE\\VekTest";
+
+struct SplitCase {
+    const wchar_t* path;
+    int result;
+    HKEY root;
+    const wchar_t* subkey;
+};
+
+TEST(SplitRegistryPath, RecognisesTheFiveRootsWithBackslashOnly)
+{
+    const SplitCase cases[] = {
+        {L"hkey_local_machine\\Software\\X", 1, HKEY_LOCAL_MACHINE, L"Software\\X"},
+        {L"HKEY_CURRENT_USER\\Software\\X\\", 1, HKEY_CURRENT_USER, L"Software\\X\\"},
+        {L"HKEY_CLASSES_ROOT\\.txt", 1, HKEY_CLASSES_ROOT, L".txt"},
+        {L"HKEY_CURRENT_CONFIG\\System", 1, HKEY_CURRENT_CONFIG, L"System"},
+        {L"HKEY_USERS\\", 1, HKEY_USERS, L""},
+        {L"HKEY_LOCAL_MACHINE", 0, nullptr, L"unchanged"},
+        {L"HKLM\\Software", 0, nullptr, L"unchanged"},
+        {L"HKEY_LOCAL_MACHINEX\\Software", 0, nullptr, L"unchanged"},
+        {L"C:\\Data\\x.ini", 0, nullptr, L"unchanged"},
+        {L"", 0, nullptr, L"unchanged"},
+        {nullptr, 0, nullptr, L"unchanged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << (c.path ? c.path : L"(null)"));
+        HKEY root = nullptr;
+        std::wstring subkey = L"unchanged";
+        EXPECT_EQ(c.result, SplitRegistryPath(c.path, root, subkey));
+        EXPECT_EQ(c.root, root);
+        EXPECT_EQ(c.subkey, subkey);
+    }
+}
+
+TEST(SplitRootKey, CutsOneTrailingBackslashAndEmptiesOnFailure)
+{
+    struct Case {
+        const wchar_t* path;
+        HKEY root;
+        const wchar_t* rootName;
+        const wchar_t* subkey;
+    };
+    const Case cases[] = {
+        {L"HKEY_CURRENT_USER\\Software\\X\\", HKEY_CURRENT_USER, L"HKEY_CURRENT_USER", L"Software\\X"},
+        {L"HKEY_USERS", HKEY_USERS, L"HKEY_USERS", L""},
+        {L"hkey_local_machine\\A\\\\", HKEY_LOCAL_MACHINE, L"hkey_local_machine", L"A\\"},
+        {L"Software\\X", nullptr, L"", L""},
+        {L"HKLM\\Software", nullptr, L"", L""},
+        {L"", nullptr, L"", L""},
+        {nullptr, nullptr, L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path " << (c.path ? c.path : L"(null)"));
+        std::wstring rootName = L"x", subkey = L"y";
+        EXPECT_EQ(c.root, SplitRootKey(c.path, rootName, subkey));
+        EXPECT_EQ(c.rootName, rootName);
+        EXPECT_EQ(c.subkey, subkey);
+    }
+}
+
+TEST_F(RegistryTest, QueryRegStringRendersByType)
+{
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Text", L"hello");
+    PutDword(HKEY_LOCAL_MACHINE, kKey, L"Minus", 0xFFFFFFFFu);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Expand", L"%SystemRoot%\\x", REG_EXPAND_SZ);
+    const BYTE blob[] = {1, 0xAB};
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Blob", REG_BINARY, blob, sizeof blob);
+    const wchar_t multi[] = L"a\0b\0";
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Multi", REG_MULTI_SZ, multi, sizeof multi);
+    PutString(HKEY_LOCAL_MACHINE, kKey, nullptr, L"default");
+
+    wchar_t root[MAX_PATH];
+    ASSERT_GT(::GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH), 0u);
+
+    struct Case {
+        const wchar_t* name;
+        int result;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {L"Text", 1, L"hello"},
+        {L"Minus", 1, L"-1"},
+        {L"Expand", 1, std::wstring(root) + L"\\x"},
+        {L"Blob", 0, L""},
+        {L"Multi", 0, L""},
+        {nullptr, 1, L"default"},
+        {L"Missing", 0, L"untouched"},
+    };
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, 1));
+    ASSERT_TRUE(key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << (c.name ? c.name : L"(default)"));
+        std::wstring out = L"untouched";
+        EXPECT_EQ(c.result, QueryRegString(out, key.Get(), c.name));
+        EXPECT_EQ(c.text, out);
+    }
+}
+
+TEST_F(RegistryTest, QueryRegStringToleratesDataAsTheWorldWritesIt)
+{
+    // No terminator, an odd byte count, an embedded zero, a short number.
+    const wchar_t ab[] = {L'a', L'b'};
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"NoZero", REG_SZ, ab, sizeof ab);
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Odd", REG_SZ, L"abc", 5);
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Inner", REG_SZ, L"ab\0cd", 12);
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Empty", REG_SZ, L"", 0);
+    const BYTE two[] = {0x05, 0x01};
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"ShortDword", REG_DWORD, two, sizeof two);
+    const std::wstring big(40000, L'x');
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Big", big);
+
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, 1));
+    ASSERT_TRUE(key);
+    struct Case {
+        const wchar_t* name;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {L"NoZero", L"ab"}, {L"Odd", L"ab"}, {L"Inner", L"ab"}, {L"Empty", L""}, {L"ShortDword", L"261"}, {L"Big", big},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.name);
+        std::wstring out = L"untouched";
+        EXPECT_EQ(1, QueryRegString(out, key.Get(), c.name));
+        EXPECT_EQ(c.text, out);
+    }
+}
+
+TEST_F(RegistryTest, ReadRegStringEmptiesOutputOnEveryFailure)
+{
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Name", L"value");
+    PutString(HKEY_LOCAL_MACHINE, kKey, nullptr, L"default");
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* name;
+        int result;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Name", 1, L"value"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", L"Name", 1, L"value"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"", 1, L"default"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", nullptr, 1, L"default"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Missing", 0, L""},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", L"Name", 0, L""},
+        {L"HKLM\\SOFTWARE\\VekTest", L"Name", 0, L""},
+        {L"", L"Name", 0, L""},
+        {nullptr, L"Name", 0, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.path ? c.path : L"(null)") << " / " << (c.name ? c.name : L"(null)"));
+        std::wstring out = L"stale";
+        EXPECT_EQ(c.result, ReadRegString(out, c.path, c.name, 1));
+        EXPECT_EQ(c.text, out);
+    }
+}
+
+TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
+{
+    HKEY raw = nullptr;
+    ASSERT_EQ(1, CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\B", raw, 1));
+    CRegKey key(raw);
+
+    // The size given for strings is ignored: the terminator decides.
+    EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"S", 0, REG_SZ, L"abc", 1));
+    // A multi-string's size counts characters.
+    EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"M", 0, REG_MULTI_SZ, L"a\0bc\0", 6));
+    const std::uint32_t n = 7;
+    EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"D", 0, REG_DWORD, &n, sizeof n));
+    EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), nullptr, 0, REG_SZ, L"def", 0));
+
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    ASSERT_EQ(ERROR_SUCCESS, QueryRegValueBytes(key.Get(), L"S", type, data));
+    EXPECT_EQ(REG_SZ, type);
+    EXPECT_EQ(8u, data.size());
+    ASSERT_EQ(ERROR_SUCCESS, QueryRegValueBytes(key.Get(), L"M", type, data));
+    EXPECT_EQ(REG_MULTI_SZ, type);
+    EXPECT_EQ(12u, data.size());
+    std::wstring out;
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", L"D", 1));
+    EXPECT_EQ(L"7", out);
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, 1));
+    EXPECT_EQ(L"def", out);
+
+    HKEY untouched = reinterpret_cast<HKEY>(0x1234);
+    EXPECT_EQ(0, CreateRegKey(nullptr, L"X", untouched, 1));
+    EXPECT_EQ(reinterpret_cast<HKEY>(0x1234), untouched);
+}
+
+TEST_F(RegistryTest, ListRegSubkeysNamesOrFullPathsOfAllDescendants)
+{
+    PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\A1");
+    PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\A2\\A21");
+    PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\B");
+    PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\B\\Empty");
+
+    CStringArray names{L"kept"};
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", names, 0, 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"kept", L"A", L"B"}), names.Items());
+
+    CStringArray full;
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", full, 1, 1));
+    const std::wstring p = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\";
+    EXPECT_EQ((std::vector<std::wstring>{p + L"A", p + L"B", p + L"A\\A1", p + L"A\\A2", p + L"A\\A2\\A21",
+                                         p + L"B\\Empty"}),
+              full.Items());
+
+    CStringArray none{L"kept"};
+    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\B\\Empty", none, 1, 1));
+    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", none, 0, 1));
+    EXPECT_EQ(0, ListRegSubkeys(L"SOFTWARE\\VekTest", none, 0, 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"kept"}), none.Items());
+}
+
+TEST_F(RegistryTest, ListRegSubkeysOfARootNameGivesSingleBackslashPaths)
+{
+    PutKey(HKEY_CURRENT_USER, L"Only");
+    CStringArray full;
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_CURRENT_USER", full, 1, 0));
+    ASSERT_FALSE(full.IsEmpty());
+    EXPECT_EQ(L"HKEY_CURRENT_USER\\Only", full[0]);
+}
+
+// Outside the override: the real machine key, in the 32-bit view only.
+TEST(RegistryViews, SixtyFourBitFlagSeesTheOtherViewOnWin64)
+{
+    const std::wstring sub = L"SOFTWARE\\VekViewTest" + std::to_wstring(::GetCurrentProcessId());
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.Put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), L"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"32"), 6));
+    key.Reset();
+
+    BOOL wow64 = FALSE;
+    ::IsWow64Process(::GetCurrentProcess(), &wow64);
+    std::wstring out;
+    const std::wstring path = L"HKEY_LOCAL_MACHINE\\" + sub;
+    EXPECT_EQ(1, ReadRegString(out, path.c_str(), L"V", 0));
+    // On a 64-bit Windows the 64-bit view does not hold what was written to the 32-bit view.
+    EXPECT_EQ(wow64 ? 0 : 1, ReadRegString(out, path.c_str(), L"V", 1));
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), KEY_WOW64_32KEY, 0);
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,150 @@
+#include "tests/support/Process.h"
+
+#include "platform/Handle.h"
+
+#include <thread>
+
+namespace vek::test {
+
+namespace {
+
+std::wstring Quote(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"')
+            q.append(backslashes * 2 + 1, L'\\');
+        else
+            q.append(backslashes, L'\\');
+        backslashes = 0;
+        q += c;
+    }
+    q.append(backslashes * 2, L'\\');
+    q += L'"';
+    return q;
+}
+
+void Drain(HANDLE pipe, std::string& into)
+{
+    char buf[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got != 0)
+        into.append(buf, got);
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), w.data(), n);
+    return w;
+}
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return {};
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs)
+{
+    ProcessResult result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    CKernelHandle outRead, outWrite, errRead, errWrite;
+    if (!::CreatePipe(outRead.Put(), outWrite.Put(), &sa, 0) || !::CreatePipe(errRead.Put(), errWrite.Put(), &sa, 0))
+        return result;
+    ::SetHandleInformation(outRead.Get(), HANDLE_FLAG_INHERIT, 0);
+    ::SetHandleInformation(errRead.Get(), HANDLE_FLAG_INHERIT, 0);
+
+    std::wstring cmd = Quote(program);
+    for (const auto& a : args)
+        cmd += L" " + Quote(a);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = outWrite.Get();
+    si.hStdError = errWrite.Get();
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                          &pi))
+        return result;
+    CKernelHandle process(pi.hProcess), thread(pi.hThread);
+    outWrite.Reset();
+    errWrite.Reset();
+
+    std::string out, err;
+    std::thread errReader([&] { Drain(errRead.Get(), err); });
+    Drain(outRead.Get(), out);
+    errReader.join();
+    if (::WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
+        result.timedOut = true;
+        ::TerminateProcess(process.Get(), 1);
+    }
+    ::GetExitCodeProcess(process.Get(), &result.exitCode);
+    result.out = Utf8ToWide(out);
+    result.err = Utf8ToWide(err);
+    return result;
+}
+
+std::wstring ProgramFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.rfind(L'\\'));
+}
+
+std::wstring BuildFile(const std::wstring& relative)
+{
+    // Test programs live in <build>\tests or <build>\tests\<suite>.
+    std::wstring dir = ProgramFolder();
+    for (int up = 0; up < 3; ++up) {
+        const std::wstring candidate = dir + L"\\" + relative;
+        if (::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return candidate;
+        dir = dir.substr(0, dir.rfind(L'\\'));
+    }
+    return ProgramFolder() + L"\\" + relative;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+}  // namespace vek::test

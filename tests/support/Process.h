@@ -1,0 +1,32 @@
+// Runs programs for the tests and captures what they print.
+#pragma once
+
+#include "platform/Win.h"
+
+#include <string>
+#include <vector>
+
+namespace vek::test {
+
+struct ProcessResult {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::wstring out;   // standard output, decoded from UTF-8
+    std::wstring err;   // standard error, decoded from UTF-8
+    bool timedOut = false;
+};
+
+// Runs program with arguments (each quoted as needed) and waits up to timeoutMs.
+ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs = 60000);
+
+// The folder of this test program, without trailing backslash.
+std::wstring ProgramFolder();
+// A file of the build: path relative to the build folder (this program sits one or two levels below).
+std::wstring BuildFile(const std::wstring& relative);
+
+// The lines of text, split at "\n" (a "\r" before it dropped).
+std::vector<std::wstring> Lines(const std::wstring& text);
+
+std::wstring Utf8ToWide(const std::string& bytes);
+std::string WideToUtf8(const std::wstring& text);
+
+}  // namespace vek::test

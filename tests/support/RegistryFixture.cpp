@@ -1,0 +1,64 @@
+#include "tests/support/RegistryFixture.h"
+
+#include <cstring>
+
+namespace vek::test {
+
+namespace {
+constexpr wchar_t kScratchRoot[] = L"Software\\VekTests";
+}
+
+void RegistryTest::SetUp()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_Scratch = std::wstring(kScratchRoot) + L"\\" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+                std::wstring(info->name(), info->name() + std::strlen(info->name()));
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Scratch.c_str());
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Scratch + L"\\HKLM").c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, m_Machine.Put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Scratch + L"\\HKCU").c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS, nullptr, m_User.Put(), nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_Machine.Get()));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOverridePredefKey(HKEY_CURRENT_USER, m_User.Get()));
+}
+
+void RegistryTest::TearDown()
+{
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    m_Machine.Reset();
+    m_User.Reset();
+    if (!m_Scratch.empty())
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Scratch.c_str());
+}
+
+void RegistryTest::PutKey(HKEY root, const std::wstring& path, bool view64)
+{
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS | (view64 ? KEY_WOW64_64KEY : 0), nullptr, key.Put(),
+                                               nullptr));
+}
+
+void RegistryTest::PutValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
+                            DWORD bytes, bool view64)
+{
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0,
+                                               KEY_ALL_ACCESS | (view64 ? KEY_WOW64_64KEY : 0), nullptr, key.Put(),
+                                               nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), bytes));
+}
+
+void RegistryTest::PutString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text,
+                             DWORD type, bool view64)
+{
+    PutValue(root, path, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), view64);
+}
+
+void RegistryTest::PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v, bool view64)
+{
+    PutValue(root, path, name, REG_DWORD, &v, sizeof v, view64);
+}
+
+}  // namespace vek::test

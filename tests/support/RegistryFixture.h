@@ -1,0 +1,34 @@
+// Registry isolation: HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of this process are redirected to
+// fresh scratch keys for the test's duration, then restored and deleted.
+#pragma once
+
+#include "platform/Handle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vek::test {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates path below root (in the 64-bit view when view64) and writes one value.
+    static void PutValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
+                         DWORD bytes, bool view64 = true);
+    static void PutString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text,
+                          DWORD type = REG_SZ, bool view64 = true);
+    static void PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v, bool view64 = true);
+    static void PutKey(HKEY root, const std::wstring& path, bool view64 = true);
+
+private:
+    std::wstring m_Scratch;
+    CRegKey m_Machine;
+    CRegKey m_User;
+};
+
+}  // namespace vek::test
