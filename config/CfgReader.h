@@ -69,31 +69,30 @@ public:
     static const wchar_t* Str(const std::wstring& text) noexcept;
 
     int GetSortedKeyArray(CStringArray*& keys);
-    CStringArray& GetDataArray() noexcept { return m_Data; }
-    CStringArray& Get_m_Data() noexcept { return m_Data; }
-    CCfgReader* Get_m_Central() const noexcept { return m_Central; }
-    std::wstring& Get_m_File() noexcept { return m_File; }
-    TextFileType::Type& Get_m_FileType() noexcept { return m_FileType; }
-    int& Get_m_HasChanged() noexcept { return m_HasChanged; }
-    int& Get_m_HasVarPath() noexcept { return m_HasVarPath; }
-    int& Get_m_IsInit() noexcept { return m_IsInit; }
-    int& Get_m_IsLocked() noexcept { return m_IsLocked; }
-    int& Get_m_IsRegistry() noexcept { return m_IsRegistry; }
-    int& Get_m_IsSavedInDrawing() noexcept { return m_IsSavedInDrawing; }
-    CDWordArray& Get_m_KeyIndex() noexcept { return m_KeyIndex; }
-    CDWordArray& Get_m_KeySortedIndex() noexcept { return m_KeySortedIndex; }
-    CStringArray& Get_m_KeyStrings() noexcept { return m_KeyStrings; }
-    std::wstring& Get_m_Original() noexcept { return m_Original; }
-    int& Get_m_ReadOnly() noexcept { return m_ReadOnly; }
-    int& Get_m_Timeout() noexcept { return m_Timeout; }
-    CDWordArray& Get_m_Types() noexcept { return m_Types; }
-    CStringArray& Get_m_TypesIndex() noexcept { return m_TypesIndex; }
-    COwnedArray<CDWordArray>& Get_m_VariablesIndexArrays() noexcept { return m_VariablesIndexArrays; }
-    COwnedArray<CDWordArray>& Get_m_VariablesSortedIndexArrays() noexcept { return m_VariablesSortedIndexArrays; }
-    COwnedArray<CStringArray>& Get_m_VariablesStringArrays() noexcept { return m_VariablesStringArrays; }
-
-    int IsInit() const noexcept { return m_IsInit; }
-    int IsLocked() const noexcept { return m_IsLocked; }
+    CStringArray& GetDataArray() noexcept;
+    CStringArray& Get_m_Data() noexcept;
+    CCfgReader* Get_m_Central() const noexcept;
+    std::wstring& Get_m_File() noexcept;
+    TextFileType::Type& Get_m_FileType() noexcept;
+    int& Get_m_HasChanged() noexcept;
+    int& Get_m_HasVarPath() noexcept;
+    int& Get_m_IsInit() noexcept;
+    int& Get_m_IsLocked() noexcept;
+    int& Get_m_IsRegistry() noexcept;
+    int& Get_m_IsSavedInDrawing() noexcept;
+    CDWordArray& Get_m_KeyIndex() noexcept;
+    CDWordArray& Get_m_KeySortedIndex() noexcept;
+    CStringArray& Get_m_KeyStrings() noexcept;
+    std::wstring& Get_m_Original() noexcept;
+    int& Get_m_ReadOnly() noexcept;
+    int& Get_m_Timeout() noexcept;
+    CDWordArray& Get_m_Types() noexcept;
+    CStringArray& Get_m_TypesIndex() noexcept;
+    COwnedArray<CDWordArray>& Get_m_VariablesIndexArrays() noexcept;
+    COwnedArray<CDWordArray>& Get_m_VariablesSortedIndexArrays() noexcept;
+    COwnedArray<CStringArray>& Get_m_VariablesStringArrays() noexcept;
+    int IsInit() const noexcept;
+    int IsLocked() const noexcept;
     int SetReadOnly(int value) noexcept;
     int SetRegistryType(int value) noexcept;
     int SetTimeout(int value) noexcept;
