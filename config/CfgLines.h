@@ -1,6 +1,7 @@
 // The line syntax of configuration stores.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_vie
 
 // The key of the n-th line of a simple list: the counter padded to five digits.
 std::wstring MakeListKey(int n);
+
+// A signed decimal number at the start of text, as atoi reads it: leading white space and a sign
+// allowed, reading stops at the first other character, no digits give 0. Clamped to the range.
+std::int32_t ParseLeadingInt(std::wstring_view text) noexcept;
+std::int64_t ParseLeadingInt64(std::wstring_view text) noexcept;
 
 // Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;

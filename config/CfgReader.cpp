@@ -1,6 +1,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgLines.h"
+#include "platform/SortKey.h"
 #include "platform/SortedArray.h"
 
 #include <climits>
@@ -10,6 +11,11 @@
 namespace vek {
 
 VEK_IMPLEMENT_RUNTIME_CLASS(CCfgReader, CObject)
+
+struct CfgSortKeys {
+    std::vector<std::string> sections;
+    std::vector<std::vector<std::string>> keys;
+};
 
 namespace {
 
@@ -31,13 +37,20 @@ CCfgReader::CCfgReader(const wchar_t* path, int registryType)
       m_Timeout(kDefaultTimeout),
       m_Central(nullptr),
       m_IsLocked(0),
-      m_HasVarPath(-1)
+      m_HasVarPath(-1),
+      m_SortKeys(std::make_unique<CfgSortKeys>())
 {
     Load(path);
 }
 
 CCfgReader::~CCfgReader()
 {
+    if (m_HasChanged == 1) {
+        try {
+            Save();
+        } catch (...) {
+        }
+    }
     Clear();
     delete m_Central;
     m_Central = nullptr;
@@ -77,6 +90,8 @@ int CCfgReader::Clear()
     m_VariablesSortedIndexArrays.RemoveAll();
     m_VariablesIndexArrays.RemoveAll();
     m_VariablesStringArrays.RemoveAll();
+    m_SortKeys->sections.clear();
+    m_SortKeys->keys.clear();
     m_IsInit = 0;
     m_ReadOnly = 0;
     m_Timeout = kDefaultTimeout;
@@ -94,6 +109,47 @@ void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sort
     m_VariablesSortedIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesStringArrays.InsertAt(sortedPos, std::make_unique<CStringArray>());
+    if (m_SortKeys->sections.size() + 1 == static_cast<std::size_t>(m_KeyStrings.GetSize())) {
+        m_SortKeys->sections.insert(m_SortKeys->sections.begin() + sortedPos, MakeSortKey(name));
+        m_SortKeys->keys.insert(m_SortKeys->keys.begin() + sortedPos, std::vector<std::string>());
+    }
+}
+
+int CCfgReader::FindSection(std::wstring_view name, int& pos)
+{
+    const auto& keys = m_SortKeys->sections;
+    if (keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) && keys.size() == m_SortKeys->keys.size())
+        return FindSortedKey(MakeSortKey(name), keys, pos);
+    return FindSortedStringForInsert(name, m_KeyStrings, pos);
+}
+
+int CCfgReader::FindKey(int section, std::wstring_view key, int& pos)
+{
+    const CStringArray& list = *m_VariablesStringArrays[section];
+    const auto& sections = m_SortKeys->sections;
+    if (sections.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
+        m_SortKeys->keys.size() == sections.size() &&
+        m_SortKeys->keys[static_cast<std::size_t>(section)].size() == static_cast<std::size_t>(list.GetSize()))
+        return FindSortedKey(MakeSortKey(key), m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
+    return FindSortedStringForInsert(key, list, pos);
+}
+
+void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front)
+{
+    CStringArray& list = *m_VariablesStringArrays[section];
+    const bool cached = m_SortKeys->keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
+                        m_SortKeys->keys[static_cast<std::size_t>(section)].size() ==
+                            static_cast<std::size_t>(list.GetSize());
+    list.InsertAt(pos, std::wstring(key));
+    m_VariablesSortedIndexArrays[section]->InsertAt(pos, line);
+    if (front)
+        m_VariablesIndexArrays[section]->InsertAt(0, line);
+    else
+        m_VariablesIndexArrays[section]->Add(line);
+    if (cached) {
+        auto& keys = m_SortKeys->keys[static_cast<std::size_t>(section)];
+        keys.insert(keys.begin() + pos, MakeSortKey(key));
+    }
 }
 
 int CCfgReader::BuildIndex()
@@ -101,10 +157,9 @@ int CCfgReader::BuildIndex()
     try {
         JoinLines(m_Data, m_Original);
 
-        // The current section's three arrays; their addresses stay put while sections are added.
-        CStringArray* keys = nullptr;
-        CDWordArray* sortedLines = nullptr;
-        CDWordArray* fileLines = nullptr;
+        // The current section's sorted position; sections are only added at headers, so it
+        // holds until the next one.
+        int current = -1;
         bool simpleList = false;
         int counter = 0;
 
@@ -125,12 +180,10 @@ int CCfgReader::BuildIndex()
                 else if (name.size() < inner.size())
                     line = L"[" + name + line.substr(close);
                 int pos = 0;
-                if (!FindSortedStringForInsert(name, m_KeyStrings, pos))
+                if (!FindSection(name, pos))
                     AddSection(name, static_cast<std::uint32_t>(p), pos);
                 // A repeated header continues the section of that name.
-                keys = m_VariablesStringArrays[pos].get();
-                sortedLines = m_VariablesSortedIndexArrays[pos].get();
-                fileLines = m_VariablesIndexArrays[pos].get();
+                current = pos;
                 counter = 0;
                 continue;
             }
@@ -153,13 +206,11 @@ int CCfgReader::BuildIndex()
                 simpleList = true;
                 counter = 0;
             }
-            if (keys != nullptr && !key.empty()) {
+            if (current >= 0 && !key.empty()) {
                 int pos = 0;
-                if (FindSortedStringForInsert(key, *keys, pos))
+                if (FindKey(current, key, pos))
                     ++pos;
-                keys->InsertAt(pos, std::wstring(key));
-                sortedLines->InsertAt(pos, static_cast<std::uint32_t>(p));
-                fileLines->Add(static_cast<std::uint32_t>(p));
+                InsertKey(current, pos, key, static_cast<std::uint32_t>(p), false);
             }
         }
         if (simpleList)
@@ -210,14 +261,14 @@ int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_
 {
     try {
         int i = 0;
-        if (!FindSortedString(View(section), m_KeyStrings, i)) {
+        if (!FindSection(View(section), i)) {
             if (m_Central != nullptr)
                 return m_Central->GetValue(out, section, key, def);
             out = def != nullptr ? def : L"";
             return 0;
         }
         int j = 0;
-        if (!FindSortedString(View(key), *m_VariablesStringArrays[i], j)) {
+        if (!FindKey(i, View(key), j)) {
             if (m_Central != nullptr)
                 return m_Central->GetValue(out, section, key, def);
             if (def == nullptr)
@@ -244,7 +295,7 @@ int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar
 {
     try {
         int i = 0;
-        if (!FindSortedString(View(section), m_KeyStrings, i)) {
+        if (!FindSection(View(section), i)) {
             if (central == 1 && m_Central != nullptr)
                 return m_Central->GetSection(keys, values, section, central);
             return 0;
@@ -313,7 +364,7 @@ int CCfgReader::GetSectionName(std::wstring& out, int n)
         std::wstring name;
         for (int c = 0; m_Central->GetSectionName(name, c); ++c) {
             int pos = 0;
-            if (FindSortedString(name, m_KeyStrings, pos))
+            if (FindSection(name, pos))
                 continue;
             if (k-- == 0) {
                 out = std::move(name);
@@ -325,23 +376,6 @@ int CCfgReader::GetSectionName(std::wstring& out, int n)
     } catch (...) {
         return 0;
     }
-}
-
-int CCfgReader::LoadFile()
-{
-    // Without a folder in the path there is no file to read.
-    if (m_File.empty() || m_File.find(L'\\') == std::wstring::npos) {
-        m_IsInit = 0;
-        return 0;
-    }
-    if (!FileExists(m_File.c_str())) {
-        m_IsInit = 1;
-        return 1;
-    }
-    // Reading and decoding configuration files is not available in this build: an existing file
-    // leaves the store not initialised rather than pretending it was empty.
-    m_IsInit = 0;
-    return 0;
 }
 
 int CCfgReader::SetCentral(CCfgReader* central) { return SetCentral(central, 1); }

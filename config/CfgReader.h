@@ -8,11 +8,15 @@
 #include "platform/Win.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vek {
 
 struct RegReadBuffers;
+struct CfgSortKeys;
 
 class VEK_API CCfgReader : public CObject {
     VEK_DECLARE_RUNTIME_CLASS()
@@ -53,12 +57,32 @@ public:
     int SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type);
     std::uint32_t GetValueType(const wchar_t* section, const wchar_t* name);
 
+    int SaveRegistry();
+    int WriteRegistrySection(HKEY key, const wchar_t* section, const CStringArray& keys, const CStringArray& values);
+    // The bytes of a hexadecimal text; empty for an empty or odd-length text.
+    static std::vector<BYTE> HexToBytes(std::wstring_view hex);
+    // Turns a "REGEDIT4" export into store lines; 1 when converted, 0 (text unchanged) otherwise.
+    static int ConvertRegedit4(std::wstring& text);
+
     // File storage.
     int LoadFile();
+    // Splits text into trimmed lines at carriage returns, appends them and indexes; 0 for no text.
+    int ParseText(const wchar_t* text);
+    // Writes a changed store back (file or registry); 1 also when nothing needed writing.
+    int Save();
 
     // Central chain. The central store is owned: destroyed with this store, by Delete, and here.
     int SetCentral(CCfgReader* central);
     int SetCentral(CCfgReader* central, int destroyPrevious);
+
+    // Typed values and writing. flagMode 1 reads and writes "True"/"False".
+    int GetIntValue(int& out, const wchar_t* section, const wchar_t* key, int def, int flagMode);
+    int SetValue(const wchar_t* section, const wchar_t* key, const wchar_t* value);
+    int SetIntValue(const wchar_t* section, const wchar_t* key, int value, int flagMode);
+    // The line of key's entry in section, created when missing; -1 for an empty section name.
+    int AddEntry(const wchar_t* section, const wchar_t* key);
+    // Moves every stored line position >= first by amount.
+    void ShiftLineIndices(std::uint32_t first, int amount);
 
     // Path variables in values of the folder list store; form 1 = expanded, 0 = portable.
     void ResolveValuePath(std::wstring& value, int form);
@@ -101,6 +125,11 @@ private:
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
+    int FindSection(std::wstring_view name, int& pos);
+    int FindKey(int section, std::wstring_view key, int& pos);
+    void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front);
+    int SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value);
+    int WriteFileText(const std::wstring& text);
 
     TextFileType::Type m_FileType;
     CStringArray m_Data;
@@ -123,6 +152,11 @@ private:
     CCfgReader* m_Central;
     int m_IsLocked;
     int m_HasVarPath;
+
+    // Sort keys of the section names and of each section's keys, parallel to m_KeyStrings and
+    // m_VariablesStringArrays; lookups fall back to direct comparison when those were changed
+    // from outside.
+    std::unique_ptr<CfgSortKeys> m_SortKeys;
 };
 
 }  // namespace vek

@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstring>
 #include <vector>
@@ -264,6 +265,130 @@ std::uint32_t CCfgReader::GetValueType(const wchar_t* section, const wchar_t* na
         return REG_SZ;
     } catch (...) {
         return REG_SZ;
+    }
+}
+
+}  // namespace vek
+
+namespace vek {
+
+std::vector<BYTE> CCfgReader::HexToBytes(std::wstring_view hex)
+{
+    std::vector<BYTE> bytes;
+    if (hex.empty() || hex.size() % 2 != 0)
+        return bytes;
+    const auto digit = [](wchar_t c) -> int {
+        if (c >= L'0' && c <= L'9')
+            return c - L'0';
+        if (c >= L'A' && c <= L'F')
+            return c - L'A' + 10;
+        if (c >= L'a' && c <= L'f')
+            return c - L'a' + 10;
+        return 0;
+    };
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        if (hex[i] == L'\0' || hex[i + 1] == L'\0')
+            bytes.push_back(0);
+        else
+            bytes.push_back(static_cast<BYTE>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+    }
+    return bytes;
+}
+
+int CCfgReader::SaveRegistry()
+{
+    try {
+        HKEY root = nullptr;
+        std::wstring subkey;
+        if (!SplitRegistryPath(m_File.c_str(), root, subkey))
+            return 0;
+        HKEY raw = nullptr;
+        if (!CreateRegKey(root, subkey.c_str(), raw, (m_IsRegistry & kView64) ? 1 : 0))
+            return 0;
+        CRegKey key(raw);
+        int result = 0;
+        // The section names are copied first: writing never changes them, but the list is the caller's too.
+        const std::vector<std::wstring> sections = m_KeyStrings.Items();
+        for (const std::wstring& section : sections) {
+            CStringArray keys, values;
+            if (GetSection(keys, values, section.c_str(), 0) &&
+                WriteRegistrySection(key.Get(), section.c_str(), keys, values))
+                result = 1;
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CStringArray& keys,
+                                     const CStringArray& values)
+{
+    try {
+        if (key == nullptr || section == nullptr)
+            return 0;
+        const std::wstring_view s(section);
+        CRegKey created;
+        HKEY target = key;
+        if (!s.starts_with(L'\\')) {
+            HKEY raw = nullptr;
+            if (!CreateRegKey(key, section, raw, (m_IsRegistry & kView64) ? 1 : 0))
+                return 0;
+            created.Reset(raw);
+            target = raw;
+        }
+        const int count = std::min(keys.GetSize(), values.GetSize());
+        for (int i = 0; i < count; ++i) {
+            const std::wstring& name = keys[i];
+            const std::wstring& value = values[i];
+            const wchar_t* valueName = EqualsOrdinalNoCase(name, kDefaultValueName) ? nullptr : name.c_str();
+            if (value.empty()) {
+                SetRegValue(target, valueName, 0, REG_SZ, L"", 0);
+                continue;
+            }
+            switch (GetValueType(section, name.c_str())) {
+            case REG_DWORD: {
+                const auto v = static_cast<std::uint32_t>(ParseLeadingInt(value));
+                SetRegValue(target, valueName, 0, REG_DWORD, &v, sizeof v);
+                break;
+            }
+            case REG_EXPAND_SZ:
+                SetRegValue(target, valueName, 0, REG_EXPAND_SZ, value.c_str(), 0);
+                break;
+            case REG_BINARY: {
+                const std::vector<BYTE> bytes = HexToBytes(value);
+                if (!bytes.empty())
+                    SetRegValue(target, valueName, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+                break;
+            }
+            case REG_QWORD: {
+                const std::int64_t v = ParseLeadingInt64(value);
+                SetRegValue(target, valueName, 0, REG_QWORD, &v, sizeof v);
+                break;
+            }
+            case REG_MULTI_SZ: {
+                // The value and the members that follow it, each ended by a zero, the whole by one more.
+                std::wstring multi = value;
+                multi += L'\0';
+                const std::wstring memberPrefix = name + L"_ArMember_";
+                for (int k = 1; i + 1 < count && keys[i + 1] == memberPrefix + std::to_wstring(k); ++k) {
+                    ++i;
+                    multi += values[i];
+                    multi += L'\0';
+                }
+                multi += L'\0';
+                SetRegValue(target, valueName, 0, REG_MULTI_SZ, multi.data(), static_cast<DWORD>(multi.size()));
+                break;
+            }
+            default:
+                SetRegValue(target, valueName, 0, REG_SZ, value.c_str(), 0);
+                break;
+            }
+        }
+        return 1;
+    } catch (...) {
+        return 0;
     }
 }
 

@@ -2,6 +2,11 @@
 #pragma once
 
 #include "platform/Export.h"
+#include "platform/Win.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace vek {
 
@@ -17,6 +22,23 @@ struct VEK_API TextFileType {
         Utf7 = 8,
     };
 };
+
+// The encoding of text that starts with these bytes: 1, 2, 3, 4 or 7.
+TextFileType::Type DetectTextFileType(const unsigned char* bytes, std::size_t count) noexcept;
+
+// Reads bytesToRead bytes from file and decodes them into out, which holds at least bytesToRead
+// characters (no terminator is written). chars and type receive what was decoded. Non-zero when
+// the read succeeded; type stays 0 when it failed.
+int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, TextFileType::Type* type);
+
+// Encodes chars characters of text as type and writes them in one write. Non-zero on success;
+// 0 for no characters or a type that is not written.
+int WriteTextFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWritten, TextFileType::Type type);
+int WriteAnsiFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWritten);
+
+// The bytes of text in the given encoding, byte order mark included; false for a type that is
+// not written.
+bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& bytes);
 
 // Without folder: 1 when path names an existing file (not a folder). With folder: 1 when it names
 // a file or a folder, and *folder tells which. A trailing backslash after a drive or share root is

@@ -19,21 +19,35 @@ constexpr wchar_t kUsage[] =
     L"  cfg-dump <path> <regtype>\n"
     L"  cfg-get <path> <regtype> <section> <key> [<default>]\n"
     L"  cfg-section <path> <regtype> <section> [<central flag>]\n"
-    L"  cfg-sections <path> <regtype>";
+    L"  cfg-sections <path> <regtype>\n"
+    L"  cfg-set <path> <regtype> <section> <key> <value> [<section> <key> <value> ...]\n"
+    L"  cfg-getint <path> <regtype> <section> <key> <default> <flag mode>\n"
+    L"  cfg-setint <path> <regtype> <section> <key> <number> <flag mode>\n"
+    L"Every cfg- command takes any number of \"--central <path> <regtype>\" right after its name.";
 
 struct Args {
     std::vector<const wchar_t*> items;
+    // Central stores, in chain order: the store's own central store first.
+    std::vector<std::pair<const wchar_t*, int>> central;
     std::size_t size() const { return items.size(); }
     const wchar_t* operator[](std::size_t i) const { return items[i]; }
 };
 
-// Opens the store named by the first two arguments; null when they are not a path and a number.
+// Opens the store named by the first two arguments, with its central chain; null when they are
+// not a path and a number.
 std::unique_ptr<CCfgReader> OpenStore(const Args& a)
 {
     int regType = 0;
     if (a.size() < 2 || !ParseInt(a[1], regType))
         return nullptr;
-    return std::make_unique<CCfgReader>(a[0], regType);
+    auto store = std::make_unique<CCfgReader>(a[0], regType);
+    CCfgReader* link = store.get();
+    for (const auto& [path, type] : a.central) {
+        auto* central = new CCfgReader(path, type);
+        link->SetCentral(central);
+        link = central;
+    }
+    return store;
 }
 
 int CfgDump(COutput& out, const Args& a)
@@ -98,6 +112,46 @@ int CfgSections(COutput& out, const Args& a)
     return 0;
 }
 
+int CfgSet(COutput& out, const Args& a)
+{
+    if (a.size() < 5 || (a.size() - 2) % 3 != 0)
+        return 2;
+    auto store = OpenStore(a);
+    if (!store)
+        return 2;
+    for (std::size_t i = 2, n = 0; i < a.size(); i += 3, ++n)
+        out.Item(L"result", static_cast<int>(n), std::to_wstring(store->SetValue(a[i], a[i + 1], a[i + 2])));
+    out.Line(L"m_HasChanged", store->Get_m_HasChanged());
+    return 0;  // the store saves itself as it goes
+}
+
+int CfgGetInt(COutput& out, const Args& a)
+{
+    int def = 0, flag = 0;
+    if (a.size() != 6 || !ParseInt(a[4], def) || !ParseInt(a[5], flag))
+        return 2;
+    auto store = OpenStore(a);
+    if (!store)
+        return 2;
+    int value = 0;
+    const int result = store->GetIntValue(value, a[2], a[3], def, flag);
+    out.Line(L"result", result);
+    out.Line(L"value", value);
+    return 0;
+}
+
+int CfgSetInt(COutput& out, const Args& a)
+{
+    int number = 0, flag = 0;
+    if (a.size() != 6 || !ParseInt(a[4], number) || !ParseInt(a[5], flag))
+        return 2;
+    auto store = OpenStore(a);
+    if (!store)
+        return 2;
+    out.Line(L"result", store->SetIntValue(a[2], a[3], number, flag));
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -108,6 +162,9 @@ constexpr Command kCommands[] = {
     {L"cfg-get", CfgGet},
     {L"cfg-section", CfgSection},
     {L"cfg-sections", CfgSections},
+    {L"cfg-set", CfgSet},
+    {L"cfg-getint", CfgGetInt},
+    {L"cfg-setint", CfgSetInt},
 };
 
 }  // namespace
@@ -121,9 +178,20 @@ int wmain(int argc, wchar_t** argv)
                 if (std::wstring_view(argv[1]) != c.name)
                     continue;
                 Args args;
-                for (int i = 2; i < argc; ++i)
+                int i = 2;
+                int rc = 0;
+                for (; i < argc && std::wstring_view(argv[i]) == L"--central"; i += 3) {
+                    int type = 0;
+                    if (i + 2 >= argc || !ParseInt(argv[i + 2], type)) {
+                        rc = 2;
+                        break;
+                    }
+                    args.central.emplace_back(argv[i + 1], type);
+                }
+                for (; rc == 0 && i < argc; ++i)
                     args.items.push_back(argv[i]);
-                const int rc = c.run(out, args);
+                if (rc == 0)
+                    rc = c.run(out, args);
                 if (rc == 2)
                     out.Error(kUsage);
                 return rc;

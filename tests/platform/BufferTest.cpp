@@ -64,8 +64,9 @@ TEST(FileExists, FilesFoldersAndTrailingBackslashes)
         SCOPED_TRACE(testing::Message() << c.path << (c.withFlag ? " with flag" : ""));
         int flag = 7;
         EXPECT_EQ(c.result, FileExists(c.path.c_str(), c.withFlag ? &flag : nullptr));
-        if (c.withFlag)
+        if (c.withFlag) {
             EXPECT_EQ(c.flag, flag);
+        }
     }
     EXPECT_EQ(0, FileExists(nullptr));
 }

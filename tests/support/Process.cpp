@@ -103,6 +103,21 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
     return result;
 }
 
+HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args)
+{
+    std::wstring cmd = Quote(program);
+    for (const auto& a : args)
+        cmd += L" " + Quote(a);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                          &si, &pi))
+        return nullptr;
+    ::CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
 std::wstring ProgramFolder()
 {
     std::wstring path(MAX_PATH, L'\0');

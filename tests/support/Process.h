@@ -18,6 +18,9 @@ struct ProcessResult {
 // Runs program with arguments (each quoted as needed) and waits up to timeoutMs.
 ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs = 60000);
 
+// Starts program with arguments and gives its process handle (invalid when it did not start).
+HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args);
+
 // The folder of this test program, without trailing backslash.
 std::wstring ProgramFolder();
 // A file of the build: path relative to the build folder (this program sits one or two levels below).

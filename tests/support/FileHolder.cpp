@@ -1,0 +1,52 @@
+#include "tests/support/FileHolder.h"
+
+#include "tests/support/Process.h"
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace vek::test {
+
+FileHolder::FileHolder(const std::wstring& path, DWORD ms)
+    : m_Process(StartProcess(BuildFile(L"tests\\support\\hold_file.exe"), {path, std::to_wstring(ms)}))
+{
+    for (int i = 0; i < 400 && m_Process; ++i) {
+        CKernelHandle probe(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+            m_Holding = true;
+            return;
+        }
+        if (::WaitForSingleObject(m_Process.Get(), 10) == WAIT_OBJECT_0)
+            return;
+    }
+}
+
+FileHolder::~FileHolder()
+{
+    if (m_Process)
+        ::WaitForSingleObject(m_Process.Get(), 30000);
+}
+
+std::string ReadBytes(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    CFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(data.cFileName);
+    } while (::FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+}  // namespace vek::test

@@ -1,0 +1,27 @@
+// Another process holding a file without sharing, for as long as it is told.
+#pragma once
+
+#include "platform/Handle.h"
+
+#include <string>
+#include <vector>
+
+namespace vek::test {
+
+class FileHolder {
+public:
+    // Starts holding path for ms milliseconds; returns once the file is held.
+    FileHolder(const std::wstring& path, DWORD ms);
+    ~FileHolder();
+    bool Holding() const noexcept { return m_Holding; }
+
+private:
+    CKernelHandle m_Process;
+    bool m_Holding = false;
+};
+
+std::string ReadBytes(const std::wstring& path);
+// The names of the files in a folder.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
+
+}  // namespace vek::test
