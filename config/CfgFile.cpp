@@ -167,7 +167,11 @@ int CCfgReader::WriteFileText(const std::wstring& text)
         const ULONGLONG start = ::GetTickCount64();
         const auto limit = static_cast<ULONGLONG>(m_Timeout < 0 ? 0 : m_Timeout);
         for (;;) {
-            if (::MoveFileExW(temp.c_str(), m_File.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            // A read-only file is not replaced, as it would not be overwritten.
+            const DWORD attributes = ::GetFileAttributesW(m_File.c_str());
+            const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+            if (!readOnly &&
+                ::MoveFileExW(temp.c_str(), m_File.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
                 result = 1;
                 break;
             }

@@ -27,8 +27,9 @@ struct VEK_API TextFileType {
 TextFileType::Type DetectTextFileType(const unsigned char* bytes, std::size_t count) noexcept;
 
 // Reads bytesToRead bytes from file and decodes them into out, which holds at least bytesToRead
-// characters (no terminator is written). chars and type receive what was decoded. Non-zero when
-// the read succeeded; type stays 0 when it failed.
+// characters (no terminator is written; a request for 0 bytes only sets out[0] to zero and gives
+// 0). chars and type receive what was decoded. Non-zero when the read succeeded; type stays 0
+// when it failed.
 int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, TextFileType::Type* type);
 
 // Encodes chars characters of text as type and writes them in one write. Non-zero on success;

@@ -11,10 +11,9 @@ namespace vek::test {
 FileHolder::FileHolder(const std::wstring& path, DWORD ms)
     : m_Process(StartProcess(BuildFile(L"tests\\support\\hold_file.exe"), {path, std::to_wstring(ms)}))
 {
-    for (int i = 0; i < 400 && m_Process; ++i) {
-        CKernelHandle probe(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+    const std::wstring marker = path + L".held";
+    for (int i = 0; i < 1000 && m_Process; ++i) {
+        if (::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
             m_Holding = true;
             return;
         }

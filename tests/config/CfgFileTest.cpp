@@ -1,0 +1,297 @@
+#include "config/CfgReader.h"
+
+#include "tests/config/CfgTestSupport.h"
+#include "tests/support/FileHolder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace vek {
+namespace {
+
+using test::IndexIsConsistent;
+using test::ReadBytes;
+using test::Value;
+using test::WriteBytes;
+
+std::string Encode(const std::wstring& text, TextFileType::Type type)
+{
+    std::string bytes;
+    EncodeText(text, type, bytes);
+    return bytes;
+}
+
+std::vector<std::wstring> Lines(CCfgReader& s) { return s.Get_m_Data().Items(); }
+
+TEST(CfgFile, EncodingsRoundTripByteForByte)
+{
+    test::TempDir dir;
+    const std::wstring before = L"[S]\r\nk=v \u00e4\u00df\r\n\r\n[T]\r\nx=1\r\n";
+    const std::wstring after = L"[S]\r\nk=w\r\n\r\n[T]\r\nx=1\r\n";
+    struct Case {
+        TextFileType::Type type;
+        std::wstring prefix;  // what makes the encoding recognisable
+    };
+    const Case cases[] = {
+        {TextFileType::Ansi, L""},
+        {TextFileType::Utf16LE, L""},
+        {TextFileType::Utf16BE, L""},
+        {TextFileType::Utf8Bom, L""},
+        {TextFileType::Utf8Xml, L"<?xml version=\"1.0\"?>\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        const std::wstring path = dir.File(L"cfg.ini");
+        const std::string original = Encode(c.prefix + before, c.type);
+        WriteBytes(path, original);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(c.type, store.Get_m_FileType());
+            EXPECT_EQ(L"v \u00e4\u00df", Value(store, L"S", L"k"));
+        }
+        EXPECT_EQ(original, ReadBytes(path)) << "an unchanged store wrote its file";
+        {
+            CCfgReader store(path.c_str(), 0);
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+            EXPECT_EQ(1, store.Get_m_HasChanged());
+        }
+        EXPECT_EQ(Encode(c.prefix + after, c.type), ReadBytes(path));
+        EXPECT_EQ(std::vector<std::wstring>{L"cfg.ini"}, test::FilesIn(dir.Path())) << "a temporary file was left";
+    }
+}
+
+TEST(CfgFile, EncodingsAUserSetsAreWritten)
+{
+    test::TempDir dir;
+    for (TextFileType::Type type : {TextFileType::Oem, TextFileType::Utf7, TextFileType::Utf16BE}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        const std::wstring path = dir.File(L"user.ini");
+        WriteBytes(path, "[S]\r\nk=v\r\n");
+        {
+            CCfgReader store(path.c_str(), 0);
+            store.Get_m_FileType() = type;
+            store.SetValue(L"S", L"k", L"\u00e4+\u00f6");
+        }
+        EXPECT_EQ(Encode(L"[S]\r\nk=\u00e4+\u00f6\r\n", type), ReadBytes(path));
+    }
+}
+
+TEST(CfgFile, LineEndingsAndEmptyLines)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {"CR LF", "[S]\r\nk=v\r\n", {L"[S]", L"k=v", L""}},
+        {"no final line end", "[S]\r\nk=v", {L"[S]", L"k=v"}},
+        {"final carriage return", "[S]\r\nk=v\r", {L"[S]", L"k=v"}},
+        {"line feeds only", "[S]\nk=v\n", {L"[S]\nk=v"}},
+        {"carriage returns only", "[S]\rk=v\rx=1", {L"[S]", L"k=v", L"x=1"}},
+        {"blanks and tabs", " \t[S] \r\n\tk = v\t\r\n", {L"[S]", L"k = v", L""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = dir.File(L"e.ini");
+        WriteBytes(path, c.bytes);
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(c.lines, Lines(store));
+    }
+    // Line feeds only: one single line, whose entries nobody finds.
+    WriteBytes(dir.File(L"lf.ini"), "[S]\nk=v\n");
+    CCfgReader lf(dir.File(L"lf.ini").c_str(), 0);
+    int result = -1;
+    Value(lf, L"S", L"k", &result);
+    EXPECT_EQ(0, result);
+}
+
+TEST(CfgFile, EmptyLinesAreFoldedWhenWritten)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"f.ini");
+    WriteBytes(path, "\r\n\r\n[A]\r\na=1\r\n\r\n\r\n\r\n[B]\r\nb=1\r\n\r\n\r\n");
+    {
+        CCfgReader store(path.c_str(), 0);
+        store.SetValue(L"A", L"a", L"2");
+    }
+    EXPECT_EQ("[A]\r\na=2\r\n\r\n[B]\r\nb=1\r\n", ReadBytes(path));
+}
+
+TEST(CfgFile, MissingZeroByteAndFolderlessPaths)
+{
+    test::TempDir dir;
+    WriteBytes(dir.File(L"zero.ini"), "");
+    CCfgReader zero(dir.File(L"zero.ini").c_str(), 0);
+    EXPECT_EQ(1, zero.IsInit());
+    EXPECT_EQ(0, zero.Get_m_Data().GetSize());
+
+    CCfgReader folderless(L"config.ini", 0);
+    EXPECT_EQ(0, folderless.IsInit());
+
+    const std::wstring created = dir.File(L"new.cfg");
+    {
+        CCfgReader fresh(created.c_str(), 0);
+        EXPECT_EQ(1, fresh.IsInit());
+        EXPECT_EQ(1, fresh.SetValue(L"Neu", L"Schl\u00fcssel", L"W\u00e4rt"));
+    }
+    // A new file is written in the ANSI code page.
+    EXPECT_EQ("[Neu]\r\nSchl\xFCssel=W\xE4rt\r\n", ReadBytes(created));
+
+    // A folder where the file should be is no file: initialised and empty, and never written.
+    ::CreateDirectoryW(dir.File(L"afolder.ini").c_str(), nullptr);
+    CCfgReader folder(dir.File(L"afolder.ini").c_str(), 0);
+    EXPECT_EQ(1, folder.IsInit());
+}
+
+TEST(CfgFile, StoreOfOnlyEmptyLinesLeavesAnEmptyFile)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"blank.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    {
+        CCfgReader store(path.c_str(), 0);
+        for (auto& line : store.Get_m_Data())
+            line.clear();
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ("", ReadBytes(path));
+}
+
+TEST(CfgFile, Regedit4ExportsBecomeSections)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"export.reg");
+    WriteBytes(path,
+               "REGEDIT4\r\n\r\n"
+               "; a comment\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+               "\"Name\"=\"Value\"\r\n"
+               "\"Path\"=hex(2):43,3a,5c,00\r\n"
+               "\"Long\"=hex(2):43,3a,5c,\\\r\n"
+               "  56,\\\r\n"
+               "  00,41\r\n"
+               "\"Umlaut\"=HEX(2):e4,00\r\n"
+               "@=\"default\"\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ASSERT_EQ(1, store.IsInit());
+    ASSERT_TRUE(IndexIsConsistent(store));
+    const wchar_t* section = L"HKEY_CURRENT_USER\\Software\\Vekto";
+    EXPECT_EQ(L"\"Value\"", Value(store, section, L"\"Name\""));
+    EXPECT_EQ(L"SZ_EX:\"C:\\\\\"", Value(store, section, L"\"Path\""));
+    EXPECT_EQ(L"SZ_EX:\"C:\\\\V\"", Value(store, section, L"\"Long\""));
+    EXPECT_EQ(L"SZ_EX:\"\u00e4\"", Value(store, section, L"\"Umlaut\""));
+    EXPECT_EQ(L"\"default\"", Value(store, section, L"@"));
+
+    std::wstring text = L"Windows Registry Editor Version 5.00\r\n";
+    EXPECT_EQ(0, CCfgReader::ConvertRegedit4(text));
+    EXPECT_EQ(L"Windows Registry Editor Version 5.00\r\n", text);
+    text = L"regedit4";
+    EXPECT_EQ(1, CCfgReader::ConvertRegedit4(text));
+    EXPECT_EQ(L"regedit4\r\n", text);
+}
+
+// Another process holds the file without sharing.
+TEST(CfgFileLocked, LoadingWaitsForAShortHold)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"held.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    test::FileHolder holder(path, 2000);
+    ASSERT_TRUE(holder.Holding());
+    const auto start = std::chrono::steady_clock::now();
+    CCfgReader store(path.c_str(), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(1, store.IsInit());
+    EXPECT_EQ(L"v", Value(store, L"S", L"k"));
+    EXPECT_GE(waited, std::chrono::milliseconds(1000)) << "the file was read while it was held";
+}
+
+TEST(CfgFileLocked, LoadingGivesUpAfterTheTimeLimit)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"held.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    test::FileHolder holder(path, 10000);
+    ASSERT_TRUE(holder.Holding());
+    const auto start = std::chrono::steady_clock::now();
+    CCfgReader store(path.c_str(), 0);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(0, store.IsInit());
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::milliseconds(9000)) << "it waited for the holder instead of the time limit";
+}
+
+TEST(CfgFileLocked, SavingWaitsForAShortHoldAndGivesUpOnALongOne)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"held.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    {
+        CCfgReader store(path.c_str(), 0);
+        store.SetValue(L"S", L"k", L"short");
+        test::FileHolder holder(path, 1500);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(1, store.Save());
+        EXPECT_EQ(0, store.Get_m_HasChanged());
+    }
+    EXPECT_EQ("[S]\r\nk=short\r\n", ReadBytes(path));
+
+    CCfgReader store(path.c_str(), 0);
+    store.SetValue(L"S", L"k", L"long");
+    EXPECT_EQ(5000, store.SetTimeout(500));
+    test::FileHolder holder(path, 4000);
+    ASSERT_TRUE(holder.Holding());
+    EXPECT_EQ(0, store.Save());
+    EXPECT_EQ(1, store.Get_m_HasChanged());
+    // The text that did not reach the file is not taken as saved: a later save writes it.
+    store.SetTimeout(10000);
+    EXPECT_EQ(1, store.Save());
+    EXPECT_EQ("[S]\r\nk=long\r\n", ReadBytes(path));
+}
+
+TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"keep.ini");
+    WriteBytes(path, std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0v\0", 18));
+    const std::string before = ReadBytes(path);
+
+    // A read-only target is not replaced.
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(TextFileType::Utf16LE, store.Get_m_FileType());
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+        store.SetTimeout(300);
+        store.SetValue(L"S", L"k", L"changed");
+        EXPECT_EQ(0, store.Save());
+    }
+    EXPECT_EQ(before, ReadBytes(path));
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
+
+    // A store whose encoding cannot be written keeps the file as it was.
+    {
+        CCfgReader store(path.c_str(), 0);
+        store.Get_m_FileType() = static_cast<TextFileType::Type>(6);
+        store.SetValue(L"S", L"k", L"changed");
+        EXPECT_EQ(0, store.Save());
+    }
+    EXPECT_EQ(before, ReadBytes(path));
+
+    // A folder that vanished: nothing is created anywhere.
+    {
+        const std::wstring gone = dir.File(L"sub\\gone.ini");
+        CCfgReader store(gone.c_str(), 0);
+        store.SetValue(L"S", L"k", L"v");
+        EXPECT_EQ(0, store.Save());
+    }
+    EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,142 @@
+#include "config/CfgReader.h"
+
+#include "platform/Registry.h"
+#include "tests/config/CfgTestSupport.h"
+#include "tests/support/RegistryFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+using test::Value;
+
+constexpr wchar_t kSub[] = L"SOFTWARE\\Vekto\\Store";
+constexpr wchar_t kPath[] = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Store";
+
+class CfgRegistryWrite : public test::RegistryTest {
+protected:
+    static void Raw(const std::wstring& sub, const wchar_t* name, DWORD& type, std::vector<BYTE>& data, LONG& rc)
+    {
+        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, sub.c_str(), 1));
+        rc = key ? QueryRegValueBytes(key.Get(), name, type, data) : ERROR_FILE_NOT_FOUND;
+    }
+};
+
+TEST_F(CfgRegistryWrite, ChangedValuesKeepTheirTypes)
+{
+    PutDword(HKEY_LOCAL_MACHINE, kSub, L"Count", 1);
+    const BYTE blob[] = {0x01, 0xAB};
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"Blob", REG_BINARY, blob, sizeof blob);
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"Odd", REG_BINARY, blob, sizeof blob);
+    const wchar_t list[] = L"a\0b\0c\0";
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"List", REG_MULTI_SZ, list, sizeof list);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Expand", L"%ProgramFiles%\\x", REG_EXPAND_SZ);
+    const std::int64_t q = 1;
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"Big", REG_QWORD, &q, sizeof q);
+    PutString(HKEY_LOCAL_MACHINE, kSub, nullptr, L"default");
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Untouched", L"stays");
+    PutString(HKEY_LOCAL_MACHINE, std::wstring(kSub) + L"\\Sub", L"s", L"1");
+
+    {
+        CCfgReader store(kPath, 257);
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Count", L"12"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Blob", L"ff00"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Odd", L"abc"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"List", L"x"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Expand", L"%SystemRoot%\\y"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Big", L"-5000000000"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"RegDefaultValue", L"changed"));
+        EXPECT_EQ(1, store.SetValue(L"Sub\\New", L"n", L"v"));
+        EXPECT_EQ(1, store.SetValue(L"Sub", L"s", L""));
+        // Removing the entry from the store leaves the registry value in place.
+        store.Get_m_Data()[store.AddEntry(L"\\", L"Untouched")] = L"; gone";
+    }
+    struct Case {
+        std::wstring sub;
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    auto wide = [](const std::wstring& s) {
+        std::vector<BYTE> b(reinterpret_cast<const BYTE*>(s.data()), reinterpret_cast<const BYTE*>(s.data() + s.size() + 1));
+        return b;
+    };
+    const std::int64_t big = -5000000000LL;
+    const Case cases[] = {
+        {kSub, L"Count", REG_DWORD, {12, 0, 0, 0}},
+        {kSub, L"Blob", REG_BINARY, {0xFF, 0x00}},
+        {kSub, L"Odd", REG_BINARY, {0x01, 0xAB}},  // odd length: not written, the old value stays
+        {kSub, L"List", REG_MULTI_SZ, {'x', 0, 0, 0, 'b', 0, 0, 0, 'c', 0, 0, 0, 0, 0}},
+        {kSub, L"Expand", REG_EXPAND_SZ, wide(L"%SystemRoot%\\y")},
+        {kSub, L"Big", REG_QWORD, std::vector<BYTE>(reinterpret_cast<const BYTE*>(&big), reinterpret_cast<const BYTE*>(&big) + 8)},
+        {kSub, nullptr, REG_SZ, wide(L"changed")},
+        {kSub, L"Untouched", REG_SZ, wide(L"stays")},
+        {std::wstring(kSub) + L"\\Sub\\New", L"n", REG_SZ, wide(L"v")},
+        {std::wstring(kSub) + L"\\Sub", L"s", REG_SZ, wide(L"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sub << " / " << (c.name ? c.name : L"(default)"));
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        LONG rc = 0;
+        Raw(c.sub, c.name, type, data, rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+        EXPECT_EQ(c.type, type);
+        EXPECT_EQ(c.data, data);
+    }
+}
+
+TEST_F(CfgRegistryWrite, MultiStringsRoundTripThroughTheirMemberEntries)
+{
+    const wchar_t list[] = L"a\0\0c\0";
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"List", REG_MULTI_SZ, list, sizeof list);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Other", L"o");
+    {
+        CCfgReader store(kPath, 257);
+        EXPECT_EQ(L"", Value(store, L"\\", L"List_ArMember_1"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Other", L"p"));  // any change saves the whole store
+    }
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    LONG rc = 0;
+    Raw(kSub, L"List", type, data, rc);
+    EXPECT_EQ(REG_MULTI_SZ, type);
+    EXPECT_EQ((std::vector<BYTE>{'a', 0, 0, 0, 0, 0, 'c', 0, 0, 0, 0, 0}), data);
+}
+
+TEST_F(CfgRegistryWrite, SectionsWithoutEntriesCreateNoSubkey)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");
+    {
+        CCfgReader store(kPath, 257);
+        const int p = store.AddEntry(L"Lonely", L"k");
+        ASSERT_GT(p, 0);
+        store.Get_m_Data()[p] = L"; no entry any more";
+        EXPECT_EQ(1, store.SetValue(L"\\", L"v", L"2"));
+    }
+    CRegKey lonely(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\Lonely").c_str(), 1));
+    EXPECT_FALSE(lonely);
+    std::wstring v;
+    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", 1));
+    EXPECT_EQ(L"2", v);
+}
+
+TEST(CfgRegistryHex, HexToBytes)
+{
+    struct Case {
+        std::wstring hex;
+        std::vector<BYTE> bytes;
+    };
+    const Case cases[] = {
+        {L"01ab", {0x01, 0xAB}}, {L"01AB", {0x01, 0xAB}}, {L"", {}}, {L"abc", {}},
+        {L"zz", {0x00}},         {L"1g", {0x10}},         {std::wstring(L"\0" L"1", 2), {0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.hex));
+        EXPECT_EQ(c.bytes, CCfgReader::HexToBytes(c.hex));
+    }
+}
+
+}  // namespace
+}  // namespace vek
