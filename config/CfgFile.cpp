@@ -6,6 +6,7 @@
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vek {
@@ -88,6 +89,7 @@ int CCfgReader::ParseText(const wchar_t* text)
         if (text == nullptr || *text == L'\0')
             return 0;
         const std::wstring_view all(text);
+        m_Data.Reserve(m_Data.GetSize() + static_cast<int>(std::count(all.begin(), all.end(), L'\r')) + 1);
         std::size_t start = 0;
         for (;;) {
             const std::size_t cr = all.find(L'\r', start);

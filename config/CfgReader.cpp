@@ -15,6 +15,7 @@ VEK_IMPLEMENT_RUNTIME_CLASS(CCfgReader, CObject)
 struct CfgSortKeys {
     std::vector<std::string> sections;
     std::vector<std::vector<std::string>> keys;
+    std::string scratch;  // the key of a text being looked up
 };
 
 namespace {
@@ -118,23 +119,29 @@ void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sort
 int CCfgReader::FindSection(std::wstring_view name, int& pos)
 {
     const auto& keys = m_SortKeys->sections;
-    if (keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) && keys.size() == m_SortKeys->keys.size())
-        return FindSortedKey(MakeSortKey(name), keys, pos);
+    if (keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) && keys.size() == m_SortKeys->keys.size()) {
+        MakeSortKey(name, m_SortKeys->scratch);
+        return FindSortedKey(m_SortKeys->scratch, keys, pos);
+    }
     return FindSortedStringForInsert(name, m_KeyStrings, pos);
 }
 
-int CCfgReader::FindKey(int section, std::wstring_view key, int& pos)
+int CCfgReader::FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey)
 {
     const CStringArray& list = *m_VariablesStringArrays[section];
     const auto& sections = m_SortKeys->sections;
     if (sections.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
         m_SortKeys->keys.size() == sections.size() &&
-        m_SortKeys->keys[static_cast<std::size_t>(section)].size() == static_cast<std::size_t>(list.GetSize()))
-        return FindSortedKey(MakeSortKey(key), m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
+        m_SortKeys->keys[static_cast<std::size_t>(section)].size() == static_cast<std::size_t>(list.GetSize())) {
+        std::string& k = sortKey != nullptr ? *sortKey : m_SortKeys->scratch;
+        MakeSortKey(key, k);
+        return FindSortedKey(k, m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
+    }
     return FindSortedStringForInsert(key, list, pos);
 }
 
-void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front)
+void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
+                           std::string sortKey)
 {
     CStringArray& list = *m_VariablesStringArrays[section];
     const bool cached = m_SortKeys->keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
@@ -148,7 +155,7 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
         m_VariablesIndexArrays[section]->Add(line);
     if (cached) {
         auto& keys = m_SortKeys->keys[static_cast<std::size_t>(section)];
-        keys.insert(keys.begin() + pos, MakeSortKey(key));
+        keys.insert(keys.begin() + pos, sortKey.empty() && !key.empty() ? MakeSortKey(key) : std::move(sortKey));
     }
 }
 
@@ -208,9 +215,10 @@ int CCfgReader::BuildIndex()
             }
             if (current >= 0 && !key.empty()) {
                 int pos = 0;
-                if (FindKey(current, key, pos))
+                std::string sortKey;
+                if (FindKey(current, key, pos, &sortKey))
                     ++pos;
-                InsertKey(current, pos, key, static_cast<std::uint32_t>(p), false);
+                InsertKey(current, pos, key, static_cast<std::uint32_t>(p), false, std::move(sortKey));
             }
         }
         if (simpleList)

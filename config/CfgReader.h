@@ -126,8 +126,10 @@ private:
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
     int FindSection(std::wstring_view name, int& pos);
-    int FindKey(int section, std::wstring_view key, int& pos);
-    void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front);
+    // sortKey receives the key's sort key when the section's sort keys are in use.
+    int FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey = nullptr);
+    void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
+                   std::string sortKey = {});
     int SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value);
     int WriteFileText(const std::wstring& text);
 

@@ -122,7 +122,8 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
         int i = 0;
         if (FindSection(s, i)) {
             int j = 0;
-            if (FindKey(i, k, j))
+            std::string sortKey;
+            if (FindKey(i, k, j, &sortKey))
                 return static_cast<int>((*m_VariablesSortedIndexArrays[i])[j]);
             m_HasChanged = 1;
             const std::uint32_t p = m_KeySortedIndex[i] + 1;
@@ -130,7 +131,7 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
                 return -1;
             ShiftLineIndices(p, 1);
             m_Data.InsertAt(static_cast<int>(p), std::wstring(k) + L"=");
-            InsertKey(i, j, k, p, true);
+            InsertKey(i, j, k, p, true, std::move(sortKey));
             return static_cast<int>(p);
         }
         m_HasChanged = 1;
@@ -149,10 +150,12 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
 
 void CCfgReader::ShiftLineIndices(std::uint32_t first, int amount)
 {
+    const auto delta = static_cast<std::uint32_t>(amount);  // wraps as the positions do
     const auto shift = [&](CDWordArray& positions) {
-        for (std::uint32_t& p : positions)
-            if (p >= first)
-                p = static_cast<std::uint32_t>(static_cast<std::int64_t>(p) + amount);
+        std::uint32_t* p = positions.Items().data();
+        const std::size_t n = positions.Items().size();
+        for (std::size_t i = 0; i < n; ++i)
+            p[i] += p[i] >= first ? delta : 0u;
     };
     shift(m_KeySortedIndex);
     shift(m_KeyIndex);

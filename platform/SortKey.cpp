@@ -6,8 +6,65 @@
 
 namespace vek {
 
+namespace {
+
+// What follows the weights in the key of every text made of plain characters: the empty
+// diacritic, case and special levels.
+constexpr char kPlainTail[] = "\x01\x01\x01\x01";
+constexpr std::size_t kPlainTailSize = 4;
+
+// The weights of each ASCII character whose own key is weights followed by the plain tail;
+// empty for the others (hyphen and apostrophe, control characters), which need the system.
+struct PlainWeights {
+    std::string weights[128];
+    PlainWeights()
+    {
+        for (wchar_t c = 0x20; c < 0x7F; ++c) {
+            const std::string key = MakeSystemSortKey(std::wstring_view(&c, 1));
+            if (key.size() <= kPlainTailSize || key.compare(key.size() - kPlainTailSize, kPlainTailSize, kPlainTail) != 0)
+                continue;
+            const std::string w = key.substr(0, key.size() - kPlainTailSize);
+            if (w.find('\x01') == std::string::npos && w.find('\0') == std::string::npos)
+                weights[c] = w;
+        }
+    }
+};
+
+const PlainWeights& Plain()
+{
+    static const PlainWeights table;
+    return table;
+}
+
+}  // namespace
+
+void MakeSortKey(std::wstring_view text, std::string& key)
+{
+    const PlainWeights& plain = Plain();
+    key.clear();
+    for (wchar_t c : text) {
+        if (c >= 128 || plain.weights[c].empty()) {
+            key = MakeSystemSortKey(text);
+            return;
+        }
+        key += plain.weights[c];
+    }
+    key.append(kPlainTail, kPlainTailSize);
+}
+
 std::string MakeSortKey(std::wstring_view text)
 {
+    std::string key;
+    key.reserve(text.size() * 2 + kPlainTailSize);
+    MakeSortKey(text, key);
+    return key;
+}
+
+std::string MakeSystemSortKey(std::wstring_view text)
+{
+    // The system maps no characters to nothing but the empty levels; it refuses a zero length.
+    if (text.empty())
+        return std::string(kPlainTail, kPlainTailSize);
     if (text.size() > INT_MAX / 8)
         return {};
     const wchar_t* src = text.empty() ? L"" : text.data();

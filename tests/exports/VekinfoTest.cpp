@@ -1,6 +1,10 @@
 // vekinfo as an administrator and the tests call it: a fresh process per question.
 #include "platform/Handle.h"
+#include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+using namespace std::string_literals;
 
 #include <gtest/gtest.h>
 
@@ -99,6 +103,91 @@ TEST_F(Vekinfo, WrongArgumentsGiveUsageAndExitCode2)
         EXPECT_EQ(0u, r.err.find(L"usage: vekinfo")) << r.err;
         EXPECT_EQ(L"", r.out);
     }
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+class VekinfoFiles : public ::testing::Test {
+protected:
+    static test::ProcessResult Run(const std::vector<std::wstring>& args)
+    {
+        return test::RunProcess(test::BuildFile(L"tools\\vekinfo.exe"), args);
+    }
+    test::TempDir m_Dir;
+};
+
+TEST_F(VekinfoFiles, SetWritesTheFileAndGetReadsItBack)
+{
+    const std::wstring user = m_Dir.File(L"user.ini");
+    test::WriteBytes(user, "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0o\0l\0d\0\r\0\n\0"s);
+    auto r = Run({L"cfg-set", user, L"0", L"S", L"k", L"new", L"T", L"flag", L"True", L"S", L"k", L"new"});
+    ASSERT_EQ(0u, r.exitCode) << r.err;
+    EXPECT_EQ((std::vector<std::wstring>{L"result[0]=1", L"result[1]=1", L"result[2]=1", L"m_HasChanged=1"}),
+              test::Lines(r.out));
+    // Written in the file's own encoding, mark included.
+    EXPECT_EQ("\xFF\xFE"s, test::ReadBytes(user).substr(0, 2));
+
+    r = Run({L"cfg-dump", user, L"0"});
+    EXPECT_EQ((std::vector<std::wstring>{L"m_IsInit=1", L"m_IsRegistry=0", L"m_FileType=2", L"m_HasChanged=0",
+                                         L"m_Data[0]=[S]", L"m_Data[1]=k=new", L"m_Data[2]=", L"m_Data[3]=[T]",
+                                         L"m_Data[4]=flag=True", L"m_Data[5]="}),
+              test::Lines(r.out));
+
+    struct Case {
+        std::vector<std::wstring> args;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {{L"cfg-getint", user, L"0", L"T", L"flag", L"0", L"1"}, {L"result=1", L"value=1"}},
+        {{L"cfg-getint", user, L"0", L"T", L"missing", L"5", L"0"}, {L"result=1", L"value=5"}},
+        {{L"cfg-getint", user, L"0", L"Nosuch", L"x", L"5", L"1"}, {L"result=0", L"value=0"}},
+        {{L"cfg-setint", user, L"0", L"T", L"n", L"-3", L"0"}, {L"result=1"}},
+        {{L"cfg-get", user, L"0", L"T", L"n"}, {L"result=1", L"value=-3"}},
+        {{L"cfg-setint", user, L"0", L"T", L"flag", L"0", L"1"}, {L"result=1"}},
+        {{L"cfg-get", user, L"0", L"T", L"flag"}, {L"result=1", L"value=False"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.args[0] << " " << c.args[4]);
+        r = Run(c.args);
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        EXPECT_EQ(c.lines, test::Lines(r.out));
+    }
+}
+
+TEST_F(VekinfoFiles, CentralChainInOrder)
+{
+    const std::wstring user = m_Dir.File(L"user.ini"), c1 = m_Dir.File(L"c1.ini"), c2 = m_Dir.File(L"c2.ini");
+    test::WriteBytes(user, "[S]\r\nown=u\r\n");
+    test::WriteBytes(c1, "[S]\r\nk=first\r\n[C1]\r\nx=1\r\n");
+    test::WriteBytes(c2, "[S]\r\nk=second\r\ndeep=2\r\n[C2]\r\n");
+    struct Case {
+        std::vector<std::wstring> args;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {{L"cfg-get", L"--central", c1, L"0", L"--central", c2, L"0", user, L"0", L"S", L"k"},
+         {L"result=1", L"value=first"}},
+        {{L"cfg-get", L"--central", c1, L"0", L"--central", c2, L"0", user, L"0", L"S", L"deep"},
+         {L"result=1", L"value=2"}},
+        {{L"cfg-sections", L"--central", c1, L"0", L"--central", c2, L"0", user, L"0"},
+         {L"name[0]=S", L"name[1]=C1", L"name[2]=C2"}},
+        {{L"cfg-section", L"--central", c1, L"0", user, L"0", L"S"},
+         {L"result=1", L"key[0]=own", L"key[1]=k", L"value[0]=u", L"value[1]=first"}},
+        // A value equal to the central one is not written into this store.
+        {{L"cfg-set", L"--central", c1, L"0", user, L"0", L"S", L"k", L"first"}, {L"result[0]=1", L"m_HasChanged=0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.args[0] << " " << c.args.back());
+        const auto r = Run(c.args);
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        EXPECT_EQ(c.lines, test::Lines(r.out));
+    }
+    EXPECT_EQ("[S]\r\nown=u\r\n", test::ReadBytes(user));
+    EXPECT_EQ(2u, Run({L"cfg-get", L"--central", c1, user, L"0", L"S", L"k"}).exitCode);
 }
 
 }  // namespace

@@ -73,6 +73,19 @@ TEST(SortKey, FixedCases)
     EXPECT_EQ(0, MakeSortKey(longText).compare(MakeSortKey(std::wstring(5000, L'\u00c4'))));
 }
 
+// The keys composed from the character table are the system's own, byte for byte.
+TEST(SortKey, ComposedKeysEqualTheSystemKeys)
+{
+    std::mt19937 rng(4711);
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring s;
+        const int n = static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k)
+            s += static_cast<wchar_t>(0x20 + rng() % 0x5F);
+        ASSERT_EQ(MakeSystemSortKey(s), MakeSortKey(s)) << testing::PrintToString(s);
+    }
+}
+
 TEST(FindSortedKey, MatchesFindSortedString)
 {
     const std::vector<std::wstring> texts = {L"_x", L"10", L"9", L"Alpha", L"alpha", L"\u00c4rger", L"bravo", L"z"};

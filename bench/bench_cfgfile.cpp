@@ -1,0 +1,173 @@
+// A configuration file of 100,000 lines in 2,000 sections (UTF-16 LE with mark): loading and
+// indexing it against reading and decoding its bytes alone; lookups against
+// GetPrivateProfileStringW and a std::map of lower-cased keys; the growth of SetValue.
+#include "config/CfgReader.h"
+#include "platform/Handle.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace vek;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kSections = 2000;
+constexpr int kEntries = 48;  // + header + empty line = 50 lines a section
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+std::wstring Lower(std::wstring s)
+{
+    ::CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+std::wstring Name(std::mt19937& rng, const wchar_t* prefix)
+{
+    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\u00e4\u00f6\u00fc_";
+    std::wstring s = prefix;
+    for (int i = 0; i < 10; ++i)
+        s += letters[rng() % (sizeof letters / sizeof letters[0] - 1)];
+    return s;
+}
+
+}  // namespace
+
+int main()
+{
+    wchar_t tempDir[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, tempDir);
+    const std::wstring path = std::wstring(tempDir) + L"vek_bench_cfg.ini";
+
+    std::mt19937 rng(2020);
+    std::vector<std::pair<std::wstring, std::wstring>> keys;
+    std::wstring text;
+    for (int s = 0; s < kSections; ++s) {
+        const std::wstring section = Name(rng, L"Section ");
+        text += L"[" + section + L"]\r\n";
+        for (int e = 0; e < kEntries; ++e) {
+            const std::wstring key = Name(rng, L"");
+            text += key + L"=C:\\Vekto\\Daten\\" + std::to_wstring(rng()) + L"\r\n";
+            keys.emplace_back(section, key);
+        }
+        text += L"\r\n";
+    }
+    {
+        CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        DWORD written = 0;
+        WriteTextFile(f.Get(), text.c_str(), static_cast<DWORD>(text.size()), &written, TextFileType::Utf16LE);
+        std::printf("file: %d sections, %zu entries, %lu bytes\n", kSections, keys.size(), written);
+    }
+
+    constexpr int kRounds = 5;
+    std::vector<double> read, load, mapParse;
+    std::size_t checksum = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        auto t0 = Clock::now();
+        {
+            CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            const DWORD size = ::GetFileSize(f.Get(), nullptr);
+            std::wstring buf(size + 1, L'\0');
+            DWORD chars = 0;
+            TextFileType::Type type = TextFileType::None;
+            ReadTextFile(f.Get(), buf.data(), size, &chars, &type);
+            checksum += chars;
+        }
+        read.push_back(Ms(Clock::now() - t0));
+
+        t0 = Clock::now();
+        {
+            CCfgReader store(path.c_str(), 0);
+            checksum += static_cast<std::size_t>(store.Get_m_Data().GetSize());
+            load.push_back(Ms(Clock::now() - t0));
+        }
+
+        t0 = Clock::now();
+        {
+            std::map<std::wstring, std::wstring> map;
+            std::wstring section;
+            std::size_t start = 0;
+            while (start < text.size()) {
+                std::size_t end = text.find(L"\r\n", start);
+                if (end == std::wstring::npos)
+                    end = text.size();
+                const std::wstring_view line(text.data() + start, end - start);
+                if (!line.empty() && line[0] == L'[') {
+                    section = Lower(std::wstring(line.substr(1, line.find(L']') - 1)));
+                } else if (const std::size_t eq = line.find(L'='); eq != std::wstring_view::npos) {
+                    map.emplace(section + L"\n" + Lower(std::wstring(line.substr(0, eq))),
+                                std::wstring(line.substr(eq + 1)));
+                }
+                start = end + 2;
+            }
+            checksum += map.size();
+        }
+        mapParse.push_back(Ms(Clock::now() - t0));
+    }
+    std::sort(read.begin(), read.end());
+    std::sort(load.begin(), load.end());
+    std::sort(mapParse.begin(), mapParse.end());
+
+    CCfgReader store(path.c_str(), 0);
+    std::map<std::wstring, std::wstring> map;
+    for (const auto& [s, k] : keys) {
+        std::wstring v;
+        store.GetValue(v, s.c_str(), k.c_str());
+        map.emplace(Lower(s) + L"\n" + Lower(k), v);
+    }
+    std::vector<std::pair<std::wstring, std::wstring>> probes;
+    for (int i = 0; i < 100000; ++i) {
+        auto p = keys[rng() % keys.size()];
+        if (i % 2)
+            p.second = Lower(p.second);
+        probes.push_back(std::move(p));
+    }
+    std::wstring out;
+    auto t0 = Clock::now();
+    for (const auto& [s, k] : probes)
+        checksum += static_cast<std::size_t>(store.GetValue(out, s.c_str(), k.c_str()));
+    const double getValueUs = Ms(Clock::now() - t0) * 1000.0 / probes.size();
+    t0 = Clock::now();
+    for (const auto& [s, k] : probes) {
+        auto it = map.find(Lower(s) + L"\n" + Lower(k));
+        checksum += it != map.end() ? it->second.size() : 0;
+    }
+    const double mapUs = Ms(Clock::now() - t0) * 1000.0 / probes.size();
+    constexpr int kProfileCalls = 300;
+    wchar_t buf[512];
+    t0 = Clock::now();
+    for (int i = 0; i < kProfileCalls; ++i) {
+        const auto& [s, k] = probes[static_cast<std::size_t>(i)];
+        checksum += ::GetPrivateProfileStringW(s.c_str(), k.c_str(), L"", buf, 512, path.c_str());
+    }
+    const double profileUs = Ms(Clock::now() - t0) * 1000.0 / kProfileCalls;
+
+    // New keys into existing sections: each moves the lines after it.
+    std::vector<double> setMs;
+    t0 = Clock::now();
+    for (int i = 1; i <= 10000; ++i) {
+        const auto& [s, k] = keys[rng() % keys.size()];
+        store.SetValue(s.c_str(), (L"new" + std::to_wstring(i)).c_str(), L"v");
+        if (i == 1000 || i == 2000 || i == 5000 || i == 10000)
+            setMs.push_back(Ms(Clock::now() - t0));
+    }
+    store.Get_m_HasChanged() = 0;  // the benchmark file is not to be rewritten
+
+    const double readMs = read[kRounds / 2], loadMs = load[kRounds / 2], mapMs = mapParse[kRounds / 2];
+    std::printf("(checksum %zu)\n", checksum);
+    std::printf("load and index: %.1f ms   read and decode: %.1f ms   ratio %.1fx   (std::map parse %.1f ms, %.1fx)\n",
+                loadMs, readMs, loadMs / readMs, mapMs, loadMs / mapMs);
+    std::printf("lookup: GetValue %.3f us   std::map %.3f us (%.1fx)   GetPrivateProfileStringW %.1f us (%.0fx faster)\n",
+                getValueUs, mapUs, getValueUs / mapUs, profileUs, profileUs / getValueUs);
+    std::printf("SetValue of new keys: 1000 in %.0f ms, 2000 in %.0f ms, 5000 in %.0f ms, 10000 in %.0f ms\n", setMs[0],
+                setMs[1], setMs[2], setMs[3]);
+    ::DeleteFileW(path.c_str());
+    return 0;
+}
