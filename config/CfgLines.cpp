@@ -68,6 +68,17 @@ std::int32_t ParseLeadingInt(std::wstring_view t) noexcept
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v);
 }
 
+int HexDigit(wchar_t c) noexcept
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept
 {
     if (a.size() != b.size() || a.size() > INT_MAX)

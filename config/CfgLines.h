@@ -21,6 +21,9 @@ std::wstring MakeListKey(int n);
 std::int32_t ParseLeadingInt(std::wstring_view text) noexcept;
 std::int64_t ParseLeadingInt64(std::wstring_view text) noexcept;
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(wchar_t c) noexcept;
+
 // Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;
 

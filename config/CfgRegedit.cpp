@@ -14,17 +14,6 @@ constexpr wchar_t kHexExpand[] = L"=hex(2):";
 bool IsLeadingSpace(wchar_t c) noexcept { return c == L' ' || c == L'\r' || c == L'\n' || c == L'\t'; }
 bool IsTrailingSpace(wchar_t c) noexcept { return c == L' ' || c == L'\n' || c == L'\t'; }
 
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
-}
-
 // The text of an expandable string's bytes ("43,3a,5c,00"): ANSI characters up to the first zero.
 std::wstring DecodeHexExpand(std::wstring_view list)
 {

@@ -277,15 +277,8 @@ std::vector<BYTE> CCfgReader::HexToBytes(std::wstring_view hex)
     std::vector<BYTE> bytes;
     if (hex.empty() || hex.size() % 2 != 0)
         return bytes;
-    const auto digit = [](wchar_t c) -> int {
-        if (c >= L'0' && c <= L'9')
-            return c - L'0';
-        if (c >= L'A' && c <= L'F')
-            return c - L'A' + 10;
-        if (c >= L'a' && c <= L'f')
-            return c - L'a' + 10;
-        return 0;
-    };
+    // A character that is no hexadecimal digit counts as 0.
+    const auto digit = [](wchar_t c) { return std::max(HexDigit(c), 0); };
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         if (hex[i] == L'\0' || hex[i + 1] == L'\0')
