@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace vek {
@@ -39,7 +40,8 @@ CCfgReader::CCfgReader(const wchar_t* path, int registryType)
       m_Central(nullptr),
       m_IsLocked(0),
       m_HasVarPath(-1),
-      m_SortKeys(std::make_unique<CfgSortKeys>())
+      // Without sort keys lookups compare texts directly; a constructor has no failure to report.
+      m_SortKeys(new (std::nothrow) CfgSortKeys)
 {
     Load(path);
 }
@@ -91,8 +93,10 @@ int CCfgReader::Clear()
     m_VariablesSortedIndexArrays.RemoveAll();
     m_VariablesIndexArrays.RemoveAll();
     m_VariablesStringArrays.RemoveAll();
-    m_SortKeys->sections.clear();
-    m_SortKeys->keys.clear();
+    if (m_SortKeys) {
+        m_SortKeys->sections.clear();
+        m_SortKeys->keys.clear();
+    }
     m_IsInit = 0;
     m_ReadOnly = 0;
     m_Timeout = kDefaultTimeout;
@@ -110,44 +114,44 @@ void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sort
     m_VariablesSortedIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesStringArrays.InsertAt(sortedPos, std::make_unique<CStringArray>());
-    if (m_SortKeys->sections.size() + 1 == static_cast<std::size_t>(m_KeyStrings.GetSize())) {
+    if (m_SortKeys && m_SortKeys->sections.size() + 1 == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
+        m_SortKeys->keys.size() == m_SortKeys->sections.size()) {
         m_SortKeys->sections.insert(m_SortKeys->sections.begin() + sortedPos, MakeSortKey(name));
         m_SortKeys->keys.insert(m_SortKeys->keys.begin() + sortedPos, std::vector<std::string>());
     }
 }
 
+bool CCfgReader::SortKeysInSync(int section) const noexcept
+{
+    if (!m_SortKeys || m_SortKeys->sections.size() != static_cast<std::size_t>(m_KeyStrings.GetSize()) ||
+        m_SortKeys->keys.size() != m_SortKeys->sections.size())
+        return false;
+    return section < 0 || m_SortKeys->keys[static_cast<std::size_t>(section)].size() ==
+                              static_cast<std::size_t>(m_VariablesStringArrays[section]->GetSize());
+}
+
 int CCfgReader::FindSection(std::wstring_view name, int& pos)
 {
-    const auto& keys = m_SortKeys->sections;
-    if (keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) && keys.size() == m_SortKeys->keys.size()) {
-        MakeSortKey(name, m_SortKeys->scratch);
-        return FindSortedKey(m_SortKeys->scratch, keys, pos);
-    }
-    return FindSortedStringForInsert(name, m_KeyStrings, pos);
+    if (!SortKeysInSync(-1))
+        return FindSortedStringForInsert(name, m_KeyStrings, pos);
+    MakeSortKey(name, m_SortKeys->scratch);
+    return FindSortedKey(m_SortKeys->scratch, m_SortKeys->sections, pos);
 }
 
 int CCfgReader::FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey)
 {
-    const CStringArray& list = *m_VariablesStringArrays[section];
-    const auto& sections = m_SortKeys->sections;
-    if (sections.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
-        m_SortKeys->keys.size() == sections.size() &&
-        m_SortKeys->keys[static_cast<std::size_t>(section)].size() == static_cast<std::size_t>(list.GetSize())) {
-        std::string& k = sortKey != nullptr ? *sortKey : m_SortKeys->scratch;
-        MakeSortKey(key, k);
-        return FindSortedKey(k, m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
-    }
-    return FindSortedStringForInsert(key, list, pos);
+    if (!SortKeysInSync(section))
+        return FindSortedStringForInsert(key, *m_VariablesStringArrays[section], pos);
+    std::string& k = sortKey != nullptr ? *sortKey : m_SortKeys->scratch;
+    MakeSortKey(key, k);
+    return FindSortedKey(k, m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
 }
 
 void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
                            std::string sortKey)
 {
-    CStringArray& list = *m_VariablesStringArrays[section];
-    const bool cached = m_SortKeys->keys.size() == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
-                        m_SortKeys->keys[static_cast<std::size_t>(section)].size() ==
-                            static_cast<std::size_t>(list.GetSize());
-    list.InsertAt(pos, std::wstring(key));
+    const bool cached = SortKeysInSync(section);
+    m_VariablesStringArrays[section]->InsertAt(pos, std::wstring(key));
     m_VariablesSortedIndexArrays[section]->InsertAt(pos, line);
     if (front)
         m_VariablesIndexArrays[section]->InsertAt(0, line);
@@ -155,7 +159,9 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
         m_VariablesIndexArrays[section]->Add(line);
     if (cached) {
         auto& keys = m_SortKeys->keys[static_cast<std::size_t>(section)];
-        keys.insert(keys.begin() + pos, sortKey.empty() && !key.empty() ? MakeSortKey(key) : std::move(sortKey));
+        if (sortKey.empty())
+            sortKey = MakeSortKey(key);
+        keys.insert(keys.begin() + pos, std::move(sortKey));
     }
 }
 

@@ -125,6 +125,8 @@ private:
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
+    // True when the sort keys describe the section list and, for section >= 0, that section's keys.
+    bool SortKeysInSync(int section) const noexcept;
     int FindSection(std::wstring_view name, int& pos);
     // sortKey receives the key's sort key when the section's sort keys are in use.
     int FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey = nullptr);

@@ -273,7 +273,7 @@ std::uint32_t CCfgReader::GetValueType(const wchar_t* section, const wchar_t* na
 namespace vek {
 
 std::vector<BYTE> CCfgReader::HexToBytes(std::wstring_view hex)
-{
+try {
     std::vector<BYTE> bytes;
     if (hex.empty() || hex.size() % 2 != 0)
         return bytes;
@@ -287,6 +287,8 @@ std::vector<BYTE> CCfgReader::HexToBytes(std::wstring_view hex)
             bytes.push_back(static_cast<BYTE>(digit(hex[i]) * 16 + digit(hex[i + 1])));
     }
     return bytes;
+} catch (...) {
+    return {};
 }
 
 int CCfgReader::SaveRegistry()

@@ -339,3 +339,26 @@ TEST(CfgReader, OrdnerIniStoreIsMarkedForPathVariables)
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+// Callers may extend the index through the member references; lookups still answer from it.
+TEST(CfgReader, IndexExtendedByACallerIsStillSearched)
+{
+    CCfgReader store;
+    test::LoadLines(store, {L"[S]", L"b=1"});
+    store.Get_m_Data().Add(L"zz=2");
+    store.Get_m_VariablesStringArrays()[0]->Add(L"zz");
+    store.Get_m_VariablesSortedIndexArrays()[0]->Add(2);
+    store.Get_m_VariablesIndexArrays()[0]->Add(2);
+    EXPECT_EQ(L"2", test::Value(store, L"S", L"ZZ"));
+    EXPECT_EQ(L"1", test::Value(store, L"S", L"b"));
+    EXPECT_EQ(1, store.SetValue(L"S", L"a", L"0"));
+    EXPECT_TRUE(test::IndexIsConsistent(store));
+    EXPECT_EQ(L"0", test::Value(store, L"S", L"a"));
+    EXPECT_EQ(L"2", test::Value(store, L"S", L"zz"));
+}
+
+}  // namespace
+}  // namespace vek
