@@ -244,10 +244,13 @@ TEST(CfgFileLocked, SavingWaitsForAShortHoldAndGivesUpOnALongOne)
     CCfgReader store(path.c_str(), 0);
     store.SetValue(L"S", L"k", L"long");
     EXPECT_EQ(5000, store.SetTimeout(500));
-    test::FileHolder holder(path, 4000);
-    ASSERT_TRUE(holder.Holding());
-    EXPECT_EQ(0, store.Save());
-    EXPECT_EQ(1, store.Get_m_HasChanged());
+    {
+        test::FileHolder holder(path, 2000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(1, store.Get_m_HasChanged());
+    }
+    EXPECT_EQ("[S]\r\nk=short\r\n", ReadBytes(path)) << "a held file was changed";
     // The text that did not reach the file is not taken as saved: a later save writes it.
     store.SetTimeout(10000);
     EXPECT_EQ(1, store.Save());
