@@ -1,0 +1,173 @@
+#include "platform/Modules.h"
+
+#include "platform/Handle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kFailureLogName[] = L"!!!!!!!GetProcAddressFailures.txt";
+constexpr char kExportsObject[] = "?GetExportsObject@@YA_JXZ";
+constexpr std::size_t kNullTableEntries = 64;
+
+std::atomic<HMODULE>& OwnModuleSlot() noexcept
+{
+    static std::atomic<HMODULE> slot{nullptr};
+    return slot;
+}
+
+std::wstring ModulePath(HMODULE module)
+{
+    wchar_t path[MAX_PATH + 1];
+    const DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH + 1);
+    // A path cut at the buffer's end is no path.
+    if (n == 0 || n > MAX_PATH)
+        return {};
+    return std::wstring(path, n);
+}
+
+std::string ToAnsi(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                        nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring FromAnsi(const char* text)
+{
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (n <= 1)
+        return {};
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+    out.resize(static_cast<std::size_t>(n - 1));
+    return out;
+}
+
+}  // namespace
+
+HMODULE GetOwnModule() noexcept
+{
+    HMODULE set = OwnModuleSlot().load();
+    return set != nullptr ? set : ::GetModuleHandleW(nullptr);
+}
+
+void SetOwnModule(HMODULE module) noexcept { OwnModuleSlot().store(module); }
+
+std::wstring GetOwnModuleFolder()
+{
+    const std::wstring path = ModulePath(GetOwnModule());
+    const std::size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring ExportFailureLogPath()
+{
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH)
+        return {};
+    std::wstring path(temp, n);
+    if (path.back() != L'\\')
+        path += L'\\';
+    return path + kFailureLogName;
+}
+
+bool LogExportFailure(HMODULE module, const wchar_t* name)
+{
+    try {
+        const std::wstring log = ExportFailureLogPath();
+        if (log.empty())
+            return false;
+        CKernelHandle file(::CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
+        const std::string line = ToAnsi(ModulePath(module) + L";" + (name != nullptr ? name : L"") + L"\r\n");
+        ::SetFilePointer(file.Get(), 0, nullptr, FILE_END);
+        DWORD written = 0;
+        return ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+               written == line.size();
+    } catch (...) {
+        return false;
+    }
+}
+
+FARPROC ResolveExport(HMODULE module, const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    FARPROC f = ::GetProcAddress(module != nullptr ? module : ::GetModuleHandleW(nullptr), name);
+    if (f == nullptr) {
+        try {
+            LogExportFailure(module, FromAnsi(name).c_str());
+        } catch (...) {
+        }
+    }
+    return f;
+}
+
+FARPROC ResolveExport(HMODULE module, const wchar_t* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    try {
+        return ResolveExport(module, ToAnsi(name).c_str());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+ExportsTable NullExportsTable() noexcept
+{
+    static void* const table[kNullTableEntries] = {};
+    return table;
+}
+
+ExportsTable CallExportsFunction(FARPROC function)
+{
+    if (function == nullptr)
+        return nullptr;
+    using Fn = long long (*)();
+    const auto value = reinterpret_cast<Fn>(reinterpret_cast<void*>(function))();
+    return reinterpret_cast<ExportsTable>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
+}
+
+namespace {
+
+FARPROC LookUpSetrix(const wchar_t* module)
+{
+    HMODULE loaded = ::GetModuleHandleW(module);
+    return loaded != nullptr ? ResolveExport(loaded, kExportsObject) : nullptr;
+}
+
+}  // namespace
+
+ExportsTable GetSetrixExports(int refresh)
+{
+    // The first lookup happens once; later refreshes are plain updates of the remembered function.
+    static std::atomic<FARPROC> function{nullptr};
+    static std::once_flag first;
+    bool fallback = refresh == 1;
+    std::call_once(first, [&] {
+        function = LookUpSetrix(L"setrix.dll");
+        fallback = true;
+    });
+    if (refresh == 1)
+        function = LookUpSetrix(L"setrix.dll");
+    if (fallback && function.load() == nullptr)
+        function = LookUpSetrix(L"setrixx86.dll");
+    ExportsTable table = CallExportsFunction(function.load());
+    return table != nullptr ? table : NullExportsTable();
+}
+
+}  // namespace vek

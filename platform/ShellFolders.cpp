@@ -1,0 +1,228 @@
+#include "platform/ShellFolders.h"
+
+#include "platform/Handle.h"
+#include "platform/Modules.h"
+#include "platform/Registry.h"
+#include "platform/SortedArray.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+
+#include <atomic>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+struct KnownFolderRow {
+    const wchar_t* name;
+    const GUID* id;
+};
+
+// The names of the "Shell Folders" key and the shell's ids for them; a repeated name counts once.
+constexpr KnownFolderRow kKnownFolders[] = {
+    {L"AppData", &FOLDERID_RoamingAppData},
+    {L"Local AppData", &FOLDERID_LocalAppData},
+    {L"My Video", &FOLDERID_Videos},
+    {L"My Pictures", &FOLDERID_Pictures},
+    {L"Desktop", &FOLDERID_Desktop},
+    {L"History", &FOLDERID_History},
+    {L"NetHood", &FOLDERID_NetHood},
+    {L"Cookies", &FOLDERID_Cookies},
+    {L"Favorites", &FOLDERID_Favorites},
+    {L"SendTo", &FOLDERID_SendTo},
+    {L"Start Menu", &FOLDERID_StartMenu},
+    {L"My Music", &FOLDERID_Music},
+    {L"Programs", &FOLDERID_Programs},
+    {L"Recent", &FOLDERID_Recent},
+    {L"CD Burning", &FOLDERID_CDBurning},
+    {L"PrintHood", &FOLDERID_PrintHood},
+    {L"Startup", &FOLDERID_Startup},
+    {L"Administrative Tools", &FOLDERID_AdminTools},
+    {L"Cache", &FOLDERID_InternetCache},
+    {L"Templates", &FOLDERID_Templates},
+    {L"Fonts", &FOLDERID_Fonts},
+    {L"Common Desktop", &FOLDERID_PublicDesktop},
+    {L"Common Start Menu", &FOLDERID_CommonStartMenu},
+    {L"CommonVideo", &FOLDERID_PublicVideos},
+    {L"CommonPictures", &FOLDERID_PublicPictures},
+    {L"Common Programs", &FOLDERID_CommonPrograms},
+    {L"CommonMusic", &FOLDERID_PublicMusic},
+    {L"Common Administrative Tools", &FOLDERID_CommonAdminTools},
+    {L"Common Startup", &FOLDERID_CommonStartup},
+    {L"Common Documents", &FOLDERID_PublicDocuments},
+    {L"OEM Links", &FOLDERID_CommonOEMLinks},
+    {L"Common Templates", &FOLDERID_CommonTemplates},
+    {L"Common AppData", &FOLDERID_ProgramData},
+    {L"Personal", &FOLDERID_Documents},
+    {L"OEM Links", &FOLDERID_CommonOEMLinks},
+};
+
+struct KnownFolderLookup {
+    CStringArray names;
+    std::vector<const GUID*> ids;
+    KnownFolderLookup()
+    {
+        for (const KnownFolderRow& row : kKnownFolders) {
+            int pos = 0;
+            if (FindSortedString(row.name, names, pos))
+                continue;
+            names.InsertAt(pos, row.name);
+            ids.insert(ids.begin() + pos, row.id);
+        }
+    }
+};
+
+const KnownFolderLookup& Lookup()
+{
+    static const KnownFolderLookup lookup;
+    return lookup;
+}
+
+using GetKnownFolderPathFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+
+// Not yet resolved, unavailable, or the function; two threads may both resolve it, alike.
+GetKnownFolderPathFn KnownFolderFunction()
+{
+    static std::atomic<int> state{0};  // 0 not resolved, 1 unavailable, 2 resolved
+    static std::atomic<GetKnownFolderPathFn> function{nullptr};
+    if (state.load() == 0) {
+        HMODULE shell = ::GetModuleHandleW(L"Shell32.dll");
+        FARPROC f = shell != nullptr ? ResolveExport(shell, "SHGetKnownFolderPath") : nullptr;
+        function = reinterpret_cast<GetKnownFolderPathFn>(reinterpret_cast<void*>(f));
+        state = f != nullptr ? 2 : 1;
+    }
+    return state.load() == 2 ? function.load() : nullptr;
+}
+
+std::wstring ReadTempFolder()
+{
+    wchar_t buf[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
+    return n != 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}
+
+}  // namespace
+
+int QueryKnownFolder(const GUID& id, std::wstring& out)
+{
+    out.clear();
+    try {
+        GetKnownFolderPathFn query = KnownFolderFunction();
+        if (query == nullptr)
+            return 0;
+        const HRESULT init = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        int result = 0;
+        PWSTR path = nullptr;
+        if (SUCCEEDED(query(id, 0, nullptr, &path)) && path != nullptr) {
+            out = path;
+            result = 1;
+        }
+        if (path != nullptr)
+            ::CoTaskMemFree(path);
+        if (SUCCEEDED(init))
+            ::CoUninitialize();
+        return result;
+    } catch (...) {
+        out.clear();
+        return 0;
+    }
+}
+
+int GetKnownFolderByName(const wchar_t* name, std::wstring& out)
+{
+    out.clear();
+    try {
+        if (name == nullptr || *name == L'\0')
+            return 0;
+        const KnownFolderLookup& lookup = Lookup();
+        int pos = 0;
+        if (!FindSortedString(name, lookup.names, pos))
+            return 0;
+        if (!QueryKnownFolder(*lookup.ids[static_cast<std::size_t>(pos)], out)) {
+            out.clear();
+            return 0;
+        }
+        return 1;
+    } catch (...) {
+        out.clear();
+        return 0;
+    }
+}
+
+int ListShellFolders(CStringArray& names, CStringArray& paths)
+{
+    int result = 0;
+    try {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
+            if (!key)
+                continue;
+            constexpr DWORD kChars = 1040;
+            wchar_t name[kChars];
+            BYTE data[kChars];
+            for (DWORD index = 0;; ++index) {
+                DWORD nameLen = kChars, dataLen = kChars, type = 0;
+                const LONG rc = ::RegEnumValueW(key.Get(), index, name, &nameLen, nullptr, &type, data, &dataLen);
+                if (rc == ERROR_NO_MORE_ITEMS)
+                    break;
+                if (rc != ERROR_SUCCESS)
+                    continue;  // too large for the buffers, or unreadable: the next one
+                if (nameLen <= 1 || dataLen <= 2 || name[0] == L'{' || name[0] == L'!')
+                    continue;
+                const std::wstring dataText = RegBytesToString(data, dataLen);
+                std::wstring path;
+                if (!GetKnownFolderByName(name, path))
+                    path = dataText;
+                if (path.empty())
+                    continue;
+                result = 1;
+                int pos = 0;
+                if (FindSortedString(std::wstring_view(name, nameLen), names, pos)) {
+                    if (pos < paths.GetSize())
+                        paths[pos] = dataText;
+                } else {
+                    names.InsertAt(pos, std::wstring(name, nameLen));
+                    paths.InsertAt(pos, std::move(path));
+                }
+            }
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+int GetShellFolder(const wchar_t* name, std::wstring& out)
+{
+    out.clear();
+    try {
+        if (name == nullptr || *name == L'\0')
+            return 0;
+        CStringArray names, paths;
+        ListShellFolders(names, paths);
+        int pos = 0;
+        if (FindSortedString(name, names, pos) && pos < paths.GetSize()) {
+            out = paths[pos];
+            return 1;
+        }
+        if (out.empty() && CompareNoCase(name, L"AppData") == Order::Equal) {
+            wchar_t env[MAX_PATH];
+            const DWORD n = ::GetEnvironmentVariableW(L"AppData", env, MAX_PATH);
+            if (n != 0 && n < MAX_PATH) {
+                out.assign(env, n);
+                return 1;
+            }
+            out = ReadTempFolder();
+            return out.empty() ? 0 : 1;
+        }
+        return 0;
+    } catch (...) {
+        out.clear();
+        return 0;
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,22 @@
+// Standard folders: by "Shell Folders" names, by known-folder ids, and their fallbacks.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Win.h"
+
+#include <string>
+
+namespace vek {
+
+// 1 and the folder, or 0 and an empty output; fails for the whole process when the shell's
+// known-folder function is not to be had from an already loaded "Shell32.dll".
+int QueryKnownFolder(const GUID& id, std::wstring& out);
+// The folder of a "Shell Folders" name through its known-folder id (case ignored).
+int GetKnownFolderByName(const wchar_t* name, std::wstring& out);
+// Appends the folders of the user's and the machine's "Shell Folders" keys, names sorted (case
+// ignored), paths at the same positions. 1 when at least one was listed.
+int ListShellFolders(CStringArray& names, CStringArray& paths);
+// The folder of one name; "AppData" falls back to the environment and the temporary folder.
+int GetShellFolder(const wchar_t* name, std::wstring& out);
+
+}  // namespace vek

@@ -1,0 +1,119 @@
+#include "platform/Modules.h"
+
+#include "tests/support/FileHolder.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+std::wstring MainPath()
+{
+    wchar_t path[MAX_PATH];
+    return std::wstring(path, ::GetModuleFileNameW(nullptr, path, MAX_PATH));
+}
+
+// The log lives in the temporary folder of the process; each test is a process of its own.
+class FailureLog : public ::testing::Test {
+protected:
+    void TearDown() override { ::DeleteFileW(ExportFailureLogPath().c_str()); }
+};
+
+TEST_F(FailureLog, WrittenOnlyWhenTheFileExists)
+{
+    const std::wstring log = ExportFailureLogPath();
+    ::DeleteFileW(log.c_str());
+    EXPECT_EQ(nullptr, ResolveExport(nullptr, "SHGetKnownFolderPath"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(log.c_str())) << "the log was created";
+
+    test::WriteBytes(log, "");
+    EXPECT_EQ(nullptr, ResolveExport(nullptr, "SHGetKnownFolderPath"));
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    EXPECT_EQ(nullptr, ResolveExport(kernel, L"NoSuchExport\u00e4"));
+    EXPECT_NE(nullptr, ResolveExport(kernel, L"GetTickCount"));
+
+    wchar_t kernelPath[MAX_PATH];
+    const std::wstring k(kernelPath, ::GetModuleFileNameW(kernel, kernelPath, MAX_PATH));
+    const std::wstring expected = MainPath() + L";SHGetKnownFolderPath\r\n" + k + L";NoSuchExport\u00e4\r\n";
+    std::string ansi(expected.size() * 2, '\0');
+    ansi.resize(static_cast<std::size_t>(::WideCharToMultiByte(CP_ACP, 0, expected.c_str(), static_cast<int>(expected.size()),
+                                                                ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr)));
+    EXPECT_EQ(ansi, test::ReadBytes(log));
+}
+
+TEST_F(FailureLog, PathHasOneBackslashBeforeTheName)
+{
+    wchar_t temp[MAX_PATH + 1];
+    const std::wstring folder(temp, ::GetTempPathW(MAX_PATH + 1, temp));
+    ASSERT_EQ(L'\\', folder.back());
+    EXPECT_EQ(folder + L"!!!!!!!GetProcAddressFailures.txt", ExportFailureLogPath());
+
+    // A temporary folder named without its trailing backslash.
+    const std::wstring bare = folder.substr(0, folder.size() - 1);
+    ::SetEnvironmentVariableW(L"TMP", bare.c_str());
+    ::SetEnvironmentVariableW(L"TEMP", bare.c_str());
+    EXPECT_EQ(bare + L"\\!!!!!!!GetProcAddressFailures.txt", ExportFailureLogPath());
+}
+
+TEST(OwnModule, MainExecutableUnlessTheHostSetsOne)
+{
+    EXPECT_EQ(::GetModuleHandleW(nullptr), GetOwnModule());
+    const std::wstring main = MainPath();
+    EXPECT_EQ(main.substr(0, main.rfind(L'\\') + 1), GetOwnModuleFolder());
+    HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+    SetOwnModule(kernel);
+    EXPECT_EQ(kernel, GetOwnModule());
+    SetOwnModule(nullptr);
+    EXPECT_EQ(::GetModuleHandleW(nullptr), GetOwnModule());
+}
+
+using ReadProfile = int (*)(const wchar_t*, const wchar_t*, const wchar_t*, wchar_t*);
+
+std::wstring Companion(const wchar_t* name) { return test::BuildFile(std::wstring(L"companions\\setrix\\") + name); }
+
+TEST(SetrixExports, NotLoadedGivesTheNullTable)
+{
+    ExportsTable table = GetSetrixExports(0);
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ(NullExportsTable(), table);
+    EXPECT_EQ(nullptr, table[1]);
+    // Loaded later, it is found only when asked to look again.
+    CModule module(::LoadLibraryW(Companion(L"setrix.dll").c_str()));
+    ASSERT_TRUE(module);
+    EXPECT_EQ(NullExportsTable(), GetSetrixExports(0));
+    EXPECT_NE(NullExportsTable(), GetSetrixExports(1));
+}
+
+TEST(SetrixExports, LoadedTableReadsProfilesAndAnUnloadedOneIsForgotten)
+{
+    test::TempDir dir;
+    const std::wstring ini = dir.File(L"Ordner.ini");
+    test::WriteBytes(ini, "[Ordner]\r\nDaten=C:\\Daten\r\n");
+    CModule module(::LoadLibraryW(Companion(L"setrix.dll").c_str()));
+    ASSERT_TRUE(module);
+    ExportsTable table = GetSetrixExports(0);
+    ASSERT_NE(NullExportsTable(), table);
+    auto read = reinterpret_cast<ReadProfile>(table[1]);
+    ASSERT_NE(nullptr, read);
+    wchar_t buf[260];
+    EXPECT_EQ(1, read(ini.c_str(), L"Ordner", L"Daten", buf));
+    EXPECT_STREQ(L"C:\\Daten", buf);
+    EXPECT_EQ(0, read(ini.c_str(), L"Ordner", L"Missing", buf));
+
+    module.Reset();
+    EXPECT_EQ(NullExportsTable(), GetSetrixExports(1));
+}
+
+TEST(SetrixExports, TheThirtyTwoBitNameIsTheFallback)
+{
+    CModule module(::LoadLibraryW(Companion(L"setrixx86.dll").c_str()));
+    ASSERT_TRUE(module);
+    ExportsTable table = GetSetrixExports(0);
+    EXPECT_NE(NullExportsTable(), table);
+    EXPECT_NE(nullptr, table[1]);
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,107 @@
+#include "platform/ShellFolders.h"
+
+#include "tests/support/RegistryFixture.h"
+
+#include <knownfolders.h>
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+constexpr wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// Without "Shell32.dll" in the process every path comes from the registry data.
+class ShellFolders : public test::RegistryTest {};
+
+TEST_F(ShellFolders, RegistryDataSortedAndFiltered)
+{
+    ASSERT_EQ(nullptr, ::GetModuleHandleW(L"Shell32.dll"));
+    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"Personal", L"C:\\Users\\u\\Documents", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"{374DE290-123F-4565-9164-39C4925E467B}", L"C:\\Downloads", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"!Do not use", L"C:\\x", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"Empty", L"", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"X", L"C:\\short name", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"Long", std::wstring(600, L'l'), REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Common AppData", L"C:\\ProgramData", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"appdata", L"C:\\Machine", REG_SZ, false);
+
+    CStringArray names, paths;
+    EXPECT_EQ(1, ListShellFolders(names, paths));
+    EXPECT_EQ((std::vector<std::wstring>{L"AppData", L"Common AppData", L"Personal"}), names.Items());
+    // A name of the machine part that the user part had too takes the machine's data.
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\Machine", L"C:\\ProgramData", L"C:\\Users\\u\\Documents"}),
+              paths.Items());
+
+    std::wstring out = L"stale";
+    EXPECT_EQ(1, GetShellFolder(L"personal", out));
+    EXPECT_EQ(L"C:\\Users\\u\\Documents", out);
+    EXPECT_EQ(0, GetShellFolder(L"Desktop", out));
+    EXPECT_EQ(L"", out);
+    EXPECT_EQ(0, GetShellFolder(L"", out));
+    EXPECT_EQ(0, GetKnownFolderByName(L"AppData", out));
+}
+
+TEST_F(ShellFolders, AppDataFallsBackToTheEnvironmentThenTheTemporaryFolder)
+{
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\FromEnvironment");
+    std::wstring out;
+    EXPECT_EQ(1, GetShellFolder(L"APPDATA", out));
+    EXPECT_EQ(L"C:\\FromEnvironment", out);
+
+    ::SetEnvironmentVariableW(L"AppData", nullptr);
+    wchar_t temp[MAX_PATH + 1];
+    const std::wstring folder(temp, ::GetTempPathW(MAX_PATH + 1, temp));
+    EXPECT_EQ(1, GetShellFolder(L"AppData", out));
+    EXPECT_EQ(folder, out);
+    EXPECT_EQ(L'\\', out.back());
+    EXPECT_EQ(0, GetShellFolder(L"Local AppData", out));
+}
+
+// With the shell loaded, names of the table go through its known-folder query.
+TEST(KnownFolders, TableNamesThroughTheShell)
+{
+    wchar_t system[MAX_PATH];
+    const std::wstring shellPath = std::wstring(system, ::GetSystemDirectoryW(system, MAX_PATH)) + L"\\shell32.dll";
+    HMODULE shell = ::LoadLibraryW(shellPath.c_str());
+    ASSERT_NE(nullptr, shell);
+    using Fn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+    auto direct = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetKnownFolderPath")));
+    ASSERT_NE(nullptr, direct);
+    const auto expected = [&](const GUID& id) {
+        PWSTR p = nullptr;
+        std::wstring s;
+        if (SUCCEEDED(direct(id, 0, nullptr, &p)) && p != nullptr)
+            s = p;
+        ::CoTaskMemFree(p);
+        return s;
+    };
+    struct Case {
+        const wchar_t* name;
+        const GUID& id;
+    };
+    const Case cases[] = {
+        {L"appdata", FOLDERID_RoamingAppData},   {L"Common AppData", FOLDERID_ProgramData},
+        {L"PERSONAL", FOLDERID_Documents},       {L"Local AppData", FOLDERID_LocalAppData},
+        {L"OEM Links", FOLDERID_CommonOEMLinks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring out = L"stale";
+        const std::wstring want = expected(c.id);
+        EXPECT_EQ(want.empty() ? 0 : 1, GetKnownFolderByName(c.name, out));
+        EXPECT_EQ(want, out);
+    }
+    std::wstring out = L"stale";
+    EXPECT_EQ(0, GetKnownFolderByName(L"Not A Folder", out));
+    EXPECT_EQ(L"", out);
+    EXPECT_EQ(0, GetKnownFolderByName(nullptr, out));
+    // The user's data folder is the shell's, whatever the registry data says.
+    EXPECT_EQ(1, GetShellFolder(L"AppData", out));
+    EXPECT_EQ(expected(FOLDERID_RoamingAppData), out);
+}
+
+}  // namespace
+}  // namespace vek
