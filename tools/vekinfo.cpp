@@ -1,5 +1,6 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
+#include "platform/ShellFolders.h"
 #include "tools/Output.h"
 
 #include <functional>
@@ -23,6 +24,9 @@ constexpr wchar_t kUsage[] =
     L"  cfg-set <path> <regtype> <section> <key> <value> [<section> <key> <value> ...]\n"
     L"  cfg-getint <path> <regtype> <section> <key> <default> <flag mode>\n"
     L"  cfg-setint <path> <regtype> <section> <key> <number> <flag mode>\n"
+    L"  known-folder <name>\n"
+    L"  shell-folder <name>\n"
+    L"  shell-folders\n"
     L"Every cfg- command takes any number of \"--central <path> <regtype>\" right after its name.";
 
 struct Args {
@@ -152,6 +156,39 @@ int CfgSetInt(COutput& out, const Args& a)
     return 0;
 }
 
+int KnownFolder(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    std::wstring value;
+    out.Line(L"result", vek::GetKnownFolderByName(a[0], value));
+    out.Line(L"value", value);
+    return 0;
+}
+
+int ShellFolder(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    std::wstring value;
+    out.Line(L"result", vek::GetShellFolder(a[0], value));
+    out.Line(L"value", value);
+    return 0;
+}
+
+int ShellFolders(COutput& out, const Args& a)
+{
+    if (a.size() != 0)
+        return 2;
+    CStringArray names, paths;
+    out.Line(L"result", vek::ListShellFolders(names, paths));
+    for (int i = 0; i < names.GetSize(); ++i)
+        out.Item(L"name", i, names[i]);
+    for (int i = 0; i < paths.GetSize(); ++i)
+        out.Item(L"path", i, paths[i]);
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -165,7 +202,21 @@ constexpr Command kCommands[] = {
     {L"cfg-set", CfgSet},
     {L"cfg-getint", CfgGetInt},
     {L"cfg-setint", CfgSetInt},
+    {L"known-folder", KnownFolder},
+    {L"shell-folder", ShellFolder},
+    {L"shell-folders", ShellFolders},
 };
+
+// The library's hosts have the shell loaded; so has this window onto it, from the system folder.
+void LoadShell()
+{
+    wchar_t system[MAX_PATH];
+    const UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return;
+    const std::wstring path = std::wstring(system, n) + L"\\shell32.dll";
+    ::LoadLibraryW(path.c_str());
+}
 
 }  // namespace
 
@@ -173,6 +224,7 @@ int wmain(int argc, wchar_t** argv)
 {
     COutput out;
     try {
+        LoadShell();
         if (argc >= 2) {
             for (const Command& c : kCommands) {
                 if (std::wstring_view(argv[1]) != c.name)

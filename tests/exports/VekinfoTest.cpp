@@ -192,3 +192,46 @@ TEST_F(VekinfoFiles, CentralChainInOrder)
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(VekinfoFolders, KnownAndShellFolders)
+{
+    const auto run = [](const std::vector<std::wstring>& args) {
+        return test::RunProcess(test::BuildFile(L"tools\\vekinfo.exe"), args);
+    };
+    auto r = run({L"known-folder", L"appdata"});
+    ASSERT_EQ(0u, r.exitCode) << r.err;
+    auto lines = test::Lines(r.out);
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_EQ(L"result=1", lines[0]);
+    const std::wstring appData = lines[1].substr(6);
+    EXPECT_FALSE(appData.empty());
+
+    r = run({L"shell-folder", L"AppData"});
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=" + appData}), test::Lines(r.out));
+    r = run({L"known-folder", L"No Such Folder"});
+    EXPECT_EQ((std::vector<std::wstring>{L"result=0", L"value="}), test::Lines(r.out));
+
+    r = run({L"shell-folders"});
+    lines = test::Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(L"result=1", lines[0]);
+    const auto names = std::count_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.rfind(L"name[", 0) == 0; });
+    const auto paths = std::count_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.rfind(L"path[", 0) == 0; });
+    EXPECT_GT(names, 5);
+    EXPECT_EQ(names, paths);
+    // The user's AppData comes from the shell.
+    int appDataIndex = -1;
+    for (int i = 0; i < names; ++i)
+        if (std::find(lines.begin(), lines.end(), L"name[" + std::to_wstring(i) + L"]=AppData") != lines.end())
+            appDataIndex = i;
+    ASSERT_GE(appDataIndex, 0);
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), L"path[" + std::to_wstring(appDataIndex) + L"]=" + appData));
+    EXPECT_EQ(2u, run({L"shell-folder"}).exitCode);
+    EXPECT_EQ(2u, run({L"shell-folders", L"x"}).exitCode);
+}
+
+}  // namespace
+}  // namespace vek
