@@ -131,6 +131,8 @@ int CCfgReader::Save()
             return 1;
         std::wstring previous = std::move(m_Original);
         m_Original = text;
+        if (m_IsSavedInDrawing == 1)
+            WriteToDrawing();
         if (registry)
             return SaveRegistry();
         const int result = hasFolder ? WriteFileText(text) : 0;

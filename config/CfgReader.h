@@ -84,6 +84,13 @@ public:
     // Moves every stored line position >= first by amount.
     void ShiftLineIndices(std::uint32_t first, int amount);
 
+    // Drawing storage: a store marked with SetSaveToDrawing(1) hands its text to the product
+    // module's "WriteConfigurationToDrawing" whenever a save finds it changed.
+    int SetSaveToDrawing(int value) noexcept;
+    int WriteToDrawing();
+    // The configuration name of a path: its file name without a configuration extension, upper case.
+    static std::wstring MakeDrawingConfigName(const wchar_t* path);
+
     // Path variables in values of the folder list store; form 1 = expanded, 0 = portable.
     void ResolveValuePath(std::wstring& value, int form);
 

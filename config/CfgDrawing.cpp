@@ -1,0 +1,86 @@
+// Drawing storage: the product module keeps configurations inside the current drawing.
+#include "config/CfgReader.h"
+
+#include "config/CfgLines.h"
+#include "platform/Modules.h"
+
+#include <atomic>
+#include <utility>
+
+namespace vek {
+
+namespace {
+
+using WriteToDrawingFn = int (*)(const wchar_t*, const wchar_t*);
+
+// Looked for at the first use in the process and never again, found or not.
+WriteToDrawingFn DrawingExport()
+{
+    static std::atomic<int> state{0};  // 0 not looked for, 1 missing, 2 found
+    static std::atomic<WriteToDrawingFn> function{nullptr};
+    if (state.load() == 0) {
+        HMODULE module = ::GetModuleHandleW(L"VekTessary.dll");
+        if (module == nullptr)
+            module = ::GetModuleHandleW(L"VekApi.dll");
+        FARPROC f = module != nullptr ? ResolveExport(module, "WriteConfigurationToDrawing") : nullptr;
+        function = reinterpret_cast<WriteToDrawingFn>(reinterpret_cast<void*>(f));
+        state = f != nullptr ? 2 : 1;
+    }
+    return state.load() == 2 ? function.load() : nullptr;
+}
+
+}  // namespace
+
+int CCfgReader::SetSaveToDrawing(int value) noexcept { return std::exchange(m_IsSavedInDrawing, value); }
+
+std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
+{
+    try {
+        if (path == nullptr || *path == L'\0')
+            return {};
+        std::wstring name(path);
+        const std::size_t slash = name.rfind(L'\\');
+        if (slash != std::wstring::npos)
+            name.erase(0, slash + 1);
+        const std::size_t dot = name.rfind(L'.');
+        if (dot != std::wstring::npos) {
+            const std::wstring_view ext = std::wstring_view(name).substr(dot);
+            for (const wchar_t* cut : {L".dat", L".def", L".cfg", L".ini", L".txt"}) {
+                if (EqualsOrdinalNoCase(ext, cut)) {
+                    name.resize(dot);
+                    break;
+                }
+            }
+        }
+        if (!name.empty())
+            ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+        return name;
+    } catch (...) {
+        return {};
+    }
+}
+
+int CCfgReader::WriteToDrawing()
+{
+    try {
+        WriteToDrawingFn write = DrawingExport();
+        if (write == nullptr || m_File.empty())
+            return 0;
+        CStringArray lines;
+        for (const std::wstring& line : m_Data) {
+            if (line.empty())
+                continue;
+            if (line[0] == L';' || line[0] == L'/')
+                break;
+            lines.Add(line);
+        }
+        std::wstring text;
+        JoinLines(lines, text);
+        const std::wstring name = MakeDrawingConfigName(m_File.c_str());
+        return write(name.c_str(), text.c_str());
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,33 @@
+// CFullCfg: a container for a complete configuration made of several parts.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Export.h"
+
+#include <string>
+
+namespace vek {
+
+class VEK_API CFullCfg : public CObject {
+    VEK_DECLARE_RUNTIME_CLASS()
+
+public:
+    CFullCfg() noexcept;
+    // Destroys every object of the part list.
+    ~CFullCfg() override;
+    CFullCfg(const CFullCfg&) = delete;
+    CFullCfg& operator=(const CFullCfg&) = delete;
+
+    int& IsInit() noexcept;
+    std::wstring& Get_m_cfgFile() noexcept;
+    CStringArray& Names() noexcept;
+    COwnedArray<CObject>& Parts() noexcept;
+
+private:
+    int m_IsInit;
+    CStringArray m_Names;
+    COwnedArray<CObject> m_Parts;
+    std::wstring m_cfgFile;
+};
+
+}  // namespace vek
