@@ -1,6 +1,8 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
 #include "platform/ShellFolders.h"
+#include "product/Edition.h"
+#include "product/Locations.h"
 #include "tools/Output.h"
 
 #include <functional>
@@ -24,6 +26,10 @@ constexpr wchar_t kUsage[] =
     L"  cfg-set <path> <regtype> <section> <key> <value> [<section> <key> <value> ...]\n"
     L"  cfg-getint <path> <regtype> <section> <key> <default> <flag mode>\n"
     L"  cfg-setint <path> <regtype> <section> <key> <number> <flag mode>\n"
+    L"  edition\n"
+    L"  central-app-dir [year] | central-r-app-dir <year> | local-app-dir [year] | local-r-app-dir [year]\n"
+    L"  user-app-dir <year>\n"
+    L"  adapt <text>\n"
     L"  known-folder <name>\n"
     L"  shell-folder <name>\n"
     L"  shell-folders\n"
@@ -189,6 +195,53 @@ int ShellFolders(COutput& out, const Args& a)
     return 0;
 }
 
+int Edition(COutput& out, const Args& a)
+{
+    if (a.size() != 0)
+        return 2;
+    int code = 0;
+    std::wstring name;
+    out.Line(L"result", vek::DetectProductEdition(&code, name));
+    out.Line(L"code", code);
+    out.Line(L"name", name);
+    out.Line(L"quillfern", vek::IsQuillfernEdition());
+    out.Line(L"tessary", vek::IsTessaryEdition());
+    return 0;
+}
+
+// A folder function in its fixed form (no year) and its by-year form.
+template <wchar_t* (*Fixed)(wchar_t*), wchar_t* (*ByYear)(wchar_t*, int)>
+int FolderCommand(COutput& out, const Args& a)
+{
+    int year = 0;
+    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], year)))
+        return 2;
+    wchar_t buffer[260];
+    if (a.size() == 1)
+        out.Line(L"value", ByYear(buffer, year));
+    else if constexpr (Fixed != nullptr)
+        out.Line(L"value", Fixed(buffer));
+    else
+        return 2;
+    return 0;
+}
+
+wchar_t* GetCentralAppDirFixed(wchar_t* b) { return vek::GetCentralAppDir(b); }
+wchar_t* GetCentralAppDirYear(wchar_t* b, int y) { return vek::GetCentralAppDir(b, y); }
+wchar_t* GetLocalAppDirFixed(wchar_t* b) { return vek::GetLocalAppDir(b); }
+wchar_t* GetLocalAppDirYear(wchar_t* b, int y) { return vek::GetLocalAppDir(b, y); }
+wchar_t* GetLocalRAppDirFixed(wchar_t* b) { return vek::GetLocalRAppDir(b); }
+wchar_t* GetLocalRAppDirYear(wchar_t* b, int y) { return vek::GetLocalRAppDir(b, y); }
+
+int Adapt(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    const wchar_t* adapted = vek::AdaptToEdition(a[0]);
+    out.Line(L"value", adapted != nullptr ? adapted : L"");
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -202,6 +255,13 @@ constexpr Command kCommands[] = {
     {L"cfg-set", CfgSet},
     {L"cfg-getint", CfgGetInt},
     {L"cfg-setint", CfgSetInt},
+    {L"edition", Edition},
+    {L"central-app-dir", FolderCommand<GetCentralAppDirFixed, GetCentralAppDirYear>},
+    {L"central-r-app-dir", FolderCommand<nullptr, vek::GetCentralRAppDir>},
+    {L"local-app-dir", FolderCommand<GetLocalAppDirFixed, GetLocalAppDirYear>},
+    {L"local-r-app-dir", FolderCommand<GetLocalRAppDirFixed, GetLocalRAppDirYear>},
+    {L"user-app-dir", FolderCommand<nullptr, vek::GetUserAppDir>},
+    {L"adapt", Adapt},
     {L"known-folder", KnownFolder},
     {L"shell-folder", ShellFolder},
     {L"shell-folders", ShellFolders},

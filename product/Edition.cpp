@@ -1,0 +1,238 @@
+#include "product/Edition.h"
+
+#include "config/CfgReader.h"
+#include "config/CfgLines.h"
+#include "platform/Handle.h"
+#include "platform/Modules.h"
+#include "platform/TextFile.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kBlockName[] = L"$$VektoAppSelector$$";
+
+struct BlockOwner {
+    CKernelHandle mapping;
+    CMappedView view;
+    SharedEditionBlock fallback{};
+    SharedEditionBlock* block = nullptr;
+
+    BlockOwner()
+    {
+        mapping.Reset(::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SharedEditionBlock),
+                                           kBlockName));
+        const bool existed = mapping && ::GetLastError() == ERROR_ALREADY_EXISTS;
+        if (mapping)
+            view.Reset(::MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedEditionBlock)));
+        block = view ? static_cast<SharedEditionBlock*>(const_cast<void*>(view.Get())) : &fallback;
+        // What another program of the family wrote is what this process is to read.
+        if (!existed || block == &fallback) {
+            block->code = -1;
+            block->name[0] = L'\0';
+            block->second[0] = L'\0';
+        }
+    }
+};
+
+struct Detection {
+    int result = -1;
+    int code = 0;
+    std::wstring name;
+};
+
+Detection& Cache()
+{
+    static Detection cache;
+    return cache;
+}
+
+bool IsFile(const std::wstring& path) { return FileExists(path.c_str()) == 1; }
+bool IsEntry(const std::wstring& path)
+{
+    int folder = 0;
+    return FileExists(path.c_str(), &folder) == 1;
+}
+
+// The folder levels of a module folder ("E:\Setup\Prg_W32\" gives "E:\", "E:\Setup\", ...).
+std::vector<std::wstring> Levels(const std::wstring& folder)
+{
+    std::vector<std::wstring> levels;
+    for (std::size_t i = 2; i < folder.size(); ++i)
+        if (folder[i] == L'\\')
+            levels.push_back(folder.substr(0, i + 1));
+    return levels;
+}
+
+std::wstring LevelName(const std::wstring& level)
+{
+    const std::wstring trimmed = level.substr(0, level.size() - 1);
+    const std::size_t slash = trimmed.rfind(L'\\');
+    return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
+{
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (EqualsOrdinalNoCase(text.substr(i, what.size()), what))
+            return true;
+    return false;
+}
+
+// The edition the module's surroundings tell; 0 when they tell none.
+int DetectFromFiles(const std::wstring& folder, const std::wstring& file, std::wstring& name)
+{
+    const std::wstring data = folder + L"UserDataCache\\AppData\\Vekto\\";
+    struct Test {
+        std::wstring path;
+        bool fileOnly;
+        int code;
+        const wchar_t* name;
+    };
+    const Test tests[] = {
+        {folder + L"Vek Tessary 2020.txt", true, kEditionTessary, L"Vek Tessary"},
+        {folder + L"Vek Quillfern 2020.txt", true, kEditionQuillfern, L"Vek Quillfern"},
+        {folder + L"Vek Tessary_ExtACA 2020.txt", true, kEditionOlmPlus, L"Vek Olm+"},
+        {data + L"Vek Quillfern 2020", false, kEditionQuillfern, L"Vek Quillfern"},
+    };
+    for (const Test& t : tests) {
+        if (t.fileOnly ? IsFile(t.path) : IsEntry(t.path)) {
+            name = t.name;
+            return t.code;
+        }
+    }
+    if (ContainsNoCase(file, L"Tessary")) {
+        name = L"Vek Tessary";
+        return kEditionTessary;
+    }
+    if (IsEntry(data + L"Vek Tessary 2020")) {
+        name = L"Vek Tessary";
+        return kEditionTessary;
+    }
+    const std::wstring tools = data + L"Vek Tessary 2020\\Werkzeuge\\";
+    if (IsEntry(tools + L"Vek Olm Werkzeuge")) {
+        if (IsEntry(tools + L"Vek Olm+ Werkzeuge")) {
+            name = L"Vek Olm+";
+            return kEditionOlmPlus;
+        }
+        name = L"Vek Olm";
+        return kEditionOlm;
+    }
+
+    // Installation media: the product folders of the setup source folder.
+    const std::vector<std::wstring> levels = Levels(folder);
+    std::wstring source;
+    bool haveSource = true;
+    if (IsFile(folder + L"Setup.cfg") || IsFile(folder + L"Autorun.inf")) {
+        source = folder;
+    } else if (!levels.empty() && (EqualsOrdinalNoCase(LevelName(levels.back()), L"Prg_W32") ||
+                                   EqualsOrdinalNoCase(LevelName(levels.back()), L"Prg_X64"))) {
+        haveSource = levels.size() >= 3;
+        if (haveSource)
+            source = levels[levels.size() - 3];
+    } else if (levels.size() > 3) {
+        source = levels[levels.size() - 4];
+    } else {
+        source = levels.empty() ? std::wstring() : LevelName(levels.back()) + L"\\";
+    }
+    if (!haveSource)
+        return kEditionNone;
+    if (IsFile(source + L"Setup.cfg")) {
+        CCfgReader setup((source + L"Setup.cfg").c_str(), 0);
+        std::wstring sourcePath;
+        if (setup.GetValue(sourcePath, L"Settings", L"SourcePath") && !sourcePath.empty() && IsEntry(sourcePath))
+            source = sourcePath + L"\\";
+    }
+    struct Entry {
+        const wchar_t* name;
+        int code;
+    };
+    for (const Entry& e : {Entry{L"Vek Olm+", kEditionOlmPlus}, Entry{L"Vek Olm", kEditionOlm},
+                           Entry{L"Vek Quillfern", kEditionQuillfern}, Entry{L"Vek Tessary", kEditionTessary}}) {
+        if (IsEntry(source + e.name)) {
+            name = e.name;
+            return e.code;
+        }
+    }
+    return kEditionNone;
+}
+
+}  // namespace
+
+SharedEditionBlock& EditionBlock()
+{
+    static BlockOwner owner;
+    return *owner.block;
+}
+
+int DetectProductEdition(int* code, std::wstring& name)
+{
+    Detection& cache = Cache();
+    try {
+        if (code != nullptr)
+            *code = cache.code;
+        name = cache.name;
+        if (cache.result != -1)
+            return cache.result;
+        cache.result = 0;
+
+        wchar_t path[MAX_PATH + 1];
+        const DWORD n = ::GetModuleFileNameW(GetOwnModule(), path, MAX_PATH + 1);
+        if (n == 0 || n > MAX_PATH)
+            return 0;
+        const std::wstring full(path, n);
+        const std::size_t slash = full.rfind(L'\\');
+        const std::wstring folder = full.substr(0, slash + 1);
+        const std::wstring file = full.substr(slash + 1);
+
+        int found = kEditionNone;
+        std::wstring foundName;
+        const SharedEditionBlock& block = EditionBlock();
+        if (block.code > 0) {
+            found = block.code;
+            foundName.assign(block.name, wcsnlen(block.name, sizeof block.name / sizeof block.name[0]));
+        } else {
+            found = DetectFromFiles(folder, file, foundName);
+        }
+        if (found == kEditionNone)
+            return 0;
+        cache.result = 1;
+        cache.code = found;
+        cache.name = foundName;
+        if (code != nullptr)
+            *code = found;
+        name = foundName;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int IsQuillfernEdition()
+{
+    int code = 0;
+    std::wstring name;
+    return DetectProductEdition(&code, name) == 1 && code == kEditionQuillfern ? 1 : 0;
+}
+
+int IsTessaryEdition()
+{
+    int code = 0;
+    std::wstring name;
+    return DetectProductEdition(&code, name) == 1 && code == kEditionTessary ? 1 : 0;
+}
+
+const wchar_t* EditionSuffix()
+{
+    if (IsQuillfernEdition())
+        return L"QF";
+    if (IsTessaryEdition())
+        return L"TS";
+    return L"";
+}
+
+}  // namespace vek

@@ -1,0 +1,340 @@
+#include "product/Locations.h"
+
+#include "config/CfgLines.h"
+#include "config/CfgReader.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+#include "platform/ShellFolders.h"
+#include "platform/TextFile.h"
+#include "product/Edition.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace vek {
+
+namespace {
+
+constexpr int kCurrentYear = 2020;
+constexpr wchar_t kMainProductText[] = L"Vek Tessary 2020";
+constexpr wchar_t kPirkProductText[] = L"Vek Pirk 2020";
+
+std::wstring MainKey(int year, int firstTessaryYear)
+{
+    return (year >= firstTessaryYear ? L"Software\\Vekto\\Vek Tessary " : L"Software\\Vekto\\Vek Olm ") +
+           std::to_wstring(year);
+}
+std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
+
+// A value's text when it fits a path buffer; a longer one counts as missing.
+bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
+{
+    std::wstring text;
+    if (!QueryRegString(text, key, name) || text.size() >= kPathChars)
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+std::wstring Expand(const std::wstring& text)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
+    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
+}
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
+    return n != 0 && n < kPathChars ? std::wstring(buf, n) : std::wstring();
+}
+
+// Hands text out through the caller's buffer or the function's own one.
+wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
+{
+    wchar_t* out = buffer != nullptr ? buffer : own;
+    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
+        out[0] = L'\0';
+    return out;
+}
+
+template <int Id>
+wchar_t* OwnBuffer()
+{
+    static wchar_t buffer[kPathChars];
+    return buffer;
+}
+
+std::wstring CentralDir(const std::wstring& keyName)
+{
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), 0));
+    if (!key)
+        return {};
+    std::wstring out;
+    if (!ReadPathValue(key.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", out))
+        ReadPathValue(key.Get(), nullptr, out);
+    return out;
+}
+
+std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const std::wstring& relative)
+{
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), 0));
+    if (key) {
+        std::wstring text;
+        if (ReadPathValue(key.Get(), L"AppData", text) || (second != nullptr && ReadPathValue(key.Get(), second, text)))
+            return Expand(text);
+        return {};
+    }
+    std::wstring out = Environment(L"AppData");
+    if (!out.empty() && out.back() != L'\\')
+        out += L'\\';
+    return out + relative;
+}
+
+int YearOf(const wchar_t* productText)
+{
+    const std::wstring_view t(productText);
+    return ParseLeadingInt(t.substr(t.rfind(L' ') + 1));
+}
+
+template <typename F>
+wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
+{
+    try {
+        return Deliver(buffer, own, compute());
+    } catch (...) {
+        wchar_t* out = buffer != nullptr ? buffer : own;
+        out[0] = L'\0';
+        return out;
+    }
+}
+
+}  // namespace
+
+wchar_t* GetCentralAppDir(wchar_t* buffer)
+{
+    return Guarded(buffer, OwnBuffer<0>(), [] { return CentralDir(MainKey(kCurrentYear, 2017)); });
+}
+
+wchar_t* GetCentralAppDir(wchar_t* buffer, int year)
+{
+    return Guarded(buffer, OwnBuffer<1>(), [year] { return CentralDir(MainKey(year, 2017)); });
+}
+
+wchar_t* GetCentralRAppDir(wchar_t* buffer, int year)
+{
+    return Guarded(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
+}
+
+wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(kMainProductText)); }
+
+wchar_t* GetLocalAppDir(wchar_t* buffer, int year)
+{
+    return Guarded(buffer, OwnBuffer<3>(), [year] {
+        return LocalDir(L"Software\\Vekto\\Vek Tessary " + std::to_wstring(year), L"AppData_TS",
+                        L"Vekto\\Vek Tessary " + std::to_wstring(year));
+    });
+}
+
+wchar_t* GetLocalRAppDir(wchar_t* buffer) { return GetLocalRAppDir(buffer, YearOf(kPirkProductText)); }
+
+wchar_t* GetLocalRAppDir(wchar_t* buffer, int year)
+{
+    return Guarded(buffer, OwnBuffer<4>(),
+                   [year] { return LocalDir(PirkKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
+}
+
+wchar_t* GetUserAppDir(wchar_t* buffer, int year)
+{
+    return Guarded(buffer, OwnBuffer<5>(), [year] {
+        const std::wstring keyName = MainKey(year, 2017);
+        const std::wstring second = std::wstring(L"AppData_") + EditionSuffix();
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            CRegKey key(OpenRegKey(root, keyName.c_str(), 0));
+            std::wstring text;
+            if (key && (ReadPathValue(key.Get(), L"AppData", text) || ReadPathValue(key.Get(), second.c_str(), text)))
+                return Expand(text);
+        }
+        std::wstring shell;
+        if (GetShellFolder(L"AppData", shell) && !shell.empty())
+            return shell + L"\\Vekto\\Vek Tessary " + std::to_wstring(year);
+        return std::wstring();
+    });
+}
+
+int UsesQuillfernInstallDir(int* flags)
+{
+    struct Cached {
+        int result = 0;
+        int flags = 1;
+    };
+    static std::once_flag once;
+    static Cached cached;
+    std::call_once(once, [] {
+        try {
+            wchar_t path[MAX_PATH + 1];
+            const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+            const std::wstring exe = n != 0 && n <= MAX_PATH ? std::wstring(path, n) : std::wstring();
+            const std::size_t slash = exe.rfind(L'\\');
+            const std::wstring file = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
+            if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {
+                const std::wstring info = exe.substr(0, slash + 1) + L"FileInfo.txt";
+                if (FileExists(info.c_str())) {
+                    CCfgReader store(info.c_str(), 0);
+                    std::wstring product;
+                    if (store.GetValue(product, L"Setup Information", L"Product") && !product.empty())
+                        cached.flags = ParseLeadingInt(product);
+                }
+                if (cached.flags & 2) {
+                    CCfgReader machine(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020", 1);
+                    int quillfern = 0;
+                    machine.GetIntValue(quillfern, L"\\", L"IsQuillFern", 0, 1);
+                    cached.result = quillfern;
+                    return;
+                }
+            }
+            cached.result = IsQuillfernEdition();
+        } catch (...) {
+        }
+    });
+    if (flags != nullptr)
+        *flags = cached.flags;
+    return cached.result;
+}
+
+namespace {
+
+struct VariantRow {
+    const wchar_t* base;
+    const wchar_t* quillfern;
+    const wchar_t* tessary;
+};
+
+constexpr VariantRow kVariants[] = {
+    {L"%VekTessary_2020%", L"%VekTessary_QF_2020%", L"%VekTessary_TS_2020%"},
+    {L"%VekTessary_2020_U%", L"%VekTessary_QF_2020_U%", L"%VekTessary_TS_2020_U%"},
+    {L"%VekTessary_HELP%", L"%VekTessary_QF_HELP%", L"%VekTessary_TS_HELP%"},
+    {L"InstallDir", L"InstallDir_QF", L"InstallDir_TS"},
+    {L"ConfigCfg", L"ConfigCfg_QF", L"ConfigCfg_TS"},
+    {L"Config", L"Config_QF", L"Config_TS"},
+    {L"VekTessary_2020_CFG", L"VekTessary_QF_2020_CFG", L"VekTessary_TS_2020_CFG"},
+    {L"VekTessary_2020_CFG_C", L"VekTessary_QF_2020_CFG_C", L"VekTessary_TS_2020_CFG_C"},
+    {L"VekTessary_2020_CFG_L", L"VekTessary_QF_2020_CFG_L", L"VekTessary_TS_2020_CFG_L"},
+    {L"Anwender", L"Anwender_Q", L"Anwender_T"},
+    {L"AnwenderMenue", L"AnwenderMenue_Q", L"AnwenderMenue_T"},
+    {L"Symbole", L"Symbole_Q", L"Symbole_T"},
+    {L"Vek Tessary(M).chm", L"Vek Quillfern(m).chm", L"Vek Tessary(m).chm"},
+    {L"Vek Tessary.chm", L"Vek Quillfern.chm", L"Vek Tessary.chm"},
+};
+
+struct Pattern {
+    const wchar_t* text;
+    std::size_t chars;
+};
+
+constexpr Pattern kCadPatterns[] = {
+    {L"Vek Tessary_ExtACA 2020", 15}, {L"Vek Tessary_ExtACA 2020", 13}, {L"Vek Tessary 2020", 16},
+    {L"Vek Quillfern 2020", 18},
+};
+constexpr Pattern kOlmPatterns[] = {{L"Vek Olm(+)", 10}, {L"Vek Olm+", 8}, {L"Vek Olm", 7}};
+
+bool MatchesAt(const std::wstring& text, std::size_t at, const Pattern& p)
+{
+    return at + p.chars <= text.size() &&
+           EqualsOrdinalNoCase(std::wstring_view(text).substr(at, p.chars), std::wstring_view(p.text, p.chars));
+}
+
+// The next position of "V", or of "v" when no "V" follows.
+std::size_t NextV(const std::wstring& text, std::size_t from)
+{
+    const std::size_t upper = text.find(L'V', from);
+    return upper != std::wstring::npos ? upper : text.find(L'v', from);
+}
+
+bool StartsWithChm(const std::wstring& text, std::size_t dot)
+{
+    return dot != std::wstring::npos && EqualsOrdinalNoCase(std::wstring_view(text).substr(dot, 4), L".chm");
+}
+
+}  // namespace
+
+std::wstring& AdaptToEdition(std::wstring& text)
+{
+    try {
+        if (text.empty())
+            return text;
+        int code = 0;
+        std::wstring display;
+        DetectProductEdition(&code, display);
+        if (display.empty())
+            display = code == kEditionQuillfern ? L"Vek Quillfern"
+                      : code == kEditionTessary ? L"Vek Tessary"
+                      : code == kEditionCad     ? L"Vek CAD"
+                                                : L"";
+        if (code == kEditionQuillfern || code == kEditionTessary) {
+            for (const VariantRow& row : kVariants) {
+                if (EqualsOrdinalNoCase(text, row.base)) {
+                    text = code == kEditionQuillfern ? row.quillfern : row.tessary;
+                    return text;
+                }
+            }
+        }
+        // Product names inside the text become the edition's name; with no name known they stay.
+        if (!display.empty()) {
+            for (std::size_t at = NextV(text, 0); at != std::wstring::npos;) {
+                const Pattern* hit = nullptr;
+                if (code == kEditionCad)
+                    for (const Pattern& p : kCadPatterns)
+                        if (!hit && MatchesAt(text, at, p))
+                            hit = &p;
+                for (const Pattern& p : kOlmPatterns)
+                    if (!hit && MatchesAt(text, at, p))
+                        hit = &p;
+                if (hit != nullptr) {
+                    text.replace(at, hit->chars, display);
+                    at = NextV(text, at + display.size());
+                } else {
+                    at = NextV(text, at + 1);
+                }
+            }
+        }
+        if (text.find(L'\\') == std::wstring::npos) {
+            if (text.size() >= 8 && EqualsOrdinalNoCase(std::wstring_view(text).substr(0, 8), L"Vek Olm+") &&
+                StartsWithChm(text, text.find(L'.')))
+                text.erase(7, 1);
+        } else {
+            for (std::size_t slash = text.find(L'\\'); slash != std::wstring::npos; slash = text.find(L'\\', slash + 1)) {
+                if (slash < 4 || slash + 9 > text.size())
+                    continue;
+                if (EqualsOrdinalNoCase(std::wstring_view(text).substr(slash - 4, 13), L"Help\\Vek Olm+") &&
+                    StartsWithChm(text, text.find(L'.', slash)))
+                    text.erase(slash + 8, 1);
+            }
+        }
+    } catch (...) {
+    }
+    return text;
+}
+
+const wchar_t* AdaptToEdition(const wchar_t* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    static std::once_flag once;
+    static std::array<std::wstring, 500>* ring = nullptr;
+    static std::atomic<unsigned> next{0};
+    try {
+        std::call_once(once, [] { ring = new std::array<std::wstring, 500>(); });
+        std::wstring& slot = (*ring)[next.fetch_add(1) % 500];
+        slot = text;
+        AdaptToEdition(slot);
+        return slot.c_str();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace vek
