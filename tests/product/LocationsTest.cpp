@@ -1,0 +1,204 @@
+#include "product/Edition.h"
+#include "product/Locations.h"
+
+#include "tests/support/RegistryFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+namespace vek {
+namespace {
+
+constexpr wchar_t kMain[] = L"Software\\Vekto\\Vek Tessary 2020";
+constexpr wchar_t kPirk[] = L"Software\\Vekto\\Vek Pirk 2020";
+
+class Folders : public test::RegistryTest {
+protected:
+    // Calls f with a caller buffer guarded by sentinels; the text it filled.
+    template <typename F>
+    static std::wstring Call(F f)
+    {
+        wchar_t buf[300];
+        std::wmemset(buf, 0xBDBD, 300);
+        wchar_t* got = f(buf);
+        EXPECT_EQ(buf, got);
+        for (int i = 260; i < 300; ++i)
+            EXPECT_EQ(wchar_t(0xBDBD), buf[i]) << "written past 260 characters";
+        return got;
+    }
+};
+
+TEST_F(Folders, CentralAppDirByYearAndValue)
+{
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT2020", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2017", L"InstallDir", L"C:\\VT2017", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"InstallDir", L"C:\\Olm2016", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", nullptr, L"C:\\DefaultOnly", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"InstallDir", std::wstring(300, L'x'), REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", nullptr, L"C:\\Fallback", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2021", L"InstallDir", std::wstring(259, L'y'), REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2022", L"InstallDir", std::wstring(260, L'z'), REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir", L"C:\\Pirk", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir_QF", L"C:\\PirkQF", REG_SZ, false);
+
+    struct Case {
+        int year;
+        std::wstring value;
+    };
+    const Case cases[] = {
+        {2020, L"C:\\VT2020"}, {2017, L"C:\\VT2017"}, {2016, L"C:\\Olm2016"}, {2018, L"C:\\DefaultOnly"},
+        {2019, L"C:\\Fallback"}, {2021, std::wstring(259, L'y')}, {2022, L""}, {2030, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(c.value, Call([&](wchar_t* b) { return GetCentralAppDir(b, c.year); }));
+    }
+    EXPECT_EQ(L"C:\\VT2020", Call([](wchar_t* b) { return GetCentralAppDir(b); }));
+    EXPECT_EQ(L"C:\\Pirk", Call([](wchar_t* b) { return GetCentralRAppDir(b, 2020); }));
+    EXPECT_EQ(L"", Call([](wchar_t* b) { return GetCentralRAppDir(b, 2019); }));
+
+    // Without a caller buffer each function has its own, overwritten by its next call.
+    const wchar_t* own = GetCentralAppDir(nullptr, 2017);
+    EXPECT_STREQ(L"C:\\VT2017", own);
+    EXPECT_EQ(own, GetCentralAppDir(nullptr, 2016));
+    EXPECT_STREQ(L"C:\\Olm2016", own);
+    EXPECT_NE(own, GetCentralAppDir(nullptr));
+    EXPECT_STREQ(L"C:\\Olm2016", own);
+}
+
+TEST_F(Folders, LocalAppDirsExpandOrFallBackToTheEnvironment)
+{
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%SystemDrive%\\Daten", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"AppData_TS", L"C:\\TS", REG_SZ, false);
+    PutKey(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", false);
+    wchar_t drive[8];
+    ASSERT_GT(::GetEnvironmentVariableW(L"SystemDrive", drive, 8), 0u);
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\Roaming");
+
+    EXPECT_EQ(std::wstring(drive) + L"\\Daten", Call([](wchar_t* b) { return GetLocalAppDir(b); }));
+    EXPECT_EQ(L"C:\\TS", Call([](wchar_t* b) { return GetLocalAppDir(b, 2019); }));
+    EXPECT_EQ(L"", Call([](wchar_t* b) { return GetLocalAppDir(b, 2018); }));  // the key without values
+    EXPECT_EQ(L"C:\\Users\\u\\Roaming\\Vekto\\Vek Tessary 2024", Call([](wchar_t* b) { return GetLocalAppDir(b, 2024); }));
+    EXPECT_EQ(L"C:\\Users\\u\\Roaming\\Vekto\\Vek Pirk 2020", Call([](wchar_t* b) { return GetLocalRAppDir(b); }));
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\Roaming\\");
+    EXPECT_EQ(L"C:\\Users\\u\\Roaming\\Vekto\\Vek Pirk 2021", Call([](wchar_t* b) { return GetLocalRAppDir(b, 2021); }));
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"C:\\PirkData", REG_SZ, false);
+    EXPECT_EQ(L"C:\\PirkData", Call([](wchar_t* b) { return GetLocalRAppDir(b); }));
+    ::SetEnvironmentVariableW(L"AppData", nullptr);
+    EXPECT_EQ(L"Vekto\\Vek Tessary 2024", Call([](wchar_t* b) { return GetLocalAppDir(b, 2024); }));
+}
+
+TEST_F(Folders, UserAppDirPrefersTheUserPart)
+{
+    PutString(HKEY_CURRENT_USER, kMain, L"AppData", L"C:\\User", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\Machine", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"AppData_", L"C:\\NoSuffix", REG_SZ, false);
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\Env");
+    EXPECT_EQ(L"C:\\User", Call([](wchar_t* b) { return GetUserAppDir(b, 2020); }));
+    // No edition here: the second value name has no suffix.
+    EXPECT_EQ(L"C:\\NoSuffix", Call([](wchar_t* b) { return GetUserAppDir(b, 2016); }));
+    EXPECT_EQ(L"C:\\Env\\Vekto\\Vek Tessary 2015", Call([](wchar_t* b) { return GetUserAppDir(b, 2015); }));
+}
+
+TEST_F(Folders, QuillfernEditionReadsTheLightInstallValue)
+{
+    SharedEditionBlock& block = EditionBlock();
+    block.code = 3;
+    std::wcscpy(block.name, L"Vek Quillfern");
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir_QF", L"C:\\QF", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kMain, L"AppData_QF", L"C:\\UserQF", REG_SZ, false);
+    EXPECT_EQ(1, UsesQuillfernInstallDir());
+    EXPECT_EQ(L"C:\\QF", Call([](wchar_t* b) { return GetCentralAppDir(b); }));
+    EXPECT_EQ(L"C:\\UserQF", Call([](wchar_t* b) { return GetUserAppDir(b, 2020); }));
+    int flags = 0;
+    UsesQuillfernInstallDir(&flags);
+    EXPECT_EQ(1, flags);
+}
+
+// The edition comes from the shared block, written before the first detection of this process.
+void SetEdition(int code, const wchar_t* name)
+{
+    SharedEditionBlock& block = EditionBlock();
+    block.code = code;
+    std::wcscpy(block.name, name);
+}
+
+struct AdaptCase {
+    const wchar_t* in;
+    const wchar_t* out;
+};
+
+void ExpectAdapted(const std::vector<AdaptCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_STREQ(c.out, AdaptToEdition(c.in));
+        std::wstring inPlace = c.in;
+        EXPECT_EQ(c.out, AdaptToEdition(inPlace));
+    }
+}
+
+TEST(Adapt, Quillfern)
+{
+    SetEdition(3, L"");
+    ExpectAdapted({{L"InstallDir", L"InstallDir_QF"},
+                   {L"installdir", L"InstallDir_QF"},
+                   {L"%VekTessary_2020_U%", L"%VekTessary_QF_2020_U%"},
+                   {L"Vek Tessary(M).chm", L"Vek Quillfern(m).chm"},
+                   {L"InstallDir2", L"InstallDir2"},
+                   {L"C:\\Vek Olm 2016\\x", L"C:\\Vek Quillfern 2016\\x"},
+                   {L"vek olm", L"Vek Quillfern"}});
+}
+
+TEST(Adapt, Tessary)
+{
+    SetEdition(4, L"Vek Tessary");
+    ExpectAdapted({{L"InstallDir", L"InstallDir_TS"},
+                   {L"Symbole", L"Symbole_T"},
+                   {L"Vek Tessary.chm", L"Vek Tessary.chm"},
+                   {L"Vek Olm(+) Vek Olm+ Vek Olm", L"Vek Tessary Vek Tessary Vek Tessary"},
+                   {L"Vek Tessary 2020", L"Vek Tessary 2020"}});
+}
+
+TEST(Adapt, OlmPlusKeepsItsNameAndDropsThePlusOfHelpFiles)
+{
+    SetEdition(2, L"Vek Olm+");
+    ExpectAdapted({{L"InstallDir", L"InstallDir"},
+                   {L"Help\\Vek Olm+.chm", L"Help\\Vek Olm.chm"},
+                   {L"C:\\P\\help\\vek olm+.CHM", L"C:\\P\\help\\Vek Olm.CHM"},
+                   {L"Vek Olm+.chm", L"Vek Olm.chm"},
+                   {L"Vek Olm+.txt", L"Vek Olm+.txt"},
+                   {L"Docs\\Vek Olm+.chm", L"Docs\\Vek Olm+.chm"}});
+}
+
+TEST(Adapt, CadRenamesTheWholeFamily)
+{
+    SetEdition(5, L"");
+    ExpectAdapted({{L"Vek Tessary_ExtACA 2020", L"Vek CADACA 2020"},
+                   {L"C:\\Vek Tessary 2020\\Vek Quillfern 2020", L"C:\\Vek CAD\\Vek CAD"},
+                   {L"Vek Olm", L"Vek CAD"},
+                   {L"InstallDir", L"InstallDir"}});
+}
+
+TEST(Adapt, WithoutAnEditionNamesStay)
+{
+    ExpectAdapted({{L"Vek Olm 2016", L"Vek Olm 2016"}, {L"InstallDir", L"InstallDir"}, {L"", L""}});
+    EXPECT_EQ(nullptr, AdaptToEdition(static_cast<const wchar_t*>(nullptr)));
+}
+
+TEST(Adapt, RingKeepsFiveHundredTexts)
+{
+    std::vector<const wchar_t*> texts;
+    for (int i = 0; i < 500; ++i)
+        texts.push_back(AdaptToEdition((L"t" + std::to_wstring(i)).c_str()));
+    for (int i = 0; i < 500; ++i)
+        ASSERT_EQ(L"t" + std::to_wstring(i), texts[static_cast<std::size_t>(i)]);
+    AdaptToEdition(L"next");
+    EXPECT_STREQ(L"next", texts[0]);
+    EXPECT_STREQ(L"t1", texts[1]);
+}
+
+}  // namespace
+}  // namespace vek
