@@ -108,6 +108,21 @@ TEST(Edition, FromSetupMedia)
     }
 }
 
+// A setup folder right below the drive has no level two above it: no setup source folder.
+TEST(Edition, ShortSetupFolderLooksNowhere)
+{
+    const std::wstring folder = L"C:\\Prg_W32";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring exe = folder + L"\\vekinfo.exe";
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE));
+    const auto r = test::RunProcess(exe, {L"edition"});
+    EXPECT_EQ(0u, r.exitCode) << r.err;
+    const auto lines = test::Lines(r.out);
+    ASSERT_EQ(5u, lines.size());
+    EXPECT_EQ(L"result=0", lines[0]);
+    test::RemoveTree(folder);
+}
+
 TEST(Edition, TheSharedBlockWinsAndIsLeftAsItWas)
 {
     test::TempDir dir;
