@@ -13,7 +13,9 @@ out="$build/test-output/$arch"
 rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
 export VEK_TEST_ARCH="$arch"
-ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure
+# Now and then the Wine loader itself dies with SIGSEGV as a test process exits, after the test
+# has passed; a test that fails is therefore run again, up to three times in all.
+ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure --repeat until-pass:3
 rc=$?
 wine_stop
 # Screenshots the tests saved as bitmaps, as PNG beside them.

@@ -1,6 +1,9 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
+#include "acad/AcadKeys.h"
+#include "acad/Releases.h"
 #include "platform/ShellFolders.h"
+#include "tools/ReleaseCalls.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
 #include "tools/Output.h"
@@ -30,6 +33,13 @@ constexpr wchar_t kUsage[] =
     L"  central-app-dir [year] | central-r-app-dir <year> | local-app-dir [year] | local-r-app-dir [year]\n"
     L"  user-app-dir <year>\n"
     L"  adapt <text>\n"
+    L"  acad-products [<release>]\n"
+    L"  working-release [<year>]\n"
+    L"  acad-key | acad-profile-key | is-lt | acad-exe [<product key>] | acad-dir [<product key>]"
+    L"   (each: [--year <year>] first)\n"
+    L"  releases <flag count> [<flag of interest>] [<flag>=<value> ...]\n"
+    L"  acr-releases <flag count 2..7> [<flag of interest 1..7>]\n"
+    L"  flavour <product name> | plain-name <product name>\n"
     L"  known-folder <name>\n"
     L"  shell-folder <name>\n"
     L"  shell-folders\n"
@@ -242,6 +252,148 @@ int Adapt(COutput& out, const Args& a)
     return 0;
 }
 
+int AcadProducts(COutput& out, const Args& a)
+{
+    if (a.size() > 1)
+        return 2;
+    CStringArray keys;
+    out.Line(L"result", vek::ListAcadProductKeys(keys, a.size() == 1 ? a[0] : nullptr));
+    for (int i = 0; i < keys.GetSize(); ++i)
+        out.Item(L"key", i, keys[i]);
+    return 0;
+}
+
+int WorkingRelease(COutput& out, const Args& a)
+{
+    int year = 0;
+    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], year)))
+        return 2;
+    if (a.size() == 1)
+        vek::SelectReleaseByYear(year);
+    out.Line(L"value", vek::GetWorkingRelease());
+    return 0;
+}
+
+// "--year <year>" in front of a command's own arguments selects the working release first.
+bool TakeYear(const Args& a, std::size_t& first)
+{
+    first = 0;
+    if (a.size() >= 1 && std::wstring_view(a[0]) == L"--year") {
+        int year = 0;
+        if (a.size() < 2 || !ParseInt(a[1], year))
+            return false;
+        vek::SelectReleaseByYear(year);
+        first = 2;
+    }
+    return true;
+}
+
+template <int Which>
+int AcadQuery(COutput& out, const Args& a)
+{
+    std::size_t first = 0;
+    if (!TakeYear(a, first))
+        return 2;
+    const std::size_t rest = a.size() - first;
+    std::wstring value;
+    switch (Which) {
+    case 0: if (rest != 0) return 2; vek::GetAcadKey(value); break;
+    case 1: if (rest != 0) return 2; vek::GetAcadProfileKey(value); break;
+    case 2: if (rest > 1) return 2; vek::GetAcadExe(value, rest ? a[first] : nullptr); break;
+    case 3: if (rest > 1) return 2; vek::GetAcadDir(value, rest ? a[first] : nullptr); break;
+    default:
+        if (rest != 0)
+            return 2;
+        out.Line(L"result", vek::IsAutoCADLT());
+        return 0;
+    }
+    out.Line(L"value", value);
+    return 0;
+}
+
+int FoundNumber(const int* found, const int* flags, int count)
+{
+    return found >= flags && found < flags + count ? static_cast<int>(found - flags) + 1 : 0;
+}
+
+int Releases(COutput& out, const Args& a)
+{
+    int count = 0;
+    if (a.size() < 1 || !ParseInt(a[0], count))
+        return 2;
+    std::vector<int> flags(72, 0);
+    int interest = 0;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        const std::wstring arg = a[i];
+        const std::size_t eq = arg.find(L'=');
+        int number = 0, value = 0;
+        if (eq == std::wstring::npos) {
+            if (i != 1 || !ParseInt(a[i], interest) || interest < 0 || interest > count)
+                return 2;
+            continue;
+        }
+        if (!ParseInt(arg.substr(0, eq).c_str(), number) || !ParseInt(arg.substr(eq + 1).c_str(), value) ||
+            number < 1 || number > count)
+            return 2;
+        flags[static_cast<std::size_t>(number - 1)] = value;
+    }
+    wchar_t key[260], profile[260], exe[260];
+    int* found = nullptr;
+    const int result = vek::tools::CallReleases(count, flags.data(), found, key, profile, exe,
+                                                interest > 0 ? &flags[static_cast<std::size_t>(interest - 1)] : nullptr);
+    if (result < 0)
+        return 2;
+    out.Line(L"result", result);
+    out.Line(L"found", FoundNumber(found, flags.data(), count));
+    out.Line(L"key", key);
+    out.Line(L"profile", profile);
+    out.Line(L"exe", exe);
+    for (int n = 0; n < count; ++n)
+        if (flags[static_cast<std::size_t>(n)] == 1)
+            out.Item(L"flag", n + 1, L"1");
+    return 0;
+}
+
+int AcrReleases(COutput& out, const Args& a)
+{
+    int count = 0, interest = 0;
+    if (a.size() < 1 || a.size() > 2 || !ParseInt(a[0], count) || count < 2 || count > 7 ||
+        (a.size() == 2 && (!ParseInt(a[1], interest) || interest < 1 || interest > count)))
+        return 2;
+    int flags[7] = {};
+    wchar_t key[260], profile[260], exe[260];
+    key[0] = profile[0] = exe[0] = L'\0';
+    int* found = nullptr;
+    const int result =
+        vek::tools::CallProductCodes(count, flags, found, key, profile, exe, interest > 0 ? &flags[interest - 1] : nullptr);
+    out.Line(L"result", result);
+    out.Line(L"found", FoundNumber(found, flags, count));
+    out.Line(L"key", key);
+    out.Line(L"profile", profile);
+    out.Line(L"exe", exe);
+    for (int n = 0; n < count; ++n)
+        out.Item(L"flag", n + 1, std::to_wstring(flags[n]));
+    return 0;
+}
+
+int Flavour(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    out.Line(L"value", vek::GetProductFlavourIndex(a[0]));
+    return 0;
+}
+
+int PlainName(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    int hint = 0;
+    out.Line(L"result", vek::IsPlainAutoCADName(a[0], hint));
+    out.Line(L"hint", hint);
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -262,6 +414,17 @@ constexpr Command kCommands[] = {
     {L"local-r-app-dir", FolderCommand<GetLocalRAppDirFixed, GetLocalRAppDirYear>},
     {L"user-app-dir", FolderCommand<nullptr, vek::GetUserAppDir>},
     {L"adapt", Adapt},
+    {L"acad-products", AcadProducts},
+    {L"working-release", WorkingRelease},
+    {L"acad-key", AcadQuery<0>},
+    {L"acad-profile-key", AcadQuery<1>},
+    {L"acad-exe", AcadQuery<2>},
+    {L"acad-dir", AcadQuery<3>},
+    {L"is-lt", AcadQuery<4>},
+    {L"releases", Releases},
+    {L"acr-releases", AcrReleases},
+    {L"flavour", Flavour},
+    {L"plain-name", PlainName},
     {L"known-folder", KnownFolder},
     {L"shell-folder", ShellFolder},
     {L"shell-folders", ShellFolders},

@@ -1,0 +1,354 @@
+#include "acad/AcadKeys.h"
+
+#include "config/CfgLines.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+#include "platform/SortedArray.h"
+
+#include <cwctype>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kAutoCAD[] = L"Software\\Autodesk\\AutoCAD";
+constexpr wchar_t kAutoCADLT[] = L"Software\\Autodesk\\AutoCAD LT";
+
+struct Flavour {
+    const wchar_t* name;
+    const wchar_t* code;
+};
+constexpr Flavour kFlavours[] = {
+    {L"Architecture", L"000"}, {L"MEP", L"111"},     {L"Civil", L"222"}, {L"Mechanical", L"333"},
+    {L"Raster Design", L"555"}, {L"AutoCAD", L"444"}, {L"", L"999"},
+};
+
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
+{
+    if (what.empty())
+        return true;
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (EqualsOrdinalNoCase(text.substr(i, what.size()), what))
+            return true;
+    return false;
+}
+
+std::wstring LastComponent(const std::wstring& path)
+{
+    const std::size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A value of a key below a root in the 64-bit view, as text; empty when missing.
+std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
+{
+    CRegKey k(OpenRegKey(root, key.c_str(), 1));
+    std::wstring out;
+    if (k)
+        QueryRegString(out, k.Get(), name);
+    return out;
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
+{
+    return text.size() >= prefix.size() && EqualsOrdinalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The executable below a product's "Location": aclt.exe for AutoCAD LT, acad.exe otherwise.
+std::wstring ExecutableIn(std::wstring location, bool lt)
+{
+    if (location.empty())
+        return {};
+    if (location.back() != L'\\')
+        location += L'\\';
+    location += lt ? L"aclt.exe" : L"acad.exe";
+    wchar_t normalised[kPathChars];
+    return NormalizePathSpelling(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0 ? std::wstring(normalised)
+                                                                                                 : location;
+}
+
+std::wstring LocationOf(const std::wstring& productKey)
+{
+    std::wstring location;
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
+    if (!key || !QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars)
+        location.clear();
+    return location;
+}
+
+}  // namespace
+
+std::wstring& GetWorkingRelease()
+{
+    static std::wstring release = L"R23.1";
+    return release;
+}
+
+std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* productName, int autocadLT)
+{
+    if (releaseKeyPath == nullptr)
+        return {};
+    const std::wstring_view path(releaseKeyPath);
+    const std::size_t slash = path.rfind(L'\\');
+    if (slash == std::wstring_view::npos)
+        return {};
+    const std::wstring_view release = path.substr(slash + 1);
+    std::size_t start = 0;
+    while (start < release.size() && !(release[start] >= L'0' && release[start] <= L'9'))
+        ++start;
+    if (start == release.size())
+        return {};
+    std::size_t end = start;
+    while (end < release.size() && ((release[end] >= L'0' && release[end] <= L'9') || release[end] == L'.'))
+        ++end;
+    const std::wstring_view run = release.substr(start, end - start);
+    const std::size_t point = run.rfind(L'.');
+    const std::wstring major(point == std::wstring_view::npos ? run : run.substr(0, point));
+    const std::wstring fraction(point == std::wstring_view::npos ? std::wstring_view(L".0") : run.substr(point));
+    std::wstring key = (major.size() < 10 ? std::wstring(10 - major.size(), L'0') : std::wstring()) + major + fraction;
+    if (key.size() < 20)
+        key.append(20 - key.size(), L'0');
+    key[0] = autocadLT == 1 ? L'9' : L'1';
+    std::wstring name = productName != nullptr ? productName : L"";
+    if (productName != nullptr) {
+        for (const Flavour& f : kFlavours) {
+            if (ContainsNoCase(name, f.name)) {
+                key += f.code;
+                break;
+            }
+        }
+    }
+    if (name.size() < 128)
+        name.append(128 - name.size(), L' ');
+    return key + name;
+}
+
+int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
+{
+    out.RemoveAll();
+    try {
+        const std::wstring wanted = release != nullptr && *release != L'\0' ? release : GetWorkingRelease();
+        CStringArray sortKeys, keys;
+        for (const wchar_t* family : {kAutoCAD, kAutoCADLT}) {
+            const int lt = family == kAutoCADLT ? 1 : 0;
+            const std::wstring familyPath = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family;
+            CStringArray releases;
+            ListRegSubkeys(familyPath.c_str(), releases, 0, 1);
+            for (const std::wstring& rel : releases) {
+                const std::wstring releasePath = familyPath + L"\\" + rel;
+                CStringArray products;
+                ListRegSubkeys(releasePath.c_str(), products, 0, 1);
+                for (const std::wstring& product : products) {
+                    const std::wstring productKey = std::wstring(family) + L"\\" + rel + L"\\" + product;
+                    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
+                    std::wstring locale, name;
+                    if (!key || !QueryRegString(locale, key.Get(), L"LocaleID") ||
+                        !QueryRegString(name, key.Get(), L"ProductName") || locale.empty() || name.empty())
+                        continue;
+                    const std::wstring sortKey = MakeProductSortKey(releasePath.c_str(), name.c_str(), lt);
+                    int pos = 0;
+                    if (FindSortedString(sortKey, sortKeys, pos))
+                        continue;  // the same product as one already listed
+                    sortKeys.InsertAt(pos, sortKey);
+                    keys.InsertAt(pos, productKey);
+                }
+            }
+        }
+
+        const std::wstring current = ReadText(HKEY_CURRENT_USER, std::wstring(kAutoCAD) + L"\\" + wanted, L"CurVer");
+        if (!current.empty()) {
+            const std::wstring prefix = MakeProductSortKey((L"\\" + wanted).c_str(), nullptr, 0).substr(0, 20);
+            for (int i = 0; i < sortKeys.GetSize(); ++i) {
+                if (StartsWithNoCase(sortKeys[i], prefix) && EqualsOrdinalNoCase(LastComponent(keys[i]), current)) {
+                    out.Add(keys[i]);
+                    sortKeys.RemoveAt(i);
+                    keys.RemoveAt(i);
+                    break;
+                }
+            }
+            for (int i = 0; i < sortKeys.GetSize();) {
+                if (StartsWithNoCase(sortKeys[i], prefix)) {
+                    out.Add(keys[i]);
+                    sortKeys.RemoveAt(i);
+                    keys.RemoveAt(i);
+                } else {
+                    ++i;
+                }
+            }
+        }
+        for (const std::wstring& k : keys)
+            out.Add(k);
+        return out.IsEmpty() ? 0 : 1;
+    } catch (...) {
+        return out.IsEmpty() ? 0 : 1;
+    }
+}
+
+int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, std::wstring& profileName)
+{
+    try {
+        productKey.clear();
+        profileKey.clear();
+        profileName.clear();
+        CStringArray list;
+        if (!ListAcadProductKeys(list, nullptr))
+            return 0;
+        const std::wstring first = list[0];
+        const std::size_t last = first.rfind(L'\\');
+        const std::size_t before = last == std::wstring::npos || last == 0 ? std::wstring::npos : first.rfind(L'\\', last - 1);
+        const std::wstring release =
+            before == std::wstring::npos ? std::wstring() : first.substr(before + 1, last - before - 1);
+        if (release.empty() || !EqualsOrdinalNoCase(release, GetWorkingRelease()))
+            return 1;
+        productKey = first;
+        const std::wstring profiles = first + L"\\Profiles";
+        profileName = ReadText(HKEY_CURRENT_USER, profiles, nullptr);
+        if (profileName.empty())
+            profileName = ReadText(HKEY_LOCAL_MACHINE, profiles, L"default");
+        profileKey = profileName.empty() ? std::wstring() : profiles + L"\\" + profileName;
+        return 1;
+    } catch (...) {
+        productKey.clear();
+        profileKey.clear();
+        profileName.clear();
+        return 0;
+    }
+}
+
+const wchar_t* GetAcadKey(std::wstring& out)
+{
+    try {
+        std::wstring profile, name;
+        if (!GetCurrentProductKeys(out, profile, name))
+            out.clear();
+    } catch (...) {
+        out.clear();
+    }
+    return out.c_str();
+}
+
+const wchar_t* GetAcadProfileKey(std::wstring& out)
+{
+    try {
+        std::wstring product, name;
+        if (!GetCurrentProductKeys(product, out, name))
+            out.clear();
+    } catch (...) {
+        out.clear();
+    }
+    return out.c_str();
+}
+
+const wchar_t* GetAcadExe(std::wstring& out) { return GetAcadExe(out, nullptr); }
+
+const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
+{
+    try {
+        out.clear();
+        const std::wstring key = productKey != nullptr ? productKey : L"";
+        std::vector<std::size_t> slashes;
+        for (std::size_t i = 0; i < key.size() && slashes.size() < 3; ++i)
+            if (key[i] == L'\\')
+                slashes.push_back(i);
+        const std::wstring family =
+            slashes.size() == 3 ? key.substr(slashes[1] + 1, slashes[2] - slashes[1] - 1) : std::wstring();
+        if (!family.empty()) {
+            const bool lt = EqualsOrdinalNoCase(family, L"AutoCAD LT");
+            CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key.c_str(), 1));
+            if (k)
+                out = ExecutableIn(LocationOf(key), lt);
+            return out.c_str();
+        }
+        // The user's current choice: product family, release, product.
+        std::wstring path = L"Software\\Autodesk";
+        bool lt = false;
+        for (int step = 0; step < 3 && !path.empty(); ++step) {
+            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, path.c_str(), 1));
+            std::wstring value;
+            if (!k || !QueryRegString(value, k.Get(), step == 0 ? L"CurProd" : L"CurVer") || value.empty()) {
+                path.clear();
+                break;
+            }
+            if (step == 0)
+                lt = EqualsOrdinalNoCase(value, L"AutoCAD LT");
+            path += L"\\" + value;
+        }
+        if (!path.empty())
+            out = ExecutableIn(LocationOf(path), lt);
+    } catch (...) {
+        out.clear();
+    }
+    return out.c_str();
+}
+
+const wchar_t* GetAcadDir(std::wstring& out) { return GetAcadDir(out, nullptr); }
+
+const wchar_t* GetAcadDir(std::wstring& out, const wchar_t* productKey)
+{
+    try {
+        GetAcadExe(out, productKey);
+        const std::size_t slash = out.rfind(L'\\');
+        if (slash == std::wstring::npos)
+            out.clear();
+        else
+            out.resize(slash);
+    } catch (...) {
+        out.clear();
+    }
+    return out.c_str();
+}
+
+int IsAutoCADLT()
+{
+    try {
+        std::wstring profile;
+        GetAcadProfileKey(profile);
+        const std::size_t first = profile.find(L'\\');
+        const std::size_t second = first == std::wstring::npos ? first : profile.find(L'\\', first + 1);
+        if (second == std::wstring::npos)
+            return 0;
+        return StartsWithNoCase(std::wstring_view(profile).substr(second + 1), L"AutoCAD LT") ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size)
+{
+    try {
+        if (path == nullptr)
+            return 0;
+        std::wstring p(path);
+        std::size_t pos = 0;
+        if (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\')
+            pos = 2;
+        else if (p.size() >= 2 && p[1] == L':')
+            pos = 2;
+        for (std::size_t slash = p.find(L'\\', pos); slash != std::wstring::npos; slash = p.find(L'\\', slash + 1)) {
+            std::size_t end = p.find(L'\\', slash + 1);
+            if (end == std::wstring::npos)
+                end = p.size();
+            if (end == slash + 1)
+                continue;
+            const std::wstring upTo = p.substr(0, end);
+            if (upTo.find_first_of(L"*?") != std::wstring::npos)
+                continue;  // a pattern names no single entry
+            WIN32_FIND_DATAW data;
+            CFindHandle find(::FindFirstFileW(upTo.c_str(), &data));
+            if (find)
+                p.replace(slash + 1, end - slash - 1, data.cFileName);
+        }
+        const int needed = static_cast<int>(p.size()) + 1;
+        if (buffer == nullptr)
+            return needed;
+        if (size < needed)
+            return 0;
+        CopyToBuffer(buffer, static_cast<std::size_t>(size), p);
+        return needed - 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace vek

@@ -1,0 +1,38 @@
+// AutoCAD's own registry entries: installed products in the library's order, the working
+// release, and the current product's keys, executable and folder. Everything is read in the
+// 64-bit registry view.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Export.h"
+
+#include <string>
+
+namespace vek {
+
+// Each fills out and gives a pointer to its text (valid while out is unchanged); empty when none.
+VEK_API const wchar_t* GetAcadKey(std::wstring& out);
+VEK_API const wchar_t* GetAcadProfileKey(std::wstring& out);
+VEK_API const wchar_t* GetAcadExe(std::wstring& out);
+VEK_API const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey);
+VEK_API const wchar_t* GetAcadDir(std::wstring& out);
+VEK_API const wchar_t* GetAcadDir(std::wstring& out, const wchar_t* productKey);
+VEK_API int IsAutoCADLT();
+
+// The process-wide working release (an R-number, "R23.1" until changed).
+std::wstring& GetWorkingRelease();
+
+// The installed products ("Software\Autodesk\{family}\{release}\{product}"): the user's current
+// product of release (null or empty: the working release) first, then that release's other
+// AutoCAD products, then all others by sort key. 1 when any is listed.
+int ListAcadProductKeys(CStringArray& out, const wchar_t* release);
+// The text whose order is the product list's order.
+std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* productName, int autocadLT);
+// The current product of the working release, its profile key and profile name.
+int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, std::wstring& profileName);
+
+// path with each existing component in the spelling the file system keeps. The result's length;
+// 0 when it does not fit size characters (terminator included); the needed size without buffer.
+int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size);
+
+}  // namespace vek

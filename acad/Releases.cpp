@@ -1,0 +1,324 @@
+#include "acad/Releases.h"
+
+#include "acad/AcadKeys.h"
+#include "config/CfgLines.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr const wchar_t* kReleaseTable[] = {
+    L"R18.2", L"R19.0", L"R19.1", L"R20.0", L"R20.1", L"R21.0", L"R22.0", L"R23.0", L"R23.1", L"R24.0", L"R24.1",
+};
+constexpr int kFirstTableYear = 2012;
+constexpr int kLastTableYear = 2022;
+constexpr int kFilterFlag = 44;  // AutoCAD 2020: the value 2 there asks for filter mode
+
+bool FindNoCase(std::wstring_view text, std::wstring_view what, std::size_t at)
+{
+    return at + what.size() <= text.size() && EqualsOrdinalNoCase(text.substr(at, what.size()), what);
+}
+
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
+{
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (FindNoCase(text, what, i))
+            return true;
+    return false;
+}
+
+enum Column { kLT = 0, kAutoCAD = 1, kArchitecture = 2 };
+
+// The slot the tests of a column give the name at position i; 0 when none holds there.
+int SlotAt(const std::wstring& name, std::size_t i, Column column, int year)
+{
+    const auto test = [&](const wchar_t* text) { return FindNoCase(name, text, i); };
+    if (column == kArchitecture) {
+        if (test(L"2.0i"))
+            return 2;
+        if (test(L"2.0"))
+            return 1;
+    } else {
+        if (test(L"2000i"))
+            return 2;
+        if (test(L"2000"))
+            return 1;
+        if (test(L"2002"))
+            return 3;
+    }
+    for (int y = 2004; y <= 2017; ++y) {
+        const bool blank = column == kArchitecture || (column == kAutoCAD && y >= 2012);
+        const std::wstring text = (blank ? L" " : L"") + std::to_wstring(y);
+        if (test(text.c_str()))
+            return y - 2000;  // 2004 is slot 4 ... 2017 is slot 17
+    }
+    if (year >= 2018 && year <= 2024)
+        return year - 2000;
+    if (column == kArchitecture) {
+        if (test(L" 2"))
+            return 1;
+        if (test(L" 3.3"))
+            return 3;
+        if (test(L" 3"))
+            return 2;
+    }
+    return 0;
+}
+
+bool IsTooNew(const std::wstring& location)
+{
+    for (std::size_t at = location.find(L'2'); at != std::wstring::npos; at = location.find(L'2', at + 4)) {
+        if (ParseLeadingInt(std::wstring_view(location).substr(at, 4)) > 2020)
+            return true;
+    }
+    return false;
+}
+
+void Drop(CStringArray& a, int i)
+{
+    if (a.IsValidIndex(i))
+        a.RemoveAt(i);
+}
+
+}  // namespace
+
+const wchar_t* ReleaseOfYear(int year)
+{
+    if (year < kFirstTableYear || year > kLastTableYear)
+        year = 2020;
+    return kReleaseTable[year - kFirstTableYear];
+}
+
+int SelectReleaseByYear(int year)
+{
+    GetWorkingRelease() = ReleaseOfYear(year);
+    return 1;
+}
+
+WorkingReleaseScope::WorkingReleaseScope(int year) : m_Saved(GetWorkingRelease()) { SelectReleaseByYear(year); }
+
+WorkingReleaseScope::~WorkingReleaseScope() { GetWorkingRelease().swap(m_Saved); }
+
+int GetProductReleaseYear(const wchar_t* productKey)
+{
+    if (productKey == nullptr || *productKey == L'\0')
+        return 2020;
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey, 1));
+    std::wstring text;
+    if (!key || !QueryRegString(text, key.Get(), L"UPIRELEASE") || text.empty())
+        return 2020;
+    return ParseLeadingInt(text);
+}
+
+int IsPlainAutoCADName(const wchar_t* name, int& hint)
+{
+    hint = 0;
+    if (name == nullptr || *name == L'\0')
+        return 0;
+    const std::wstring_view n(name);
+    for (const wchar_t* other : {L" LT ", L" Architecture ", L" Architectural Desktop "}) {
+        if (ContainsNoCase(n, other)) {
+            hint = 1;
+            return 0;
+        }
+    }
+    for (int year = 2010; year <= 2020; ++year) {
+        const std::wstring base = L"AutoCAD " + std::to_wstring(year);
+        if (FindNoCase(n, base + L" - ", 0) || EqualsOrdinalNoCase(n, base))
+            return 1;
+    }
+    return 0;
+}
+
+int GetProductFlavourIndex(const wchar_t* name)
+{
+    if (name == nullptr || *name == L'\0')
+        return 99;
+    const std::wstring_view n(name);
+    for (std::size_t i = 0; i < n.size(); ++i) {
+        if (FindNoCase(n, L" LT", i))
+            return 0;
+        if (FindNoCase(n, L" Architecture", i))
+            return 2;
+        if (FindNoCase(n, L" Civil", i))
+            return 4;
+        if (FindNoCase(n, L" Elec", i))
+            return 3;
+    }
+    return 1;
+}
+
+int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray& locations, int& current)
+{
+    current = -1;
+    if (!ListAcadProductKeys(keys, nullptr))
+        return 0;
+    for (int i = 0; i < keys.GetSize();) {
+        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keys[i].c_str(), 1));
+        if (!key) {
+            keys.RemoveAt(i);
+            continue;
+        }
+        std::wstring location;
+        if ((!QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars) &&
+            (!QueryRegString(location, key.Get(), L"AcadLocation") || location.size() >= kPathChars))
+            location.clear();
+        if (!location.empty()) {
+            if (location.back() == L'\\')
+                location.pop_back();
+            wchar_t normalised[kPathChars];
+            if (NormalizePathSpelling(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0)
+                location = normalised;
+            // The user's product comes first in the list: a product with a folder makes it current.
+            current = 0;
+        }
+        locations.Add(location);
+        std::wstring name;
+        const bool named = QueryRegString(name, key.Get(), L"ProductName") && name.size() < kPathChars;
+        if (IsTooNew(location) || !named) {
+            Drop(locations, locations.GetSize() - 1);
+            keys.RemoveAt(i);
+            if (current == i)
+                current = -1;
+            continue;
+        }
+        names.Add(name);
+        ++i;
+    }
+    return 1;
+}
+
+int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
+                   const int* interest)
+{
+    try {
+        CStringArray names, keys, locations;
+        int current = -1;
+        const int result = ListInstalledProducts(names, keys, locations, current);
+        const bool filter = *flags[kFilterFlag - 1] == 2;
+        for (int i = 0; i < kReleaseFlags; ++i)
+            *flags[i] = 0;
+        found = nullptr;
+        for (wchar_t* buffer : {key, profile, exe})
+            if (buffer != nullptr)
+                buffer[0] = L'\0';
+
+        const auto drop = [&](int i) {
+            names.RemoveAt(i);
+            keys.RemoveAt(i);
+            Drop(locations, i);
+        };
+        if (filter) {
+            const std::wstring remembered = names.IsValidIndex(current) ? names[current] : std::wstring();
+            const bool hadCurrent = names.IsValidIndex(current);
+            for (int i = names.GetSize() - 1; i >= 0; --i) {
+                int hint = 0;
+                if (!IsPlainAutoCADName(names[i].c_str(), hint) && hint == 0)
+                    drop(i);
+            }
+            if (hadCurrent) {
+                current = -1;
+                for (int i = 0; i < names.GetSize(); ++i)
+                    if (names[i] == remembered)
+                        current = i;
+            }
+        }
+
+        // One main-line product stays: the current one, else the last plain one.
+        std::vector<int> mainLine;
+        int plain = -1;
+        bool currentIsMainLine = false;
+        for (int i = 0; i < names.GetSize(); ++i) {
+            if (ContainsNoCase(names[i], L" LT ") || ContainsNoCase(names[i], L" Architecture "))
+                continue;
+            mainLine.push_back(i);
+            if (i == current)
+                currentIsMainLine = true;
+            int hint = 0;
+            if (IsPlainAutoCADName(names[i].c_str(), hint))
+                plain = i;
+        }
+        if (mainLine.size() >= 2 && (currentIsMainLine || plain >= 0)) {
+            const int keep = currentIsMainLine ? current : plain;
+            for (auto it = mainLine.rbegin(); it != mainLine.rend(); ++it) {
+                if (*it == keep)
+                    continue;
+                drop(*it);
+                if (*it < current)
+                    --current;
+            }
+        }
+
+        for (int i = 0; i < names.GetSize(); ++i) {
+            const std::wstring& name = names[i];
+            const int year = GetProductReleaseYear(keys[i].c_str());
+            Column column = kAutoCAD;
+            if (ContainsNoCase(name, L" LT ")) {
+                column = kLT;
+            } else {
+                for (std::size_t at = 0; at + 13 <= name.size(); ++at) {
+                    if (FindNoCase(name, L"AutoCAD ", at) && ParseLeadingInt(std::wstring_view(name).substr(at + 8, 4)) >= 2000)
+                        break;
+                    if (FindNoCase(name, L"Architectural", at) || FindNoCase(name, L" Architecture ", at)) {
+                        column = kArchitecture;
+                        break;
+                    }
+                }
+            }
+            int* flag = nullptr;
+            for (std::size_t at = 0; at < name.size() && flag == nullptr; ++at) {
+                const int slot = SlotAt(name, at, column, year);
+                if (slot > 0)
+                    flag = flags[column * kReleaseSlots + slot - 1];
+            }
+            if (flag == nullptr)
+                continue;
+            *flag = 1;
+            const bool details = interest != nullptr ? flag == interest : i == current;
+            if (!details)
+                continue;
+            found = flag;
+            if (key != nullptr)
+                CopyToBuffer(key, kPathChars, keys[i]);
+            if (profile != nullptr) {
+                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), 1));
+                std::wstring profileName;
+                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
+                    CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);
+            }
+            if (exe != nullptr) {
+                std::wstring dir;
+                GetAcadDir(dir, keys[i].c_str());
+                if (!dir.empty() && dir.back() == L'\\')
+                    dir.pop_back();
+                CopyToBuffer(exe, kPathChars, dir + (column == kLT ? L"\\ACLT.exe" : L"\\aCaD.eXe"));
+            }
+        }
+        return result;
+    } catch (...) {
+        found = nullptr;
+        return 0;
+    }
+}
+
+int DetectReleasesUpTo(int slots, int* const* flags, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
+                       const int* interest)
+{
+    int own[kReleaseFlags] = {};
+    int* all[kReleaseFlags];
+    for (int family = 0; family < 3; ++family)
+        for (int slot = 0; slot < kReleaseSlots; ++slot)
+            all[family * kReleaseSlots + slot] =
+                slot < slots ? flags[family * slots + slot] : &own[family * kReleaseSlots + slot];
+    const int result = DetectReleases(all, found, key, profile, exe, interest);
+    if (found >= own && found < own + kReleaseFlags)
+        found = nullptr;
+    return result;
+}
+
+}  // namespace vek

@@ -1,0 +1,215 @@
+#include "acad/ProductCodes.h"
+#include "acad/ReleaseExports.h"
+#include "acad/Releases.h"
+
+#include "tests/acad/AcadFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+using test::AcadProduct;
+
+TEST(ReleaseTable, YearsToReleases)
+{
+    struct Case {
+        int year;
+        const wchar_t* release;
+    };
+    for (const Case& c : {Case{2011, L"R23.1"}, Case{2023, L"R23.1"}, Case{0, L"R23.1"}, Case{2012, L"R18.2"},
+                          Case{2019, L"R23.0"}, Case{2021, L"R24.0"}, Case{2022, L"R24.1"}}) {
+        SCOPED_TRACE(c.year);
+        EXPECT_EQ(1, SelectReleaseByYear(c.year));
+        EXPECT_EQ(c.release, GetWorkingRelease());
+    }
+    SelectReleaseByYear(2014);
+    {
+        WorkingReleaseScope scope(2019);
+        EXPECT_EQ(L"R23.0", GetWorkingRelease());
+    }
+    EXPECT_EQ(L"R19.1", GetWorkingRelease());
+}
+
+TEST(ProductNames, PlainNamesAndFlavours)
+{
+    struct Case {
+        const wchar_t* name;
+        int plain;
+        int hint;
+        int flavour;
+    };
+    const Case cases[] = {
+        {L"AutoCAD 2020 - English", 1, 0, 1},       {L"autocad 2010", 1, 0, 1},
+        {L"AutoCAD 2021 - English", 0, 0, 1},       {L"AutoCAD 2020", 1, 0, 1},
+        {L"AutoCAD 2020 English", 0, 0, 1},         {L"AutoCAD LT 2020 - English", 0, 1, 0},
+        {L"AutoCAD Architecture 2020 - Deutsch", 0, 1, 2}, {L"Architectural Desktop 2006", 0, 0, 1},
+        {L"AutoCAD Civil 3D 2020", 0, 0, 4},        {L"AutoCAD Electrical 2020", 0, 0, 3},
+        {L"", 0, 0, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int hint = 7;
+        EXPECT_EQ(c.plain, IsPlainAutoCADName(c.name, hint));
+        EXPECT_EQ(c.hint, hint);
+        EXPECT_EQ(c.flavour, GetProductFlavourIndex(c.name));
+    }
+    int hint = 7;
+    EXPECT_EQ(0, IsPlainAutoCADName(nullptr, hint));
+    EXPECT_EQ(99, GetProductFlavourIndex(nullptr));
+}
+
+class Releases : public test::AcadMachine {
+protected:
+    struct Run {
+        int result;
+        std::vector<int> set;  // the flag numbers that are 1
+        int found;             // the number of the found flag, 0 for null
+        std::wstring key, profile, exe;
+    };
+    // ___GetACReleases with the given entry values and flag of interest (0: none).
+    static Run Detect(std::vector<std::pair<int, int>> entry = {}, int interest = 0)
+    {
+        int f[kReleaseFlags] = {};
+        for (auto [n, v] : entry)
+            f[n - 1] = v;
+        int* flags[kReleaseFlags];
+        for (int i = 0; i < kReleaseFlags; ++i)
+            flags[i] = &f[i];
+        int* found = reinterpret_cast<int*>(1);
+        wchar_t key[260] = L"x", profile[260] = L"x", exe[260] = L"x";
+        Run r;
+        r.result = DetectReleases(flags, found, key, profile, exe, interest ? &f[interest - 1] : nullptr);
+        for (int i = 0; i < kReleaseFlags; ++i)
+            if (f[i] == 1)
+                r.set.push_back(i + 1);
+        r.found = found ? static_cast<int>(found - f) + 1 : 0;
+        r.key = key;
+        r.profile = profile;
+        r.exe = exe;
+        return r;
+    }
+};
+
+TEST_F(Releases, FlagsByFamilyAndYear)
+{
+    Install({{L"AutoCAD", L"R22.0", L"ACAD-1001:409", L"AutoCAD Mechanical", L"C:\\Mech", L"2018"},
+             {L"AutoCAD LT", L"R22.0", L"ACADLT-1001:409", L"AutoCAD LT 2018 - English", L"C:\\LT", L"2018"},
+             {L"AutoCAD", L"R23.1", L"ACAD-3004:407", L"AutoCAD Architecture 2020 - Deutsch", L"C:\\ACA", L"2020"},
+             {L"AutoCAD", L"R24.0", L"ACAD-4001:409", L"AutoCAD 2021 - English", L"C:\\Program Files\\AutoCAD 2021"}});
+    const Run r = Detect();
+    EXPECT_EQ(1, r.result);
+    // LT 2018 is flag 18, Mechanical 2018 (no year in its name) flag 24 + 18, Architecture 2020
+    // flag 48 + 20; AutoCAD 2021 lies in a folder named after a newer year: not seen.
+    EXPECT_EQ((std::vector<int>{18, 42, 68}), r.set);
+    // A product with a folder is taken as the user's: the first in the list gives the details.
+    EXPECT_EQ(42, r.found);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD\\R22.0\\ACAD-1001:409", r.key);
+    EXPECT_EQ(L"C:\\Mech\\aCaD.eXe", r.exe);
+}
+
+TEST_F(Releases, DetailsForTheFlagOfInterest)
+{
+    const AcadProduct lt{L"AutoCAD LT", L"R22.0", L"ACADLT-1001:409", L"AutoCAD LT 2018 - English", L"C:\\LT\\", L"2018"};
+    Install({lt, {L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English", L""}});
+    SetProfile(lt, L"Vek");
+    Run r = Detect({}, 18);
+    EXPECT_EQ(18, r.found);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:409", r.key);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:409\\Profiles\\Vek", r.profile);
+    EXPECT_EQ(L"C:\\LT\\ACLT.exe", r.exe);
+    // Without a location the executable is only its name.
+    r = Detect({}, 44);
+    EXPECT_EQ(44, r.found);
+    EXPECT_EQ(L"\\aCaD.eXe", r.exe);
+    EXPECT_EQ(L"", r.profile);
+}
+
+TEST_F(Releases, OneMainLineProductStays)
+{
+    Install({{L"AutoCAD", L"R23.0", L"ACAD-2001:409", L"AutoCAD 2019 - English", L"", L"2019"},
+             {L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English", L"", L"2020"},
+             {L"AutoCAD", L"R23.1", L"ACAD-3006:409", L"AutoCAD MEP 2020 - English", L"", L"2020"}});
+    // No folders: no current product. The last plain one (2020) keeps its flag; MEP is main-line
+    // too and goes.
+    const Run none = Detect();
+    EXPECT_EQ((std::vector<int>{44}), none.set);
+    EXPECT_EQ(0, none.found);
+    EXPECT_EQ(L"", none.key);
+    // With a current product (a folder), it is the one that stays.
+    Install({{L"AutoCAD", L"R23.0", L"ACAD-2001:409", L"AutoCAD 2019 - English", L"C:\\A2019", L"2019"}});
+    SetCurrent(L"AutoCAD", L"R23.1", L"ACAD-3006:409");
+    PutString(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD\\R23.1", L"CurVer", L"ACAD-3006:409");
+    const Run r = Detect();
+    EXPECT_EQ((std::vector<int>{44}), r.set);
+    EXPECT_EQ(44, r.found);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3006:409", r.key);
+}
+
+TEST_F(Releases, FilterModeKeepsPlainNamesLTAndArchitecture)
+{
+    Install({{L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English", L"", L"2020"},
+             {L"AutoCAD", L"R23.1", L"ACAD-3004:407", L"AutoCAD Architecture 2020 - Deutsch", L"", L"2020"},
+             {L"AutoCAD", L"R23.1", L"ACAD-3005:409", L"AutoCAD Mechanical 2020", L"", L"2019"}});
+    // Mechanical (main-line, not plain) would take slot 19 without the filter; with it, it is gone.
+    EXPECT_EQ((std::vector<int>{44, 68}), Detect({{44, 2}}).set);
+}
+
+TEST_F(Releases, NarrowOverloadsHaveTheirOwnFlags)
+{
+    Install({{L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English", L"C:\\A", L"2020"}});
+    SetCurrent(L"AutoCAD", L"R23.1", L"ACAD-3001:409");
+    int f[48] = {};
+    int* found = nullptr;
+    wchar_t key[260], profile[260], exe[260];
+    // The 48-flag form has no 2020 slot: the current product's flag is private, so no details.
+    GetACReleases(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11], f[12], f[13], f[14], f[15],
+                  f[16], f[17], f[18], f[19], f[20], f[21], f[22], f[23], f[24], f[25], f[26], f[27], f[28], f[29],
+                  f[30], f[31], f[32], f[33], f[34], f[35], f[36], f[37], f[38], f[39], f[40], f[41], f[42], f[43],
+                  f[44], f[45], f[46], f[47], found, key, profile, exe, nullptr);
+    EXPECT_EQ(nullptr, found);
+    for (int v : f)
+        EXPECT_EQ(0, v);
+}
+
+TEST_F(Releases, InstallerCodesConfirmReleases)
+{
+    EXPECT_TRUE(MatchesInstallerCode(2010, L"{5783F2D7-8001-0409-0022-0060B0CE6BBA}"));
+    EXPECT_TRUE(MatchesInstallerCode(2011, L"{5783f2d7-8001-0409-0022-0060b0ce6bba}"));
+    EXPECT_TRUE(MatchesInstallerCode(2009, L"{5783F2D7-7001-0405-0012-0060B0CE6BBA}"));  // another language
+    EXPECT_FALSE(MatchesInstallerCode(2008, L"{5783F2D7-6001-0409-0012-0060B0CE6BBA}"));
+    EXPECT_FALSE(MatchesInstallerCode(2009, L"{5783F2D7-7001-0407-0013-0060B0CE6BBA}"));
+    EXPECT_FALSE(MatchesInstallerCode(2013, L"{5783F2D7-A001-0407-0012-0060B0CE6BBA}"));
+
+    Install({{L"AutoCAD", L"R18.0", L"ACAD-8001:409", L"AutoCAD 2010 - English", L"C:\\A2010", L"2010",
+              L"{5783F2D7-8001-0409-0022-0060B0CE6BBA}"}});
+    int r[7] = {};
+    int* found = nullptr;
+    wchar_t key[260] = L"", profile[260] = L"", exe[260] = L"";
+    EXPECT_EQ(1, GetACRReleases(r[0], r[1], r[2], r[3], r[4], r[5], r[6], found, key, profile, exe, nullptr));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 1, 0, 0}), std::vector<int>(r, r + 7));
+    EXPECT_EQ(&r[4], found);
+    EXPECT_STREQ(L"Software\\Autodesk\\AutoCAD\\R18.0\\ACAD-8001:409", key);
+
+    // Single mode for 2009: found by name, but its code's fourth group differs.
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Autodesk");
+    Install({{L"AutoCAD", L"R17.2", L"ACAD-7001:407", L"AutoCAD 2009 - Deutsch", L"C:\\A2009", L"2009",
+              L"{5783F2D7-7001-0407-0099-0060B0CE6BBA}"},
+             {L"AutoCAD LT", L"R17.2", L"ACADLT-7001:407", L"AutoCAD LT 2009 - Deutsch", L"C:\\LT2009", L"2009"}});
+    int s[7] = {};
+    EXPECT_EQ(0, GetACRReleases(s[0], s[1], s[2], s[3], s[4], s[5], s[6], found, key, profile, exe, &s[3]));
+    EXPECT_EQ(0, s[3]);
+    int u[7] = {};
+    Install({{L"AutoCAD", L"R17.2", L"ACAD-7001:407", L"AutoCAD 2009 - Deutsch", L"C:\\A2009", L"2009",
+              L"{5783F2D7-7001-0409-0012-0060B0CE6BBA}"}});
+    EXPECT_EQ(1, GetACRReleases(u[0], u[1], u[2], u[3], u[4], u[5], u[6], found, key, profile, exe, &u[3]));
+    EXPECT_EQ(1, u[3]);
+    // The two-flag form never reports 2008 or later.
+    int t[2] = {1, 1};
+    GetACRReleases(t[0], t[1], found, key, profile, exe, nullptr);
+    EXPECT_EQ(0, t[0]);
+    EXPECT_EQ(0, t[1]);
+}
+
+}  // namespace
+}  // namespace vek
