@@ -1,0 +1,150 @@
+// AutoCAD queries on a machine with 60 products over 10 releases in both families, against a
+// bare enumeration of the same keys reading the same values. Ratios measured in one run.
+#include "acad/AcadKeys.h"
+#include "acad/ReleaseExports.h"
+#include "acad/Releases.h"
+#include "platform/Handle.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace vek;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr wchar_t kScratch[] = L"Software\\VekBenchAcad";
+
+void Put(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value)
+{
+    CRegKey k;
+    ::RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, k.Put(), nullptr);
+    ::RegSetValueExW(k.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * 2));
+}
+
+void BuildMachine()
+{
+    const wchar_t* releases[] = {L"R18.2", L"R19.0", L"R19.1", L"R20.0", L"R20.1",
+                                 L"R21.0", L"R22.0", L"R23.0", L"R23.1", L"R24.0"};
+    const wchar_t* flavours[] = {L"", L" Architecture", L" Mechanical"};
+    int n = 0;
+    for (int r = 0; r < 10; ++r) {
+        const int year = 2012 + r;
+        for (const wchar_t* family : {L"AutoCAD", L"AutoCAD LT"}) {
+            for (int f = 0; f < 3 && n < 60; ++f, ++n) {
+                const bool lt = std::wstring(family) == L"AutoCAD LT";
+                const std::wstring product = (lt ? L"ACADLT-" : L"ACAD-") + std::to_wstring(1000 + n) + L":409";
+                const std::wstring key = std::wstring(L"Software\\Autodesk\\") + family + L"\\" + releases[r] + L"\\" + product;
+                const std::wstring name = std::wstring(lt ? L"AutoCAD LT" : L"AutoCAD") + (lt ? L"" : flavours[f]) + L" " +
+                                          std::to_wstring(year) + L" - English " + std::to_wstring(f);
+                Put(HKEY_LOCAL_MACHINE, key, L"ProductName", name);
+                Put(HKEY_LOCAL_MACHINE, key, L"LocaleID", L"409");
+                Put(HKEY_LOCAL_MACHINE, key, L"Location", L"C:\\Program Files\\Autodesk\\" + product.substr(0, 9));
+                Put(HKEY_LOCAL_MACHINE, key, L"UPIRELEASE", std::to_wstring(year));
+            }
+        }
+    }
+    Put(HKEY_CURRENT_USER, L"Software\\Autodesk", L"CurProd", L"AutoCAD");
+    Put(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", L"CurVer", L"R23.1");
+    Put(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD\\R23.1", L"CurVer", L"ACAD-1049:409");
+}
+
+// What any reader of the product list does at least: every product key, its two values.
+std::size_t BareWalk(bool releaseValues)
+{
+    std::size_t chars = 0;
+    for (const wchar_t* family : {L"Software\\Autodesk\\AutoCAD", L"Software\\Autodesk\\AutoCAD LT"}) {
+        CRegKey f;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, family, 0, KEY_READ | KEY_WOW64_64KEY, f.Put()) != ERROR_SUCCESS)
+            continue;
+        wchar_t rel[256], prod[256], value[520];
+        for (DWORD i = 0;; ++i) {
+            DWORD n = 256;
+            if (::RegEnumKeyExW(f.Get(), i, rel, &n, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            CRegKey r;
+            ::RegOpenKeyExW(f.Get(), rel, 0, KEY_READ | KEY_WOW64_64KEY, r.Put());
+            for (DWORD j = 0;; ++j) {
+                DWORD m = 256;
+                if (::RegEnumKeyExW(r.Get(), j, prod, &m, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                CRegKey p;
+                ::RegOpenKeyExW(r.Get(), prod, 0, KEY_READ | KEY_WOW64_64KEY, p.Put());
+                std::vector<const wchar_t*> names{L"LocaleID", L"ProductName"};
+                if (releaseValues)
+                    names.insert(names.end(), {L"Location", L"ProductName", L"UPIRELEASE"});
+                for (const wchar_t* name : names) {
+                    DWORD size = sizeof value;
+                    if (::RegQueryValueExW(p.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) == 0)
+                        chars += size;
+                }
+            }
+        }
+    }
+    return chars;
+}
+
+template <typename F>
+double MedianMs(F f, int rounds = 9)
+{
+    std::vector<double> t;
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2];
+}
+
+}  // namespace
+
+int main()
+{
+    CRegKey machine, user;
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKLM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, machine.Put(), nullptr);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKCU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, user.Put(), nullptr);
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine.Get());
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, user.Get());
+    BuildMachine();
+
+    std::size_t sink = 0;
+    const double bare = MedianMs([&] { sink += BareWalk(false); });
+    const double bareReleases = MedianMs([&] { sink += BareWalk(true); });
+    const double list = MedianMs([&] {
+        CStringArray keys;
+        sink += static_cast<std::size_t>(ListAcadProductKeys(keys, nullptr));
+    });
+    const double key = MedianMs([&] {
+        std::wstring s;
+        sink += std::wstring(GetAcadKey(s)).size();
+    });
+    const double releases = MedianMs([&] {
+        int f[72] = {};
+        int* flags[72];
+        for (int i = 0; i < 72; ++i)
+            flags[i] = &f[i];
+        int* found = nullptr;
+        wchar_t k[260], p[260], e[260];
+        sink += static_cast<std::size_t>(DetectReleases(flags, found, k, p, e, nullptr));
+    });
+
+    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    machine.Reset();
+    user.Reset();
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
+    std::printf("(checksum %zu)\n", sink);
+    std::printf("ListAcadProductKeys: %.2f ms   bare enumeration: %.2f ms   ratio %.1fx\n", list, bare, list / bare);
+    std::printf("GetAcadKey: %.2f ms   ratio %.1fx to the bare enumeration\n", key, key / bare);
+    std::printf("GetACReleases: %.2f ms   bare enumeration with its values: %.2f ms   ratio %.1fx\n", releases,
+                bareReleases, releases / bareReleases);
+    return 0;
+}
