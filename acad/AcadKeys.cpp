@@ -24,16 +24,6 @@ constexpr Flavour kFlavours[] = {
     {L"Raster Design", L"555"}, {L"AutoCAD", L"444"}, {L"", L"999"},
 };
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
-{
-    if (what.empty())
-        return true;
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqualsOrdinalNoCase(text.substr(i, what.size()), what))
-            return true;
-    return false;
-}
-
 std::wstring LastComponent(const std::wstring& path)
 {
     const std::size_t slash = path.rfind(L'\\');
@@ -48,11 +38,6 @@ std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
     if (k)
         QueryRegString(out, k.Get(), name);
     return out;
-}
-
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix)
-{
-    return text.size() >= prefix.size() && EqualsOrdinalNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The executable below a product's "Location": aclt.exe for AutoCAD LT, acad.exe otherwise.

@@ -19,25 +19,12 @@ constexpr int kFirstTableYear = 2012;
 constexpr int kLastTableYear = 2022;
 constexpr int kFilterFlag = 44;  // AutoCAD 2020: the value 2 there asks for filter mode
 
-bool FindNoCase(std::wstring_view text, std::wstring_view what, std::size_t at)
-{
-    return at + what.size() <= text.size() && EqualsOrdinalNoCase(text.substr(at, what.size()), what);
-}
-
-bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
-{
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (FindNoCase(text, what, i))
-            return true;
-    return false;
-}
-
 enum Column { kLT = 0, kAutoCAD = 1, kArchitecture = 2 };
 
 // The slot the tests of a column give the name at position i; 0 when none holds there.
 int SlotAt(const std::wstring& name, std::size_t i, Column column, int year)
 {
-    const auto test = [&](const wchar_t* text) { return FindNoCase(name, text, i); };
+    const auto test = [&](const wchar_t* text) { return MatchesAtNoCase(name, text, i); };
     if (column == kArchitecture) {
         if (test(L"2.0i"))
             return 2;
@@ -129,7 +116,7 @@ int IsPlainAutoCADName(const wchar_t* name, int& hint)
     }
     for (int year = 2010; year <= 2020; ++year) {
         const std::wstring base = L"AutoCAD " + std::to_wstring(year);
-        if (FindNoCase(n, base + L" - ", 0) || EqualsOrdinalNoCase(n, base))
+        if (MatchesAtNoCase(n, base + L" - ", 0) || EqualsOrdinalNoCase(n, base))
             return 1;
     }
     return 0;
@@ -141,13 +128,13 @@ int GetProductFlavourIndex(const wchar_t* name)
         return 99;
     const std::wstring_view n(name);
     for (std::size_t i = 0; i < n.size(); ++i) {
-        if (FindNoCase(n, L" LT", i))
+        if (MatchesAtNoCase(n, L" LT", i))
             return 0;
-        if (FindNoCase(n, L" Architecture", i))
+        if (MatchesAtNoCase(n, L" Architecture", i))
             return 2;
-        if (FindNoCase(n, L" Civil", i))
+        if (MatchesAtNoCase(n, L" Civil", i))
             return 4;
-        if (FindNoCase(n, L" Elec", i))
+        if (MatchesAtNoCase(n, L" Elec", i))
             return 3;
     }
     return 1;
@@ -262,9 +249,9 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
                 column = kLT;
             } else {
                 for (std::size_t at = 0; at + 13 <= name.size(); ++at) {
-                    if (FindNoCase(name, L"AutoCAD ", at) && ParseLeadingInt(std::wstring_view(name).substr(at + 8, 4)) >= 2000)
+                    if (MatchesAtNoCase(name, L"AutoCAD ", at) && ParseLeadingInt(std::wstring_view(name).substr(at + 8, 4)) >= 2000)
                         break;
-                    if (FindNoCase(name, L"Architectural", at) || FindNoCase(name, L" Architecture ", at)) {
+                    if (MatchesAtNoCase(name, L"Architectural", at) || MatchesAtNoCase(name, L" Architecture ", at)) {
                         column = kArchitecture;
                         break;
                     }

@@ -90,3 +90,30 @@ bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept
 }
 
 }  // namespace vek
+
+namespace vek {
+
+bool MatchesAtNoCase(std::wstring_view text, std::wstring_view what, std::size_t at) noexcept
+{
+    return at <= text.size() && what.size() <= text.size() - at && EqualsOrdinalNoCase(text.substr(at, what.size()), what);
+}
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept
+{
+    return MatchesAtNoCase(text, prefix, 0);
+}
+
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view what) noexcept
+{
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
+        if (MatchesAtNoCase(text, what, i))
+            return i;
+    return std::wstring_view::npos;
+}
+
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what) noexcept
+{
+    return FindNoCase(text, what) != std::wstring_view::npos;
+}
+
+}  // namespace vek

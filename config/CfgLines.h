@@ -26,5 +26,11 @@ int HexDigit(wchar_t c) noexcept;
 
 // Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+// The same comparison for the text at position at of text, over what's length.
+bool MatchesAtNoCase(std::wstring_view text, std::wstring_view what, std::size_t at) noexcept;
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept;
+// The first position of what in text, or npos; an empty what is found at 0.
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view what) noexcept;
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what) noexcept;
 
 }  // namespace vek

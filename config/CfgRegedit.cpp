@@ -45,14 +45,6 @@ std::wstring DecodeHexExpand(std::wstring_view list)
     return escaped;
 }
 
-std::size_t FindNoCase(std::wstring_view text, std::wstring_view what) noexcept
-{
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqualsOrdinalNoCase(text.substr(i, what.size()), what))
-            return i;
-    return std::wstring_view::npos;
-}
-
 }  // namespace
 
 int CCfgReader::ConvertRegedit4(std::wstring& text)

@@ -11,11 +11,6 @@ constexpr wchar_t kNullValue[] = L"_Null";
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
 
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept
-{
-    return text.size() >= prefix.size() && EqualsOrdinalNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace
 
 int CCfgReader::GetIntValue(int& out, const wchar_t* section, const wchar_t* key, int def, int flagMode)

@@ -75,14 +75,6 @@ std::wstring LevelName(const std::wstring& level)
     return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
 }
 
-bool ContainsNoCase(std::wstring_view text, std::wstring_view what)
-{
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i)
-        if (EqualsOrdinalNoCase(text.substr(i, what.size()), what))
-            return true;
-    return false;
-}
-
 // The edition the module's surroundings tell; 0 when they tell none.
 int DetectFromFiles(const std::wstring& folder, const std::wstring& file, std::wstring& name)
 {
