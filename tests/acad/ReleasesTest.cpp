@@ -125,6 +125,29 @@ TEST_F(Releases, DetailsForTheFlagOfInterest)
     EXPECT_EQ(L"", r.profile);
 }
 
+TEST_F(Releases, SeveralEntriesForOneFlagLeaveTheLastDetails)
+{
+    const AcadProduct first{L"AutoCAD LT", L"R22.0", L"ACADLT-1001:409", L"AutoCAD LT 2018 - English", L"C:\\LT1", L"2018"};
+    const AcadProduct second{L"AutoCAD LT", L"R22.0", L"ACADLT-1001:407", L"AutoCAD LT 2018 - Deutsch", L"C:\\LT2", L"2018"};
+    Install({first, second});
+    SetProfile(first, L"Erstes");
+    const Run r = Detect({}, 18);
+    EXPECT_EQ((std::vector<int>{18}), r.set);
+    EXPECT_EQ(18, r.found);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:409", r.key);
+    EXPECT_EQ(L"C:\\LT1\\ACLT.exe", r.exe);
+    // The German product sorts first ("Deutsch" before "English"); the English one's details are
+    // the last, and only it has a profile.
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:409\\Profiles\\Erstes", r.profile);
+    SetProfile(first, L"");
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Autodesk");
+    SetProfile(second, L"Zweites");
+    const Run again = Detect({}, 18);
+    // The earlier entry's profile text stays when the last one has none.
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:407\\Profiles\\Zweites", again.profile);
+    EXPECT_EQ(L"Software\\Autodesk\\AutoCAD LT\\R22.0\\ACADLT-1001:409", again.key);
+}
+
 TEST_F(Releases, OneMainLineProductStays)
 {
     Install({{L"AutoCAD", L"R23.0", L"ACAD-2001:409", L"AutoCAD 2019 - English", L"", L"2019"},
