@@ -15,10 +15,16 @@ std::wstring MainPath()
     return std::wstring(path, ::GetModuleFileNameW(nullptr, path, MAX_PATH));
 }
 
-// The log lives in the temporary folder of the process; each test is a process of its own.
+// The log lives in the temporary folder of the process: here one of the test's own, so that
+// tests running beside it neither see nor remove it.
 class FailureLog : public ::testing::Test {
 protected:
-    void TearDown() override { ::DeleteFileW(ExportFailureLogPath().c_str()); }
+    void SetUp() override
+    {
+        ::SetEnvironmentVariableW(L"TMP", m_Dir.Path().c_str());
+        ::SetEnvironmentVariableW(L"TEMP", m_Dir.Path().c_str());
+    }
+    test::TempDir m_Dir;
 };
 
 TEST_F(FailureLog, WrittenOnlyWhenTheFileExists)
@@ -48,6 +54,7 @@ TEST_F(FailureLog, PathHasOneBackslashBeforeTheName)
     wchar_t temp[MAX_PATH + 1];
     const std::wstring folder(temp, ::GetTempPathW(MAX_PATH + 1, temp));
     ASSERT_EQ(L'\\', folder.back());
+    EXPECT_EQ(m_Dir.Path() + L"\\", folder);
     EXPECT_EQ(folder + L"!!!!!!!GetProcAddressFailures.txt", ExportFailureLogPath());
 
     // A temporary folder named without its trailing backslash.
