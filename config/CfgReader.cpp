@@ -2,9 +2,11 @@
 
 #include "config/CfgLines.h"
 #include "platform/SortKey.h"
+#include "product/PathVariables.h"
 #include "platform/SortedArray.h"
 
 #include <climits>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <utility>
@@ -404,16 +406,34 @@ int CCfgReader::SetCentral(CCfgReader* central, int destroyPrevious)
 
 void CCfgReader::ResolveValuePath(std::wstring& value, int form)
 {
-    (void)value;
-    (void)form;
     if (m_HasVarPath == -1) {
         m_HasVarPath = 0;
         const std::size_t slash = m_File.rfind(L'\\');
         if (slash != std::wstring::npos && EqualsOrdinalNoCase(std::wstring_view(m_File).substr(slash + 1), L"Ordner.ini"))
             m_HasVarPath = 1;
     }
-    // Path variables of the folder list store are expanded once the variable tables exist; until
-    // then its values pass unchanged.
+    if (m_HasVarPath == 0)
+        return;
+    std::wstring portable, expanded;
+    if (ResolvePathVariables(portable, expanded, value.c_str(), 0))
+        value = form == 1 ? std::move(expanded) : std::move(portable);
+}
+
+int CCfgReader::GetPathWithoutVars(std::wstring& portable, std::wstring& expanded, const wchar_t* path, int tableChoice)
+{
+    try {
+        if (path == nullptr || *path == L'\0') {
+            expanded.clear();
+            return 0;
+        }
+        if (std::wcschr(path, L'%') != nullptr)
+            return ResolvePathVariables(portable, expanded, path, tableChoice);
+        if (path != expanded.c_str())
+            expanded = path;
+        return 1;
+    } catch (...) {
+        return 0;
+    }
 }
 
 void CCfgReader::Delete()

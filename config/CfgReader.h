@@ -93,6 +93,8 @@ public:
 
     // Path variables in values of the folder list store; form 1 = expanded, 0 = portable.
     void ResolveValuePath(std::wstring& value, int form);
+    // The portable and the expanded form of path; 0 (expanded emptied, portable untouched) for no path.
+    static int GetPathWithoutVars(std::wstring& portable, std::wstring& expanded, const wchar_t* path, int tableChoice);
 
     // Destroys the central store and clears; m_File stays.
     void Delete();

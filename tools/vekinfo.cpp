@@ -2,6 +2,10 @@
 #include "config/CfgReader.h"
 #include "acad/AcadKeys.h"
 #include "acad/Releases.h"
+#include "acad/Support.h"
+#include "product/ConfigDirs.h"
+#include "product/Legacy.h"
+#include "product/PathVariables.h"
 #include "platform/ShellFolders.h"
 #include "tools/ReleaseCalls.h"
 #include "product/Edition.h"
@@ -40,6 +44,11 @@ constexpr wchar_t kUsage[] =
     L"  releases <flag count> [<flag of interest>] [<flag>=<value> ...]\n"
     L"  acr-releases <flag count 2..7> [<flag of interest 1..7>]\n"
     L"  flavour <product name> | plain-name <product name>\n"
+    L"  resolve <text> <table choice> | expand <text> | path-without-vars <text> <table choice>\n"
+    L"  path-variables <alias flag>\n"
+    L"  local-config-dir | local-r-config-dir | dir-value <name>\n"
+    L"  support-path [<all profiles>] | find-file <name>\n"
+    L"  acad-appdata-dir <form> | legacy-expand <text>\n"
     L"  known-folder <name>\n"
     L"  shell-folder <name>\n"
     L"  shell-folders\n"
@@ -394,6 +403,109 @@ int PlainName(COutput& out, const Args& a)
     return 0;
 }
 
+template <bool Store>
+int Resolve(COutput& out, const Args& a)
+{
+    int choice = 0;
+    if (a.size() != 2 || !ParseInt(a[1], choice))
+        return 2;
+    std::wstring portable, expanded;
+    const int result = Store ? CCfgReader::GetPathWithoutVars(portable, expanded, a[0], choice)
+                             : vek::ResolvePathVariables(portable, expanded, a[0], choice);
+    out.Line(L"result", result);
+    out.Line(L"portable", portable);
+    out.Line(L"expanded", expanded);
+    return 0;
+}
+
+int Expand(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    std::wstring value;
+    out.Line(L"result", vek::ExpandPathVariables(a[0], value));
+    out.Line(L"value", value);
+    return 0;
+}
+
+int PathVariables(COutput& out, const Args& a)
+{
+    int alias = 0;
+    if (a.size() != 1 || !ParseInt(a[0], alias))
+        return 2;
+    CStringArray names, paths;
+    vek::BuildPathVariableTable(names, paths, alias);
+    for (int i = 0; i < names.GetSize(); ++i)
+        out.Item(L"name", i, names[i]);
+    for (int i = 0; i < paths.GetSize(); ++i)
+        out.Item(L"path", i, paths[i]);
+    return 0;
+}
+
+template <bool Pirk>
+int ConfigDir(COutput& out, const Args& a)
+{
+    if (a.size() != 0)
+        return 2;
+    wchar_t buffer[260];
+    out.Line(L"value", Pirk ? vek::GetLocalRConfigDir(buffer) : vek::GetLocalConfigDir(buffer));
+    const std::wstring name = Pirk ? L"VekPirk_2020_CFG_L" : vek::AdaptToEdition(L"VekTessary_2020_CFG_L");
+    wchar_t env[32768];
+    const DWORD n = ::GetEnvironmentVariableW(name.c_str(), env, 32768);
+    out.Line(L"env", n != 0 && n < 32768 ? std::wstring(env, n) : std::wstring());
+    return 0;
+}
+
+int DirValue(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    wchar_t buffer[260];
+    out.Line(L"value", vek::GetDirValue(a[0], buffer));
+    return 0;
+}
+
+int SupportPath(COutput& out, const Args& a)
+{
+    int all = 0;
+    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], all)))
+        return 2;
+    CStringArray paths;
+    out.Line(L"result", vek::GetAcadSupportPath(paths, all));
+    for (int i = 0; i < paths.GetSize(); ++i)
+        out.Item(L"path", i, paths[i]);
+    return 0;
+}
+
+int FindFile(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    std::wstring path;
+    out.Line(L"result", vek::AcadFindFile(a[0], path));
+    out.Line(L"path", path);
+    return 0;
+}
+
+int AcadAppDataDir(COutput& out, const Args& a)
+{
+    int form = 0;
+    if (a.size() != 1 || !ParseInt(a[0], form))
+        return 2;
+    std::wstring value;
+    out.Line(L"value", vek::GetAutoCADAppDataDir(value, form));
+    return 0;
+}
+
+int LegacyExpand(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    wchar_t buffer[260];
+    out.Line(L"value", vek::ExpandLegacyVariables(a[0], buffer));
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -425,6 +537,17 @@ constexpr Command kCommands[] = {
     {L"acr-releases", AcrReleases},
     {L"flavour", Flavour},
     {L"plain-name", PlainName},
+    {L"resolve", Resolve<false>},
+    {L"expand", Expand},
+    {L"path-without-vars", Resolve<true>},
+    {L"path-variables", PathVariables},
+    {L"local-config-dir", ConfigDir<false>},
+    {L"local-r-config-dir", ConfigDir<true>},
+    {L"dir-value", DirValue},
+    {L"support-path", SupportPath},
+    {L"find-file", FindFile},
+    {L"acad-appdata-dir", AcadAppDataDir},
+    {L"legacy-expand", LegacyExpand},
     {L"known-folder", KnownFolder},
     {L"shell-folder", ShellFolder},
     {L"shell-folders", ShellFolders},

@@ -1,0 +1,24 @@
+// AutoCAD's support folders of the current profile, and files searched in them.
+#pragma once
+
+#include "framework/Array.h"
+#include "platform/Export.h"
+#include "platform/Win.h"
+
+#include <string>
+
+namespace vek {
+
+// Appends the support folders (each ending in one backslash, no two alike ignoring case) of the
+// current profile, or of all profiles of the current product. 1 when any entry was added.
+VEK_API int GetAcadSupportPath(CStringArray& list);
+VEK_API int GetAcadSupportPath(CStringArray& list, int allProfiles);
+// Looks name up in the AutoCAD folder, then in the support folders.
+VEK_API int AcadFindFile(const wchar_t* name);
+VEK_API int AcadFindFile(const wchar_t* name, std::wstring& fullPath);
+
+// Reads a support value into buffer (size in bytes, in and out); an expandable one is expanded
+// through the path variables. 111 when the expanded text does not fit.
+LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffer, DWORD& size);
+
+}  // namespace vek

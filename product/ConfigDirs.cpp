@@ -1,0 +1,220 @@
+#include "product/ConfigDirs.h"
+
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Modules.h"
+#include "platform/Registry.h"
+#include "platform/TextFile.h"
+#include "product/Edition.h"
+#include "product/Locations.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kMainKey[] = L"Software\\Vekto\\Vek Tessary 2020";
+constexpr wchar_t kPirkKey[] = L"Software\\Vekto\\Vek Pirk 2020";
+constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// An environment variable that fits a path buffer; a longer one counts as unset.
+bool ReadEnvironment(const wchar_t* name, std::wstring& out)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
+    if (n == 0 || n >= kPathChars)
+        return false;
+    out.assign(buf, n);
+    return true;
+}
+
+// A value's text (no expansion) when it fits a path buffer.
+bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (key == nullptr || QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
+        return false;
+    std::wstring text;
+    if (type == REG_SZ || type == REG_EXPAND_SZ)
+        text = RegBytesToString(data.data(), data.size());
+    else if (type == REG_DWORD && data.size() >= 4)
+        text = std::to_wstring(*reinterpret_cast<const std::int32_t*>(data.data()));
+    else
+        return false;
+    if (text.size() >= kPathChars)
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+std::wstring Separated(std::wstring s)
+{
+    if (!s.empty() && s.back() != L'\\')
+        s += L'\\';
+    return s;
+}
+
+std::wstring Expand(const std::wstring& text)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
+    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
+}
+
+std::wstring OwnModuleConfig()
+{
+    const std::wstring folder = GetOwnModuleFolder();
+    return folder.empty() ? std::wstring() : folder + L"Config\\";
+}
+
+wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
+{
+    wchar_t* out = buffer != nullptr ? buffer : own;
+    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
+        out[0] = L'\0';
+    return out;
+}
+
+std::wstring LocalConfigDir()
+{
+    const std::wstring firstVar = AdaptToEdition(L"VekTessary_2020_CFG_L");
+    std::wstring text;
+    if (ReadEnvironment(firstVar.c_str(), text) || ReadEnvironment(L"VekTessary_2020_CFG_L", text))
+        return Separated(text);
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, 0));
+    if (user) {
+        const std::wstring firstValue = AdaptToEdition(L"Config");
+        if ((ReadValue(user.Get(), firstValue.c_str(), text) && !text.empty()) ||
+            (ReadValue(user.Get(), L"Config", text) && !text.empty())) {
+            const std::wstring folder = Separated(text);
+            if (folder.size() < kPathChars)
+                ::SetEnvironmentVariableW(firstVar.c_str(), folder.c_str());
+            return folder;
+        }
+        if (ReadValue(user.Get(), nullptr, text))
+            return Separated(text) + L"Config\\";
+    }
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0)}) {
+        const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
+        if (ReadValue(machine.Get(), firstData, text) || ReadValue(machine.Get(), L"AppData", text))
+            return Expand(Separated(text) + L"Config\\");
+    }
+    if (ReadEnvironment(L"AppData", text))
+        return Separated(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
+    return OwnModuleConfig();
+}
+
+std::wstring LocalRConfigDir()
+{
+    std::wstring text;
+    if (ReadEnvironment(L"VekPirk_2020_CFG_L", text))
+        return Separated(text);
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, 0));
+    if (user) {
+        if (ReadValue(user.Get(), L"ConfigR", text) && !text.empty()) {
+            const std::wstring folder = Separated(text);
+            if (folder.size() < kPathChars)
+                ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
+            return folder;
+        }
+        if (ReadValue(user.Get(), nullptr, text))
+            return Separated(text) + L"Config\\";
+    }
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, 0)}) {
+        if (ReadValue(machine.Get(), L"AppData", text))
+            return Expand(Separated(text) + L"Config\\");
+    }
+    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, 0));
+    if (!shell)
+        return {};
+    if (ReadValue(shell.Get(), L"AppData", text))
+        return Separated(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
+    return OwnModuleConfig();
+}
+
+// The configuration-reader module's file, by full path only; empty when there is none.
+std::wstring SetrixPath()
+{
+    const std::wstring own = GetOwnModuleFolder();
+    if (!own.empty()) {
+        for (const wchar_t* rel : {L"Setrix.dll", L"Data\\Setrix.dll"})
+            if (FileExists((own + rel).c_str()))
+                return own + rel;
+    }
+    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0));
+    std::wstring dir;
+    if (machine && ReadValue(machine.Get(), L"InstallDir", dir) && !dir.empty()) {
+        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        if (FileExists(path.c_str()))
+            return path;
+    }
+    if (machine && ReadValue(machine.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", dir) &&
+        !dir.empty()) {
+        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        if (FileExists(path.c_str()))
+            return path;
+    }
+    return {};
+}
+
+using ReadProfileFn = int (*)(const wchar_t*, const wchar_t*, const wchar_t*, wchar_t*);
+
+std::wstring DirValue(const wchar_t* name)
+{
+    if (name == nullptr || *name == L'\0')
+        return {};
+    const std::wstring config = LocalConfigDir();
+    if (config.empty())
+        return {};
+    const std::wstring list = config + L"\\Ordner.ini";
+    const std::wstring module = SetrixPath();
+    if (module.empty())
+        return {};
+    CModule loaded(::LoadLibraryExW(module.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!loaded)
+        return {};
+    ExportsTable table = GetSetrixExports(1);
+    auto read = reinterpret_cast<ReadProfileFn>(table[1]);
+    wchar_t buf[kPathChars] = {};
+    std::wstring out;
+    if (read != nullptr && read(list.c_str(), L"Ordner", name, buf) == 1) {
+        buf[kPathChars - 1] = L'\0';
+        out = buf;
+    }
+    loaded.Reset();
+    // The table of the module just unloaded must not be called again.
+    GetSetrixExports(1);
+    return out;
+}
+
+template <int Id>
+wchar_t* OwnBuffer()
+{
+    static wchar_t buffer[kPathChars];
+    return buffer;
+}
+
+template <typename F>
+wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
+{
+    try {
+        return Deliver(buffer, own, compute());
+    } catch (...) {
+        return Deliver(buffer, own, std::wstring());
+    }
+}
+
+}  // namespace
+
+wchar_t* GetLocalConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<0>(), LocalConfigDir); }
+wchar_t* GetLocalRConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<1>(), LocalRConfigDir); }
+wchar_t* GetDirValue(const wchar_t* name, wchar_t* buffer)
+{
+    return Guarded(buffer, OwnBuffer<2>(), [name] { return DirValue(name); });
+}
+
+}  // namespace vek

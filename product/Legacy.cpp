@@ -1,0 +1,188 @@
+#include "product/Legacy.h"
+
+#include "acad/AcadKeys.h"
+#include "config/CfgLines.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::size_t kMaxRows = 1024;
+
+using Row = std::pair<std::wstring, std::wstring>;
+using ExtraVariablesFn = void (*)(wchar_t*, const wchar_t**, int*);
+
+void AddRow(std::vector<Row>& rows, std::wstring name, std::wstring value)
+{
+    if (rows.size() < kMaxRows)  // further rows are dropped
+        rows.emplace_back(std::move(name), std::move(value));
+}
+
+std::vector<Row> BuildTable()
+{
+    std::vector<Row> rows;
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        CRegKey key(OpenRegKey(root, kShellFolders, 0));
+        if (!key)
+            continue;
+        wchar_t name[kPathChars];
+        BYTE data[kPathChars * sizeof(wchar_t)];
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLen = kPathChars, dataLen = sizeof data;
+            if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, nullptr, data, &dataLen) != ERROR_SUCCESS)
+                break;
+            std::wstring value = RegBytesToString(data, dataLen);
+            if (!value.empty() && value.back() == L'\\')
+                value.pop_back();
+            AddRow(rows, L"%" + std::wstring(name, nameLen) + L"%", std::move(value));
+        }
+    }
+    if (ExportsTable table = GetHostPluginInstaller()) {
+        auto query = reinterpret_cast<ExtraVariablesFn>(table[43]);
+        if (query != nullptr) {
+            int size = 0;
+            const wchar_t* values = nullptr;
+            query(nullptr, &values, &size);
+            if (size > 0 && size < (1 << 24)) {
+                std::vector<wchar_t> names(static_cast<std::size_t>(size) + 1, L'\0');
+                query(names.data(), &values, &size);
+                names.back() = L'\0';
+                // Walk both lists in step, never past the end of either.
+                const wchar_t* n = names.data();
+                const wchar_t* end = names.data() + names.size() - 1;
+                const wchar_t* v = values;
+                while (v != nullptr && n < end && *n != L'\0' && *v != L'\0') {
+                    const std::wstring name = n, value = v;
+                    AddRow(rows, name, value);
+                    n += name.size() + 1;
+                    v += value.size() + 1;
+                }
+            }
+        }
+    }
+    return rows;
+}
+
+std::wstring MainExecutableFolder()
+{
+    wchar_t path[MAX_PATH + 1];
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
+    if (n == 0 || n > MAX_PATH)
+        return {};
+    const std::wstring p(path, n);
+    const std::size_t slash = p.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
+}
+
+}  // namespace
+
+ExportsTable GetHostPluginInstaller()
+{
+    static std::atomic<int> state{0};  // 0 not looked for, 1 done
+    static std::atomic<ExportsTable> table{nullptr};
+    if (state.load() == 0) {
+        HMODULE module = ::GetModuleHandleW(L"HostPluginSetup.dll");
+        if (module == nullptr) {
+            const std::wstring own = GetOwnModuleFolder();
+            if (!own.empty()) {
+                module = ::LoadLibraryExW((own + L"HostPluginSetup.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+                if (module == nullptr)
+                    module = ::LoadLibraryExW((own + L"Data\\HostPluginSetup.dll").c_str(), nullptr,
+                                              LOAD_WITH_ALTERED_SEARCH_PATH);
+            }
+        }
+        // A module found here stays loaded for the life of the process.
+        if (module != nullptr)
+            table = CallExportsFunction(ResolveExport(module, "?GetInstaller@@YA_JXZ"));
+        state = 1;
+    }
+    return table.load();
+}
+
+wchar_t* ExpandLegacyVariables(const wchar_t* text, wchar_t* out)
+{
+    if (out == nullptr)
+        return nullptr;
+    out[0] = L'\0';
+    try {
+        if (text == nullptr || *text == L'\0')
+            return out;
+        std::wstring input(text);
+        if (input.size() >= 2 && input[0] == L'.' && input[1] == L'\\')
+            input.replace(0, 1, MainExecutableFolder());
+        const std::vector<Row> rows = BuildTable();
+        if (rows.empty())
+            return out;
+        std::wstring result;
+        if (input.find(L'%') == std::wstring::npos) {
+            result = input;
+        } else {
+            for (std::size_t i = 0; i < input.size();) {
+                if (input[i] != L'%') {
+                    result += input[i++];
+                    continue;
+                }
+                const Row* hit = nullptr;
+                for (const Row& r : rows) {
+                    if (!r.first.empty() && MatchesAtNoCase(input, r.first, i)) {
+                        hit = &r;
+                        break;
+                    }
+                }
+                if (hit != nullptr) {
+                    result += hit->second;
+                    i += hit->first.size();
+                } else {
+                    result += input[i++];
+                }
+            }
+        }
+        CopyToBuffer(out, kPathChars, result);  // a longer result is cut at the buffer's end
+    } catch (...) {
+        out[0] = L'\0';
+    }
+    return out;
+}
+
+const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
+{
+    try {
+        out.clear();
+        const auto roamingOf = []() -> std::wstring {
+            std::wstring key;
+            GetAcadKey(key);
+            if (key.empty())
+                return {};
+            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, key.c_str(), 1));
+            std::wstring text;
+            if (!k || !QueryRegString(text, k.Get(), L"RoamableRootFolder") || text.empty() || text.size() >= kPathChars)
+                return {};
+            if (text.back() == L'\\')
+                text.pop_back();
+            return text;
+        };
+        if (form != 1) {
+            out = roamingOf();
+            return out.c_str();
+        }
+        wchar_t common[kPathChars], user[kPathChars];
+        ExpandLegacyVariables(L"%Common AppData%", common);
+        ExpandLegacyVariables(L"%AppData%", user);
+        const std::wstring roaming = roamingOf();
+        const std::size_t userLength = std::wcslen(user);
+        out = userLength < roaming.size() ? std::wstring(common) + roaming.substr(userLength) : roaming;
+    } catch (...) {
+        out.clear();
+    }
+    return out.c_str();
+}
+
+}  // namespace vek

@@ -1,0 +1,19 @@
+// The legacy variable table and AutoCAD's roaming root folder.
+#pragma once
+
+#include "platform/Export.h"
+#include "platform/Modules.h"
+
+#include <string>
+
+namespace vek {
+
+// AutoCAD's roaming root folder of the current user (form 1: moved under the machine-wide data folder).
+VEK_API const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form);
+// Expands "%Name%" through the legacy table into out (260 characters; a longer result is cut).
+// Unknown names stay. Gives out, or null without one.
+wchar_t* ExpandLegacyVariables(const wchar_t* text, wchar_t* out);
+// The host-plug-in setup companion's table, looked for once per process; null when not available.
+ExportsTable GetHostPluginInstaller();
+
+}  // namespace vek

@@ -1,0 +1,331 @@
+#include "product/PathVariables.h"
+
+#include "acad/AcadKeys.h"
+#include "config/CfgLines.h"
+#include "config/CfgReader.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+#include "platform/SortedArray.h"
+#include "product/Locations.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace vek {
+
+namespace {
+
+constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+struct Table {
+    CStringArray names;
+    CStringArray paths;
+
+    void Add(const std::wstring& name, const std::wstring& path)
+    {
+        int pos = 0;
+        if (FindSortedStringForInsert(name, names, pos))
+            return;  // the first definition of a name wins
+        names.InsertAt(pos, name);
+        paths.InsertAt(pos, path);
+    }
+    const std::wstring* Find(std::wstring_view name) const
+    {
+        int pos = 0;
+        return FindSortedString(name, names, pos) ? &paths[pos] : nullptr;
+    }
+};
+
+std::wstring WithoutTrailingBackslash(std::wstring s)
+{
+    if (!s.empty() && s.back() == L'\\')
+        s.pop_back();
+    return s;
+}
+
+// A value as text, no expansion, held to a 260-character buffer; empty when missing or longer.
+std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
+{
+    CRegKey k(OpenRegKey(root, key.c_str(), 0));
+    if (!k)
+        return {};
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (QueryRegValueBytes(k.Get(), name, type, data) != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return {};
+    std::wstring text = RegBytesToString(data.data(), data.size());
+    return text.size() < kPathChars ? text : std::wstring();
+}
+
+void AddEnvironment(Table& t)
+{
+    LPWCH block = ::GetEnvironmentStringsW();
+    if (block == nullptr)
+        return;
+    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+        const std::wstring_view e(entry);
+        // Entries like "=C:=C:\" name a drive's folder; their name is empty and they are skipped.
+        const std::size_t eq = e.find(L'=', 0);
+        if (eq == std::wstring_view::npos)
+            continue;
+        const std::wstring_view name = TrimLine(e.substr(0, eq));
+        const std::wstring_view value = TrimLine(e.substr(eq + 1));
+        if (!name.empty() && !value.empty())
+            t.Add(L"%" + std::wstring(name) + L"%", WithoutTrailingBackslash(std::wstring(value)));
+    }
+    ::FreeEnvironmentStringsW(block);
+}
+
+void AddShellFolders(Table& t)
+{
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        CRegKey key(OpenRegKey(root, kShellFolders, 0));
+        if (!key)
+            continue;
+        wchar_t name[kPathChars];
+        BYTE data[kPathChars * sizeof(wchar_t)];
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLen = kPathChars, dataLen = sizeof data, type = 0;
+            if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
+                break;
+            if (type != REG_SZ)
+                continue;
+            std::wstring path = RegBytesToString(data, dataLen);
+            while (!path.empty() && path.back() == L' ')
+                path.pop_back();
+            if (!path.empty())
+                t.Add(L"%" + std::wstring(name, nameLen) + L"%", path);
+        }
+    }
+}
+
+void Filter(Table& t)
+{
+    for (int i = t.names.GetSize() - 1; i >= 0; --i) {
+        const std::wstring& n = t.names[i];
+        const std::wstring& p = t.paths[i];
+        bool drop = n.size() <= 3 || p.size() <= 3 || n.find_first_of(L"{}") != std::wstring::npos ||
+                    p.find(L'\\') == std::wstring::npos;
+        for (const wchar_t* banned : {L"%LOGONSERVER%", L"%HOMEDRIVE%", L"%HOMEPATH%", L"%SYSTEMDRIVE%"})
+            drop = drop || EqualsOrdinalNoCase(n, banned);
+        if (drop) {
+            t.names.RemoveAt(i);
+            t.paths.RemoveAt(i);
+        }
+    }
+}
+
+// Expands the tokens of text through the table: known ones replaced, unknown ones removed.
+std::wstring Expand(const Table& t, std::wstring text)
+{
+    constexpr std::size_t kMax = kExpansionChars - 1;
+    if (text.size() > kMax)
+        text.resize(kMax);
+    for (std::size_t pos = text.find(L'%'); pos != std::wstring::npos; pos = text.find(L'%', pos)) {
+        const std::size_t end = text.find(L'%', pos + 1);
+        if (end == std::wstring::npos)
+            break;
+        const std::wstring_view token = std::wstring_view(text).substr(pos, end - pos + 1);
+        if (const std::wstring* path = t.Find(token)) {
+            text.replace(pos, token.size(), *path);
+            pos += path->size();
+            if (text.size() > kMax) {
+                text.resize(kMax);  // what does not fit the working buffer is cut off
+                break;
+            }
+        } else {
+            text.erase(pos, token.size());
+        }
+    }
+    return text;
+}
+
+struct Resolution {
+    Table table;
+    std::vector<int> byLength;  // positions, shorter paths first
+};
+
+Resolution& ResolutionTable(int choice)
+{
+    static std::once_flag onceAlias, onceOther;
+    static Resolution* alias = nullptr;
+    static Resolution* other = nullptr;
+    std::once_flag& once = choice == 1 ? onceAlias : onceOther;
+    Resolution*& slot = choice == 1 ? alias : other;
+    std::call_once(once, [&] {
+        auto* r = new Resolution;  // kept for the life of the process
+        BuildPathVariableTable(r->table.names, r->table.paths, choice == 1 ? 1 : 0);
+        for (int i = 0; i < r->table.paths.GetSize(); ++i) {
+            const std::size_t len = r->table.paths[i].size();
+            const auto at = std::find_if(r->byLength.begin(), r->byLength.end(),
+                                         [&](int p) { return r->table.paths[p].size() >= len; });
+            r->byLength.insert(at, i);
+        }
+        slot = r;
+    });
+    return *slot;
+}
+
+const Table& ExpansionTable()
+{
+    static std::once_flag once;
+    static Table* table = nullptr;
+    std::call_once(once, [] {
+        auto* t = new Table;  // kept for the life of the process
+        BuildPathVariableTable(t->names, t->paths, 0);
+        table = t;
+    });
+    return *table;
+}
+
+}  // namespace
+
+int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
+{
+    names.RemoveAll();
+    paths.RemoveAll();
+    Table t;
+    try {
+        AddEnvironment(t);
+        if (const std::wstring* p = t.Find(L"%CommonProgramFiles(x86)%"))
+            t.Add(L"%CommonFilesDirX86%", *p);
+        else if (const std::wstring* q = t.Find(L"%CommonProgramFiles%"))
+            t.Add(L"%CommonFilesDirX86%", *q);
+        AddShellFolders(t);
+
+        {
+            CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", 0);
+            std::wstring dir;
+            main.GetValue(dir, L"\\", L"InstallDir");
+            if (dir.empty())
+                main.GetValue(dir, L"\\", L"InstallDir_TS");
+            if (!dir.empty()) {
+                dir = WithoutTrailingBackslash(dir);
+                t.Add(L"%VekTessary_2020%", dir);
+                t.Add(L"%VekTessary_HELP%", dir + L"\\Help");
+            }
+        }
+        wchar_t user[kPathChars];
+        t.Add(L"%VekTessary_2020_U%", GetUserAppDir(user, 2020));
+
+        const std::wstring release = L"Software\\Autodesk\\AutoCAD\\R23.1";
+        std::wstring product = release;
+        bool readProduct = true;
+        if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), 0)}) {
+            std::wstring cur;
+            if (QueryRegString(cur, k.Get(), L"CurVer"))
+                product = release + L"\\" + cur;
+            else
+                readProduct = false;
+        }
+        if (readProduct) {
+            const auto add = [&](HKEY root, const wchar_t* value) {
+                const std::wstring text = RawValue(root, product, value);
+                if (!text.empty())
+                    t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingBackslash(text));
+            };
+            for (const wchar_t* v : {L"LocalRootFolder", L"RoamableRootFolder", L"AllUsersFolder", L"PublicFolder"})
+                add(HKEY_CURRENT_USER, v);
+            for (const wchar_t* v : {L"Location", L"AllUsersRootFolder"})
+                add(HKEY_LOCAL_MACHINE, v);
+        }
+
+        {
+            CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", 0);
+            std::wstring dir;
+            if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
+                t.Add(L"%VekPirk_2020_U%", WithoutTrailingBackslash(dir));
+            if (const std::wstring* appData = t.Find(L"%APPDATA%"))
+                t.Add(L"%VekPirk_2020_U%", *appData + L"\\Vekto\\Vek Pirk 2020");
+        }
+
+        Filter(t);
+
+        std::wstring acadKey;
+        GetAcadKey(acadKey);
+        if (!acadKey.empty()) {
+            std::wstring exe;
+            GetAcadExe(exe);
+            const std::size_t slash = exe.rfind(L'\\');
+            if (slash != std::wstring::npos)
+                t.Add(L"%ACINSTALLFOLDER%", exe.substr(0, slash));
+            struct Row {
+                const wchar_t* variable;
+                const wchar_t* value;
+            };
+            for (const Row& r : {Row{L"%ACALLUSERSFOLDER%", L"AllUsersFolder"},
+                                 Row{L"%ACAUTODESKSHAREDFOLDER%", L"AutodeskSharedFolder"},
+                                 Row{L"%ACLOCALROOTFOLDER%", L"LocalRootFolder"},
+                                 Row{L"%ACROAMINGROOTFOLDER%", L"RoamableRootFolder"}}) {
+                const std::wstring text = RawValue(HKEY_CURRENT_USER, acadKey, r.value);
+                if (!text.empty())
+                    t.Add(r.variable, WithoutTrailingBackslash(text));
+            }
+        }
+
+        if (alias == 1) {
+            struct Alias {
+                const wchar_t* alias;
+                const wchar_t* source;
+            };
+            for (const Alias& a : {Alias{L"%AC2020%", L"%AutoCAD_Location%"}, Alias{L"%ACA2020%", L"%AutoCAD_Location%"},
+                                   Alias{L"%ADT2020%", L"%AutoCAD_Location%"}, Alias{L"%PROG%", L"%ProgramFiles%"}}) {
+                if (const std::wstring* p = t.Find(a.source)) {
+                    const std::wstring path = *p;
+                    t.Add(a.alias, path);
+                }
+            }
+        }
+    } catch (...) {
+    }
+    names = std::move(t.names);
+    paths = std::move(t.paths);
+    return 1;
+}
+
+int ResolvePathVariables(std::wstring& portable, std::wstring& expanded, const wchar_t* text, int tableChoice)
+{
+    try {
+        if (text == nullptr || *text == L'\0') {
+            portable.clear();
+            expanded.clear();
+            return 0;
+        }
+        const Resolution& r = ResolutionTable(tableChoice);
+        std::wstring out = Expand(r.table, text);
+        expanded = out;
+        for (auto it = r.byLength.rbegin(); it != r.byLength.rend(); ++it) {
+            const std::wstring& path = r.table.paths[*it];
+            if (path.empty())
+                continue;
+            const std::size_t at = !out.empty() && out[0] == L'"' ? 1 : 0;
+            if (at == 1 && MatchesAtNoCase(out, path, 1))
+                out.replace(1, path.size(), r.table.names[*it]);
+            else if (StartsWithNoCase(out, path))
+                out.replace(0, path.size(), r.table.names[*it]);
+        }
+        portable = std::move(out);
+        return 1;
+    } catch (...) {
+        portable.clear();
+        expanded.clear();
+        return 0;
+    }
+}
+
+int ExpandPathVariables(const wchar_t* text, std::wstring& out)
+{
+    try {
+        if (text == nullptr || *text == L'\0')
+            return 0;
+        const std::wstring input(text);  // text may be out's own
+        out = Expand(ExpansionTable(), input);
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace vek
