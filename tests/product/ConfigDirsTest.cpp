@@ -1,0 +1,143 @@
+#include "product/ConfigDirs.h"
+
+#include "tests/support/Process.h"
+#include "tests/support/RegistryFixture.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+constexpr wchar_t kMain[] = L"Software\\Vekto\\Vek Tessary 2020";
+constexpr wchar_t kPirk[] = L"Software\\Vekto\\Vek Pirk 2020";
+constexpr wchar_t kVar[] = L"VekTessary_2020_CFG_L";
+
+std::wstring Env(const wchar_t* name)
+{
+    wchar_t buf[1024];
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, 1024);
+    return n != 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
+}
+
+std::wstring OwnFolder()
+{
+    wchar_t path[MAX_PATH];
+    const std::wstring p(path, ::GetModuleFileNameW(nullptr, path, MAX_PATH));
+    return p.substr(0, p.rfind(L'\\') + 1);
+}
+
+class ConfigDirs : public test::RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        ::SetEnvironmentVariableW(kVar, nullptr);
+        ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", nullptr);
+        ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\AppData\\Roaming");
+    }
+    static std::wstring Main()
+    {
+        wchar_t buf[260];
+        return GetLocalConfigDir(buf);
+    }
+    static std::wstring Pirk()
+    {
+        wchar_t buf[260];
+        return GetLocalRConfigDir(buf);
+    }
+};
+
+TEST_F(ConfigDirs, MainProductStepByStep)
+{
+    // From the last step back to the first, each added source takes over.
+    ::SetEnvironmentVariableW(L"AppData", nullptr);
+    EXPECT_EQ(OwnFolder() + L"Config\\", Main());
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\AppData\\Roaming");
+    EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\", Main());
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%AppData%\\Vekto\\Vek Tessary 2020", REG_SZ, false);
+    EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\", Main());
+    PutString(HKEY_LOCAL_MACHINE, kMain, nullptr, L"D:\\Install", REG_SZ, false);
+    EXPECT_EQ(L"D:\\Install\\Config\\", Main());
+    PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, false);
+    EXPECT_EQ(L"E:\\UserBase\\Config\\", Main());
+    EXPECT_EQ(L"", Env(kVar)) << "only the user's setting is put into the environment";
+    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, false);
+    EXPECT_EQ(L"E:\\Team\\Cfg\\", Main());
+    EXPECT_EQ(L"E:\\Team\\Cfg\\", Env(kVar));
+    // From now on the environment answers, and the registry is not read.
+    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"F:\\Changed", REG_SZ, false);
+    EXPECT_EQ(L"E:\\Team\\Cfg\\", Main());
+    ::SetEnvironmentVariableW(kVar, L"D:\\Cfg");
+    EXPECT_EQ(L"D:\\Cfg\\", Main());
+    // A variable too long for the path buffer counts as unset.
+    ::SetEnvironmentVariableW(kVar, std::wstring(300, L'x').c_str());
+    EXPECT_EQ(L"F:\\Changed\\", Main());
+}
+
+TEST_F(ConfigDirs, PirkProductStepByStep)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    EXPECT_EQ(L"", Pirk()) << "without a Shell Folders key there is nothing";
+    PutKey(HKEY_CURRENT_USER, shell, false);
+    EXPECT_EQ(OwnFolder() + L"Config\\", Pirk());
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Roam", REG_SZ, false);
+    EXPECT_EQ(L"C:\\Roam\\Vekto\\Vek Pirk 2020\\Config\\", Pirk());
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"%AppData%\\P", REG_SZ, false);
+    EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\P\\Config\\", Pirk());
+    PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, false);
+    EXPECT_EQ(L"G:\\R\\", Pirk());
+    EXPECT_EQ(L"G:\\R\\", Env(L"VekPirk_2020_CFG_L"));
+}
+
+TEST_F(ConfigDirs, OwnBufferWhenNoneIsGiven)
+{
+    ::SetEnvironmentVariableW(kVar, L"D:\\Cfg\\");
+    const wchar_t* own = GetLocalConfigDir(nullptr);
+    EXPECT_STREQ(L"D:\\Cfg\\", own);
+    EXPECT_EQ(own, GetLocalConfigDir(nullptr));
+    wchar_t buf[260];
+    EXPECT_STREQ(L"", GetDirValue(L"", buf));
+    EXPECT_STREQ(L"", GetDirValue(nullptr, buf));
+}
+
+// GetDirValue in a copy of vekinfo: the configuration-reader module beside it, in its Data
+// folder, or nowhere.
+TEST(DirValue, ThroughTheConfigurationReaderModule)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* moduleAt;  // below the copy's folder; null: none
+        const wchar_t* value;
+    };
+    const Case cases[] = {
+        {"beside the module", L"Setrix.dll", L"value=C:\\Daten\\Projekte"},
+        {"in its Data folder", L"Data\\Setrix.dll", L"value=C:\\Daten\\Projekte"},
+        {"nowhere: no module is loaded by bare name", nullptr, L"value="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::wstring cfg = dir.File(L"cfg");
+        ::CreateDirectoryW(cfg.c_str(), nullptr);
+        test::WriteBytes(cfg + L"\\Ordner.ini", "[Ordner]\r\nProjekte=C:\\Daten\\Projekte\r\n");
+        ::SetEnvironmentVariableW(kVar, cfg.c_str());
+        const std::wstring exe = dir.File(L"bin\\vekinfo.exe");
+        ::CreateDirectoryW(dir.File(L"bin").c_str(), nullptr);
+        ::CreateDirectoryW(dir.File(L"bin\\Data").c_str(), nullptr);
+        ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE));
+        if (c.moduleAt != nullptr)
+            ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(),
+                                    dir.File(std::wstring(L"bin\\") + c.moduleAt).c_str(), FALSE));
+        // A module of that name in the current folder must not be picked up.
+        ::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(), dir.File(L"Setrix.dll").c_str(), FALSE);
+        const auto r = test::RunProcess(exe, {L"dir-value", L"Projekte"});
+        EXPECT_EQ((std::vector<std::wstring>{c.value}), test::Lines(r.out));
+        EXPECT_EQ((std::vector<std::wstring>{L"value="}),
+                  test::Lines(test::RunProcess(exe, {L"dir-value", L"Missing"}).out));
+        ::SetEnvironmentVariableW(kVar, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace vek
