@@ -42,7 +42,7 @@ LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffe
         if (!ExpandPathVariables(buffer, expanded))
             return ERROR_SUCCESS;  // nothing to expand
         if (expanded.size() + 1 > chars)
-            return ERROR_INSUFFICIENT_BUFFER;  // 111; the buffer keeps the text as read
+            return ERROR_BUFFER_OVERFLOW;  // 111; the buffer keeps the text as read
         std::memcpy(buffer, expanded.c_str(), (expanded.size() + 1) * sizeof(wchar_t));
         size = static_cast<DWORD>((expanded.size() + 1) * sizeof(wchar_t));
         return ERROR_SUCCESS;

@@ -18,7 +18,7 @@ VEK_API int AcadFindFile(const wchar_t* name);
 VEK_API int AcadFindFile(const wchar_t* name, std::wstring& fullPath);
 
 // Reads a support value into buffer (size in bytes, in and out); an expandable one is expanded
-// through the path variables. 111 when the expanded text does not fit.
+// through the path variables. ERROR_BUFFER_OVERFLOW (111) when the expanded text does not fit.
 LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffer, DWORD& size);
 
 }  // namespace vek

@@ -235,3 +235,41 @@ TEST(VekinfoFolders, KnownAndShellFolders)
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+TEST(VekinfoPaths, VariablesFoldersAndLegacyExpansion)
+{
+    const auto run = [](const std::vector<std::wstring>& args) {
+        const auto r = test::RunProcess(test::BuildFile(L"tools\\vekinfo.exe"), args);
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        return test::Lines(r.out);
+    };
+    ::SetEnvironmentVariableW(L"VEKTESTROOT", L"C:\\VekTest\\Root");
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"portable=%VEKTESTROOT%\\a", L"expanded=C:\\VekTest\\Root\\a"}),
+              run({L"resolve", L"C:\\VekTest\\Root\\a", L"0"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=C:\\VekTest\\Root\\b"}), run({L"expand", L"%vektestroot%\\b"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"portable=", L"expanded=C:\\plain"}),
+              run({L"path-without-vars", L"C:\\plain", L"1"}));
+    const auto table = run({L"path-variables", L"0"});
+    EXPECT_NE(table.end(), std::find(table.begin(), table.end(), L"path[" + std::to_wstring([&] {
+                  for (std::size_t i = 0; i < table.size(); ++i)
+                      if (table[i] == L"name[" + std::to_wstring(i) + L"]=%VEKTESTROOT%")
+                          return static_cast<int>(i);
+                  return -1;
+              }()) + L"]=C:\\VekTest\\Root"));
+
+    ::SetEnvironmentVariableW(L"VekTessary_2020_CFG_L", L"D:\\Cfg");
+    EXPECT_EQ((std::vector<std::wstring>{L"value=D:\\Cfg\\", L"env=D:\\Cfg"}), run({L"local-config-dir"}));
+    ::SetEnvironmentVariableW(L"VekTessary_2020_CFG_L", nullptr);
+    ::SetEnvironmentVariableW(L"VekTestLegacy", nullptr);
+    EXPECT_EQ((std::vector<std::wstring>{L"value=%NoSuchRow%\\x"}), run({L"legacy-expand", L"%NoSuchRow%\\x"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"value="}), run({L"acad-appdata-dir", L"0"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=0"}), run({L"support-path"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=0", L"path="}), run({L"find-file", L"acad.pgp"}));
+    ::SetEnvironmentVariableW(L"VEKTESTROOT", nullptr);
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,189 @@
+#include "acad/Support.h"
+#include "product/Legacy.h"
+
+#include "platform/Handle.h"
+#include "tests/acad/AcadFixture.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace vek {
+namespace {
+
+using test::AcadProduct;
+
+class Support : public test::AcadMachine {
+protected:
+    void Current(const AcadProduct& p, const wchar_t* profile)
+    {
+        Install({p});
+        SetCurrent(p.family, p.release, p.product);
+        SetProfile(p, profile);
+    }
+    void SetSupport(const AcadProduct& p, const wchar_t* profile, const wchar_t* value, const std::wstring& text,
+                    DWORD type = REG_SZ)
+    {
+        PutString(HKEY_CURRENT_USER, Key(p) + L"\\Profiles\\" + profile + L"\\General", value, text, type);
+    }
+};
+
+const AcadProduct kAcad{L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English"};
+const AcadProduct kLt{L"AutoCAD LT", L"R23.1", L"ACADLT-3001:409", L"AutoCAD LT 2020 - English"};
+
+TEST_F(Support, EntriesAreCleanedAndListedOnce)
+{
+    Current(kAcad, L"Vek");
+    SetSupport(kAcad, L"Vek", L"ACAD", L"C:\\One\\;;  C:\\Two  ;c:\\one;\tC:\\Three\\\\ ;");
+    CStringArray list{L"kept"};
+    EXPECT_EQ(1, GetAcadSupportPath(list));
+    EXPECT_EQ((std::vector<std::wstring>{L"kept", L"C:\\One\\", L"C:\\Two\\", L"C:\\Three\\"}), list.Items());
+}
+
+TEST_F(Support, AutoCADsOwnShapeAsAnExpandableValue)
+{
+    ::SetEnvironmentVariableW(L"UserProfile", L"C:\\Users\\u");
+    Current(kAcad, L"<<Unnamed Profile>>");
+    SetSupport(kAcad, L"<<Unnamed Profile>>", L"ACAD",
+               L"%UserProfile%\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\Support;"
+               L"C:\\Program Files\\Autodesk\\AutoCAD 2020\\Support;%NOSUCH%\\Fonts;",
+               REG_EXPAND_SZ);
+    CStringArray list;
+    EXPECT_EQ(1, GetAcadSupportPath(list));
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\Support\\",
+                                         L"C:\\Program Files\\Autodesk\\AutoCAD 2020\\Support\\", L"\\Fonts\\"}),
+              list.Items());
+}
+
+TEST_F(Support, LtProfilesReadSupportAndMissingProfilesGiveNothing)
+{
+    CStringArray list;
+    EXPECT_EQ(0, GetAcadSupportPath(list));
+    Current(kLt, L"Default");
+    SetSupport(kLt, L"Default", L"ACAD", L"C:\\Wrong");
+    SetSupport(kLt, L"Default", L"Support", L"C:\\LT\\Support");
+    EXPECT_EQ(1, GetAcadSupportPath(list));
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\LT\\Support\\"}), list.Items());
+}
+
+TEST_F(Support, AllProfilesInSortedOrderStoppingAtOneWithoutGeneral)
+{
+    Current(kAcad, L"B");
+    SetSupport(kAcad, L"A", L"ACAD", L"C:\\A");
+    SetSupport(kAcad, L"B", L"ACAD", L"C:\\B;c:\\a");
+    PutKey(HKEY_CURRENT_USER, Key(kAcad) + L"\\Profiles\\C");
+    SetSupport(kAcad, L"D", L"ACAD", L"C:\\D");
+    CStringArray list;
+    EXPECT_EQ(0, GetAcadSupportPath(list, 1));
+    EXPECT_EQ((std::vector<std::wstring>{L"C:\\A\\", L"C:\\B\\"}), list.Items());
+}
+
+TEST_F(Support, ExpandedValueTooLargeReadsAs111)
+{
+    ::SetEnvironmentVariableW(L"LONGFOLDER", (L"C:\\" + std::wstring(200, L'x')).c_str());
+    PutString(HKEY_CURRENT_USER, L"Software\\VekSupport", L"V", L"%LONGFOLDER%;%LONGFOLDER%", REG_EXPAND_SZ, false);
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VekSupport", 0, KEY_READ, key.Put()));
+    std::vector<wchar_t> buf(100, 0xBDBD);
+    DWORD type = 0, size = 64 * sizeof(wchar_t);
+    EXPECT_EQ(111, ReadSupportValue(key.Get(), L"V", type, buf.data(), size));
+    EXPECT_STREQ(L"%LONGFOLDER%;%LONGFOLDER%", buf.data());
+    for (std::size_t i = 64; i < buf.size(); ++i)
+        ASSERT_EQ(wchar_t(0xBDBD), buf[i]);
+    std::vector<wchar_t> big(1000);
+    size = 1000 * sizeof(wchar_t);
+    EXPECT_EQ(ERROR_SUCCESS, ReadSupportValue(key.Get(), L"V", type, big.data(), size));
+    EXPECT_EQ((2 * 203 + 2) * sizeof(wchar_t), size);
+}
+
+TEST_F(Support, FindFilePrefersTheAutoCADFolder)
+{
+    test::TempDir dir;
+    ::CreateDirectoryW(dir.File(L"acad").c_str(), nullptr);
+    ::CreateDirectoryW(dir.File(L"support").c_str(), nullptr);
+    ::CreateDirectoryW(dir.File(L"support\\menu.cuix").c_str(), nullptr);  // a folder named like the file
+    test::WriteBytes(dir.File(L"acad\\both.lsp"), "");
+    test::WriteBytes(dir.File(L"support\\both.lsp"), "");
+    test::WriteBytes(dir.File(L"support\\only.lsp"), "");
+    AcadProduct p = kAcad;
+    const std::wstring location = dir.File(L"acad");
+    p.location = location.c_str();
+    Current(p, L"Vek");
+    SetSupport(p, L"Vek", L"ACAD", dir.File(L"support"));
+    struct Case {
+        const wchar_t* name;
+        int result;
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {L"both.lsp", 1, dir.File(L"acad\\both.lsp")},
+        {L"only.lsp", 1, dir.File(L"support\\only.lsp")},
+        {L"menu.cuix", 0, L""},
+        {L"none.lsp", 0, L""},
+        {L"", 0, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring path = L"stale";
+        EXPECT_EQ(c.result, AcadFindFile(c.name, path));
+        EXPECT_EQ(c.path, path);
+        EXPECT_EQ(c.result, AcadFindFile(c.name));
+    }
+    EXPECT_EQ(0, AcadFindFile(nullptr));
+}
+
+// Legacy variables: shell folders (machine first), then the host-plug-in setup companion's rows.
+TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, false);
+    test::TempDir dir;
+    test::WriteBytes(dir.File(L"vars.txt"), "%Vek Extra%=D:\\Extra\n");
+    ::SetEnvironmentVariableW(L"VEK_HOSTPLUGIN_VARS", dir.File(L"vars.txt").c_str());
+    CModule companion(::LoadLibraryW(test::BuildFile(L"companions\\hostplugin\\HostPluginSetup.dll").c_str()));
+    ASSERT_TRUE(companion);
+    ASSERT_NE(nullptr, GetHostPluginInstaller());
+
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    };
+    wchar_t main[MAX_PATH];
+    const std::wstring exe(main, ::GetModuleFileNameW(nullptr, main, MAX_PATH));
+    const std::wstring dotted = exe.substr(0, exe.rfind(L'\\')) + L"\\x";
+    const Case cases[] = {
+        {L"%APPDATA%\\x", L"C:\\Users\\u\\AppData\\Roaming\\x"},
+        {L"%Common AppData%", L"C:\\ProgramData"},
+        {L"%Vek Extra%\\y", L"D:\\Extra\\y"},
+        {L"%Unknown%\\z", L"%Unknown%\\z"},
+        {L"100%", L"100%"},
+        {L".\\x", dotted.c_str()},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        wchar_t out[260];
+        EXPECT_STREQ(c.out, ExpandLegacyVariables(c.in, out));
+    }
+    EXPECT_EQ(nullptr, ExpandLegacyVariables(L"x", nullptr));
+    wchar_t out[260];
+    const std::wstring longer = L"%APPDATA%" + std::wstring(400, L'q');
+    EXPECT_EQ(259u, std::wcslen(ExpandLegacyVariables(longer.c_str(), out)));
+
+    std::wstring dirOut = L"stale";
+    EXPECT_STREQ(L"", GetAutoCADAppDataDir(dirOut, 0));
+    EXPECT_STREQ(L"", GetAutoCADAppDataDir(dirOut, 1));
+    Install({kAcad});
+    PutString(HKEY_CURRENT_USER, Key(kAcad), L"RoamableRootFolder",
+              L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\");
+    EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 0));
+    EXPECT_STREQ(L"C:\\ProgramData\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
+    // A machine "AppData" row comes first and wins.
+    PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\long",
+              REG_SZ, false);
+    EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
+}
+
+}  // namespace
+}  // namespace vek
