@@ -195,6 +195,22 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
     return result;
 }
 
+void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view, DWORD, std::wstring)>& visit)
+{
+    CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
+    if (!key)
+        return;
+    constexpr DWORD kChars = 260;
+    wchar_t name[kChars];
+    BYTE data[kChars * sizeof(wchar_t)];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameLen = kChars, dataLen = sizeof data, type = 0;
+        if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
+            break;
+        visit(std::wstring_view(name, nameLen), type, RegBytesToString(data, dataLen));
+    }
+}
+
 int GetShellFolder(const wchar_t* name, std::wstring& out)
 {
     out.clear();

@@ -4,7 +4,9 @@
 #include "framework/Array.h"
 #include "platform/Win.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace vek {
 
@@ -16,6 +18,10 @@ int GetKnownFolderByName(const wchar_t* name, std::wstring& out);
 // Appends the folders of the user's and the machine's "Shell Folders" keys, names sorted (case
 // ignored), paths at the same positions. 1 when at least one was listed.
 int ListShellFolders(CStringArray& names, CStringArray& paths);
+// Calls visit(name, type, data text) for each value of root's "Shell Folders" key in enumeration
+// order, with 260-character name and data buffers; the first error (a longer value too) ends it.
+void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view, DWORD, std::wstring)>& visit);
+
 // The folder of one name; "AppData" falls back to the environment and the temporary folder.
 int GetShellFolder(const wchar_t* name, std::wstring& out);
 

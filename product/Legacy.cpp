@@ -5,6 +5,7 @@
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 
 #include <atomic>
 #include <utility>
@@ -14,7 +15,6 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr std::size_t kMaxRows = 1024;
 
 using Row = std::pair<std::wstring, std::wstring>;
@@ -30,20 +30,11 @@ std::vector<Row> BuildTable()
 {
     std::vector<Row> rows;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        CRegKey key(OpenRegKey(root, kShellFolders, 0));
-        if (!key)
-            continue;
-        wchar_t name[kPathChars];
-        BYTE data[kPathChars * sizeof(wchar_t)];
-        for (DWORD i = 0;; ++i) {
-            DWORD nameLen = kPathChars, dataLen = sizeof data;
-            if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, nullptr, data, &dataLen) != ERROR_SUCCESS)
-                break;
-            std::wstring value = RegBytesToString(data, dataLen);
+        EnumShellFolderValues(root, [&](std::wstring_view name, DWORD, std::wstring value) {
             if (!value.empty() && value.back() == L'\\')
                 value.pop_back();
-            AddRow(rows, L"%" + std::wstring(name, nameLen) + L"%", std::move(value));
-        }
+            AddRow(rows, L"%" + std::wstring(name) + L"%", std::move(value));
+        });
     }
     if (ExportsTable table = GetHostPluginInstaller()) {
         auto query = reinterpret_cast<ExtraVariablesFn>(table[43]);

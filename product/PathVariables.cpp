@@ -6,6 +6,7 @@
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
 #include "product/Locations.h"
 
@@ -16,8 +17,6 @@
 namespace vek {
 
 namespace {
-
-constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 struct Table {
     CStringArray names;
@@ -81,23 +80,14 @@ void AddEnvironment(Table& t)
 void AddShellFolders(Table& t)
 {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        CRegKey key(OpenRegKey(root, kShellFolders, 0));
-        if (!key)
-            continue;
-        wchar_t name[kPathChars];
-        BYTE data[kPathChars * sizeof(wchar_t)];
-        for (DWORD i = 0;; ++i) {
-            DWORD nameLen = kPathChars, dataLen = sizeof data, type = 0;
-            if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
-                break;
+        EnumShellFolderValues(root, [&](std::wstring_view name, DWORD type, std::wstring path) {
             if (type != REG_SZ)
-                continue;
-            std::wstring path = RegBytesToString(data, dataLen);
+                return;
             while (!path.empty() && path.back() == L' ')
                 path.pop_back();
             if (!path.empty())
-                t.Add(L"%" + std::wstring(name, nameLen) + L"%", path);
-        }
+                t.Add(L"%" + std::wstring(name) + L"%", path);
+        });
     }
 }
 
