@@ -1,0 +1,233 @@
+#include "xml/XmlHelpers.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+namespace vek {
+namespace {
+
+using X = CXMLHelpers;
+
+// The helpers that do not open a document expect COM on the thread; the test keeps it there.
+class Xml : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))); }
+    void TearDown() override { ::CoUninitialize(); }
+
+    static CXmlDocument Doc(const wchar_t* text)
+    {
+        CXmlDocument doc;
+        EXPECT_EQ(1, X::GetDocumentFromBuffer(text, doc));
+        return doc;
+    }
+    static std::wstring RootName(CXmlDocument& doc)
+    {
+        CComPtr<IXMLDOMElement> root;
+        doc->get_documentElement(root.Put());
+        CBstr name;
+        if (root)
+            root->get_nodeName(name.Put());
+        return name.Text();
+    }
+};
+
+TEST_F(Xml, DocumentsFromTextNamesAndFiles)
+{
+    CXmlDocument d1 = Doc(nullptr);
+    EXPECT_EQ(L"gbXML", RootName(d1));
+    CXmlDocument d2 = Doc(L"");
+    EXPECT_EQ(L"gbXML", RootName(d2));
+    CXmlDocument d3 = Doc(L"Layers");
+    EXPECT_EQ(L"Layers", RootName(d3));
+    CXmlDocument bad;
+    EXPECT_EQ(0, X::GetDocumentFromBuffer(L"<a><b></a>", bad));
+    EXPECT_TRUE(bad) << "the created document stays in the handle";
+    CXmlDocument viaNew;
+    EXPECT_EQ(1, X::GetNewDocument(viaNew, L"<r/>"));
+
+    test::TempDir dir;
+    // UTF-16 with mark, and UTF-8 with Korean and Chinese names and no declaration.
+    test::WriteBytes(dir.File(L"u16.xml"), std::string("\xFF\xFE<\0r\0>\0x\0<\0/\0r\0>\0", 18));
+    test::WriteBytes(dir.File(L"u8.xml"), "<Name>\xED\x95\x9C\xEA\xB5\xAD \xE4\xB8\xAD\xE6\x96\x87</Name>");
+    CXmlDocument f1, f2, f3, f4;
+    EXPECT_EQ(1, X::GetDocumentFromFile(dir.File(L"u16.xml").c_str(), f1));
+    EXPECT_EQ(L"r", RootName(f1));
+    EXPECT_EQ(1, X::GetDocumentFromFile(dir.File(L"u8.xml").c_str(), f2));
+    CXmlNode name;
+    ASSERT_EQ(1, X::GetNode(L"Name", f2, name));
+    std::wstring text;
+    EXPECT_EQ(1, X::GetNodeText(name, text));
+    EXPECT_EQ(L"\ud55c\uad6d \u4e2d\u6587", text);
+    // ANSI text that is no UTF-8 stays ANSI.
+    test::WriteBytes(dir.File(L"ansi.xml"), "<N>M\xFCller</N>");
+    CXmlDocument f5;
+    EXPECT_EQ(1, X::GetDocumentFromFile(dir.File(L"ansi.xml").c_str(), f5));
+    CXmlNode n5;
+    ASSERT_EQ(1, X::GetNode(L"N", f5, n5));
+    X::GetNodeText(n5, text);
+    EXPECT_EQ(L"M\u00fcller", text);
+    EXPECT_EQ(0, X::GetDocumentFromFile(dir.File(L"missing.xml").c_str(), f3));
+    EXPECT_TRUE(f3);
+    EXPECT_EQ(0, X::GetDocumentFromFile(nullptr, f4));
+}
+
+TEST_F(Xml, FindingNodesAttributesAndTexts)
+{
+    CXmlDocument doc = Doc(L"<Root><Workspace a=\"1\"><Name>One</Name></Workspace>"
+                           L"<WorkspaceConfig><Name>Not this</Name></WorkspaceConfig><Only x=\"v\">t<b>u</b></Only></Root>");
+    CXmlNode node;
+    EXPECT_EQ(0, X::GetNode(L"Name", doc, node)) << "two elements of the name, at different depths";
+    EXPECT_FALSE(node);
+    EXPECT_EQ(0, X::GetNode(L"only", doc, node)) << "the document lookup is case-sensitive";
+    ASSERT_EQ(1, X::GetNode(L"Root", doc, node));
+    // The same handle as node and output descends one level in place; case is ignored.
+    ASSERT_EQ(1, X::GetNode(L"WORKSPACE", node, node));
+    std::wstring s = L"stale";
+    EXPECT_EQ(1, X::GetNodeName(node, s));
+    EXPECT_EQ(L"Workspace", s);
+    EXPECT_EQ(1, X::GetNodeText(L"name", node, s));
+    EXPECT_EQ(L"One", s);
+    EXPECT_EQ(1, X::GetAttributeValue(L"a", node, s));
+    EXPECT_EQ(L"1", s);
+    EXPECT_EQ(0, X::GetAttributeValue(L"missing", node, s));
+    EXPECT_EQ(L"1", s) << "unchanged on failure";
+    CXmlNode empty;
+    EXPECT_EQ(0, X::GetNodeName(empty, s));
+    EXPECT_EQ(L"", s);
+    EXPECT_EQ(0, X::GetNodeText(empty, s));
+    CXmlNode attr;
+    EXPECT_EQ(1, X::GetAttribute(L"Only", L"x", doc, attr));
+    EXPECT_EQ(0, X::GetAttribute(L"Only", L"y", doc, attr));
+    EXPECT_FALSE(attr);
+    CXmlNode only;
+    ASSERT_EQ(1, X::GetNode(L"Only", doc, only));
+    EXPECT_EQ(1, X::GetNodeText(only, s));
+    EXPECT_EQ(L"tu", s);
+}
+
+TEST_F(Xml, BuildingElementsAndAttributes)
+{
+    CXmlNode n;
+    EXPECT_EQ(1, X::GetNewNode(n, L"Tab", L"Text"));
+    std::wstring s;
+    X::GetNodeText(n, s);
+    EXPECT_EQ(L"Text", s);
+    EXPECT_EQ(0, X::GetNewNode(n, L"Tab", L"a < b"));
+    EXPECT_FALSE(n);
+    EXPECT_EQ(1, X::GetNewNode(n, L"Empty", nullptr));
+    EXPECT_EQ(0, X::GetNewNode(n, L"", L"x"));
+
+    CXmlNode fromXml;
+    EXPECT_EQ(1, X::GetNewNodeFromXMLString(fromXml, L"<?xml version=\"1.0\"?><e/>"));
+    X::GetNodeName(fromXml, s);
+    EXPECT_EQ(L"xml", s) << "the declaration is the first child";
+
+    CXmlDocument none;
+    CXmlNode loose;
+    EXPECT_EQ(1, X::GetNewNode(none, loose, L"Loose"));
+    X::GetNodeName(loose, s);
+    EXPECT_EQ(L"Loose", s);
+
+    CXmlDocument doc = Doc(L"<Root/>");
+    CXmlNode root;
+    ASSERT_EQ(1, X::GetNode(L"Root", doc, root));
+    CXmlNode child;
+    ASSERT_EQ(1, X::AddChildNode(L"Child", root, child, L"text", L"a", L"1", L"", L"skipped", L"b", L"2", nullptr,
+                                 L"never"));
+    EXPECT_EQ(1, X::GetAttributeValue(L"b", child, s));
+    EXPECT_EQ(L"2", s);
+    CXmlNode attr;
+    EXPECT_EQ(0, X::GetAttribute(L"never", child, attr));
+    // An existing attribute changes its value and comes back; a new one is added.
+    ASSERT_EQ(1, X::AddAttributeNode(L"a", L"9", child, attr));
+    X::GetAttributeValue(L"a", child, s);
+    EXPECT_EQ(L"9", s);
+    ASSERT_EQ(1, X::AddAttributeNode(L"c", nullptr, child, attr));
+    EXPECT_EQ(1, X::GetAttributeValue(L"c", child, s));
+    EXPECT_EQ(L"", s);
+    EXPECT_EQ(1, X::AddAttributeNodes(child));
+    EXPECT_EQ(1, X::AddAttributeNodes(child, L"d", L"4", nullptr, nullptr, L"e", L"5"));
+    EXPECT_EQ(0, X::GetAttribute(L"e", child, attr));
+    CXmlNode made;
+    EXPECT_EQ(1, X::GetNewNode(L"Made", root, made));
+    EXPECT_EQ(1, X::GetNewNode(L"Made2", L"unused", root, made));
+    CXmlNode loneAttr;
+    EXPECT_EQ(1, X::GetNewAttribute(L"q", L"w", root, loneAttr));
+    CXmlNode nothing;
+    EXPECT_EQ(0, X::GetNewAttribute(L"q", L"w", nothing, loneAttr));
+}
+
+TEST_F(Xml, GetAllNodesCollectsInDocumentOrderAndNeverReleasesTheRoot)
+{
+    CXmlDocument doc = Doc(L"<Root><Tab id=\"1\"/><Group><tab id=\"2\"/><Tab id=\"3\"/></Group><Tab id=\"4\"/></Root>");
+    CXmlNode root;
+    ASSERT_EQ(1, X::GetNode(L"Root", doc, root));
+    {
+        X::CNodeResultArray tabs;
+        EXPECT_EQ(1, X::GetAllNodes(tabs, root.Get(), L"tab"));
+        ASSERT_EQ(4, tabs.GetSize());
+        std::wstring ids;
+        for (IXMLDOMNode* t : tabs) {
+            CXmlNode h(t);
+            std::wstring v;
+            X::GetAttributeValue(L"id", h, v);
+            ids += v;
+        }
+        EXPECT_EQ(L"1234", ids);
+        EXPECT_EQ(root.Get(), tabs.m_Root);
+        // A second call on the same result adds to it.
+        EXPECT_EQ(1, X::GetAllNodes(tabs, nullptr, L"Group"));
+        EXPECT_EQ(5, tabs.GetSize());
+        // Everything, the root itself first and borrowed.
+        X::CNodeResultArray all(root.Get());
+        EXPECT_EQ(1, X::GetAllNodes(all, nullptr, nullptr));
+        EXPECT_EQ(root.Get(), all[0]);
+        EXPECT_EQ(6, all.GetSize());
+        EXPECT_EQ(1, X::GetAllNodes(all, nullptr, nullptr));  // the root again, now with a reference
+        EXPECT_EQ(12, all.GetSize());
+    }
+    // The root is still the caller's: its name can be read.
+    std::wstring s;
+    EXPECT_EQ(1, X::GetNodeName(root, s));
+    EXPECT_EQ(L"Root", s);
+    X::CNodeResultArray none;
+    EXPECT_EQ(0, X::GetAllNodes(none, nullptr, nullptr));
+}
+
+SIZE_T PrivateBytes()
+{
+    PROCESS_MEMORY_COUNTERS_EX c{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c), sizeof c);
+    return c.PrivateUsage;
+}
+
+TEST_F(Xml, NoReferenceLeaksAcrossManyCalls)
+{
+    const auto round = [] {
+        CXmlDocument doc;
+        X::GetDocumentFromBuffer(L"<R><A x=\"1\"><B>t</B></A><A/></R>", doc);
+        CXmlNode root, child, attr, made;
+        X::GetNode(L"R", doc, root);
+        X::GetNode(L"A", root, child);
+        std::wstring s;
+        X::GetNodeText(L"B", child, s);
+        X::GetAttributeValue(L"x", child, s);
+        X::AddAttributeNode(L"y", L"2", child, attr);
+        X::AddChildNode(L"C", root, made, L"c", L"k", L"v");
+        X::CNodeResultArray all;
+        X::GetAllNodes(all, root.Get(), nullptr);
+    };
+    for (int i = 0; i < 2000; ++i)
+        round();
+    const SIZE_T before = PrivateBytes();
+    for (int i = 0; i < 20000; ++i)
+        round();
+    const SIZE_T after = PrivateBytes();
+    EXPECT_LT(after, before + 4 * 1024 * 1024) << "private bytes grew from " << before << " to " << after;
+}
+
+}  // namespace
+}  // namespace vek

@@ -1,0 +1,547 @@
+#include "xml/XmlHelpers.h"
+
+#include "platform/Handle.h"
+#include "platform/TextFile.h"
+
+#include <objbase.h>
+
+#include <cwctype>
+
+namespace vek {
+
+namespace {
+
+// The version-independent DOM document and the interfaces used, by their published ids.
+constexpr CLSID kDomDocument = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
+constexpr IID kIXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+constexpr IID kIXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+constexpr wchar_t kDefaultDocument[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gbXML>\r\n</gbXML>\r\n";
+
+// COM for the calling thread, single-threaded apartment, for one call.
+class CComScope {
+public:
+    CComScope() noexcept : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~CComScope()
+    {
+        if (SUCCEEDED(m_Hr))
+            ::CoUninitialize();
+    }
+    CComScope(const CComScope&) = delete;
+    CComScope& operator=(const CComScope&) = delete;
+
+private:
+    HRESULT m_Hr;
+};
+
+bool Empty(const wchar_t* s) noexcept { return s == nullptr || *s == L'\0'; }
+
+bool EqualsLowerAscii(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i], y = b[i];
+        if (x >= L'A' && x <= L'Z')
+            x = static_cast<wchar_t>(x - L'A' + L'a');
+        if (y >= L'A' && y <= L'Z')
+            y = static_cast<wchar_t>(y - L'A' + L'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool CreateDocument(CXmlDocument& doc)
+{
+    return SUCCEEDED(::CoCreateInstance(kDomDocument, nullptr, CLSCTX_INPROC_SERVER, kIXMLDOMDocument,
+                                        reinterpret_cast<void**>(doc.Put())));
+}
+
+int LoadText(CXmlDocument& doc, const wchar_t* text)
+{
+    CBstr xml(text);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    return doc->loadXML(xml.Get(), &ok) == S_OK && ok == VARIANT_TRUE ? 1 : 0;
+}
+
+bool NameOf(IXMLDOMNode* node, std::wstring& out)
+{
+    CBstr name;
+    if (node == nullptr || FAILED(node->get_nodeName(name.Put())) || name.Get() == nullptr)
+        return false;
+    out = name.Text();
+    return true;
+}
+
+template <typename T>
+bool AsNode(T* object, CXmlNode& out)
+{
+    return object != nullptr && SUCCEEDED(object->QueryInterface(kIXMLDOMNode, reinterpret_cast<void**>(out.Put())));
+}
+
+CComPtr<IXMLDOMDocument> OwnerOf(CXmlNode& node)
+{
+    CComPtr<IXMLDOMDocument> doc;
+    if (node)
+        node->get_ownerDocument(doc.Put());
+    return doc;
+}
+
+}  // namespace
+
+CXMLHelpers::CNodeResultArray::CNodeResultArray(IXMLDOMNode* root) noexcept : m_Root(root) {}
+
+CXMLHelpers::CNodeResultArray::~CNodeResultArray() { Release(); }
+
+void CXMLHelpers::CNodeResultArray::Release() noexcept
+{
+    if (!IsEmpty()) {
+        for (int i = (GetAt(0) == m_Root ? 1 : 0); i < GetSize(); ++i) {
+            if (IXMLDOMNode* node = ElementAt(i))
+                node->Release();
+            ElementAt(i) = nullptr;
+        }
+        RemoveAll();
+    }
+    m_Root = nullptr;
+}
+
+int CXMLHelpers::GetDocumentFromBuffer(const wchar_t* text, CXmlDocument& doc)
+{
+    try {
+        CComScope com;
+        if (Empty(text))
+            text = kDefaultDocument;
+        if (text[0] != L'<') {
+            const std::wstring built = std::wstring(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<") + text + L">\r\n</" +
+                                       text + L">\r\n";
+            return GetDocumentFromBuffer(built.c_str(), doc);
+        }
+        if (!CreateDocument(doc))
+            return 0;
+        return LoadText(doc, text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewDocument(CXmlDocument& doc, const wchar_t* text) { return GetDocumentFromBuffer(text, doc); }
+
+int CXMLHelpers::GetDocumentFromFile(const wchar_t* path, CXmlDocument& doc)
+{
+    try {
+        CComScope com;
+        if (Empty(path) || !CreateDocument(doc))
+            return 0;
+        CKernelHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return 0;
+        LARGE_INTEGER size{};
+        if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > 256ll * 1024 * 1024)
+            return 0;
+        const auto bytes = static_cast<DWORD>(size.QuadPart);
+        std::wstring text(2 * static_cast<std::size_t>(bytes) + 1, L'\0');
+        DWORD chars = 0;
+        TextFileType::Type type = TextFileType::None;
+        if (bytes != 0 && !ReadTextFile(file.Get(), text.data(), bytes, &chars, &type))
+            return 0;
+        text.resize(chars);
+        // XML without a mark or declaration is UTF-8; bytes that are valid UTF-8 are read so
+        // rather than in the ANSI code page.
+        if (type == TextFileType::Ansi) {
+            std::string raw(bytes, '\0');
+            DWORD got = 0;
+            ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+            if (::ReadFile(file.Get(), raw.data(), bytes, &got, nullptr) && got == bytes) {
+                const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(got),
+                                                    nullptr, 0);
+                if (n > 0) {
+                    text.assign(static_cast<std::size_t>(n), L'\0');
+                    ::MultiByteToWideChar(CP_UTF8, 0, raw.data(), static_cast<int>(got), text.data(), n);
+                }
+            }
+        }
+        file.Reset();
+        return LoadText(doc, text.c_str());
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNode(const wchar_t* name, CXmlDocument& doc, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        if (Empty(name) || !doc)
+            return 0;
+        CBstr tag(name);
+        CComPtr<IXMLDOMNodeList> list;
+        long length = 0;
+        if (FAILED(doc->getElementsByTagName(tag.Get(), list.Put())) || !list || FAILED(list->get_length(&length)) ||
+            length != 1)
+            return 0;
+        return SUCCEEDED(list->get_item(0, out.Put())) && out ? 1 : 0;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
+{
+    try {
+        const bool same = &node == &out;
+        if (!same)
+            out.Reset();
+        if (Empty(name) || !node)
+            return 0;
+        CXmlNode child;
+        node->get_firstChild(child.Put());
+        while (child) {
+            std::wstring childName;
+            if (NameOf(child.Get(), childName) && EqualsLowerAscii(childName, name)) {
+                out = std::move(child);  // replaces node itself when both are one handle
+                return 1;
+            }
+            CXmlNode next;
+            child->get_nextSibling(next.Put());
+            child = std::move(next);
+        }
+        return 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNodeName(CXmlNode& node, std::wstring& out) { return GetNodeName(node.Get(), out); }
+
+int CXMLHelpers::GetNodeName(IXMLDOMNode* node, std::wstring& out)
+{
+    try {
+        out.clear();
+        return NameOf(node, out) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNodeText(CXmlNode& node, std::wstring& out)
+{
+    try {
+        out.clear();
+        if (!node)
+            return 0;
+        CBstr text;
+        if (FAILED(node->get_text(text.Put())))
+            return 0;
+        out = text.Text();
+        return 1;
+    } catch (...) {
+        out.clear();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNodeText(const wchar_t* childName, CXmlNode& node, std::wstring& out)
+{
+    try {
+        out.clear();
+        CXmlNode child;
+        return GetNode(childName, node, child) ? GetNodeText(child, out) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetAttribute(const wchar_t* name, CXmlNode& node, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        if (Empty(name) || !node)
+            return 0;
+        CComPtr<IXMLDOMNamedNodeMap> map;
+        if (FAILED(node->get_attributes(map.Put())) || !map)
+            return 0;
+        CBstr attr(name);
+        return map->getNamedItem(attr.Get(), out.Put()) == S_OK && out ? 1 : 0;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetAttribute(const wchar_t* element, const wchar_t* name, CXmlDocument& doc, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        CXmlNode node;
+        return GetNode(element, doc, node) && GetAttribute(name, node, out) ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetAttributeValue(const wchar_t* name, CXmlNode& node, std::wstring& out)
+{
+    try {
+        CXmlNode attr;
+        if (!GetAttribute(name, node, attr))
+            return 0;
+        VARIANT value;
+        ::VariantInit(&value);
+        int result = 0;
+        if (SUCCEEDED(attr->get_nodeValue(&value)) && value.vt == VT_BSTR) {
+            out.assign(value.bstrVal != nullptr ? value.bstrVal : L"",
+                       value.bstrVal != nullptr ? ::SysStringLen(value.bstrVal) : 0);
+            result = 1;
+        }
+        ::VariantClear(&value);
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewNodeFromXMLString(CXmlNode& out, const wchar_t* xml)
+{
+    try {
+        CComScope com;
+        out.Reset();
+        if (Empty(xml))
+            return 0;
+        CXmlDocument doc;
+        if (!CreateDocument(doc) || !LoadText(doc, xml))
+            return 0;
+        CXmlNode first;
+        if (FAILED(doc->get_firstChild(first.Put())) || !first)
+            return 0;
+        return SUCCEEDED(first->cloneNode(VARIANT_TRUE, out.Put())) && out ? 1 : 0;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewNode(CXmlNode& out, const wchar_t* name, const wchar_t* text)
+{
+    try {
+        out.Reset();
+        if (Empty(name))
+            return 0;
+        const std::wstring n(name);
+        const std::wstring xml = Empty(text) ? L"<" + n + L"></" + n + L">" : L"<" + n + L">" + text + L"</" + n + L">";
+        return GetNewNodeFromXMLString(out, xml.c_str());
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewNode(CXmlDocument& doc, CXmlNode& out, const wchar_t* name)
+{
+    try {
+        if (!doc) {
+            CXmlDocument temporary;
+            GetDocumentFromBuffer(nullptr, temporary);
+            return temporary ? GetNewNode(temporary, out, name) : 0;
+        }
+        out.Reset();
+        if (Empty(name))
+            return 0;
+        CBstr tag(name);
+        CComPtr<IXMLDOMElement> element;
+        if (FAILED(doc->createElement(tag.Get(), element.Put())) || !element)
+            return 0;
+        return AsNode(element.Get(), out) ? 1 : 0;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewNode(const wchar_t* name, const wchar_t*, CXmlNode& node, CXmlNode& out)
+{
+    return GetNewNode(name, node, out);
+}
+
+int CXMLHelpers::GetNewNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        if (Empty(name) || !node)
+            return 0;
+        CComPtr<IXMLDOMDocument> doc = OwnerOf(node);
+        if (!doc)
+            return 0;
+        CBstr tag(name);
+        CComPtr<IXMLDOMElement> element;
+        if (FAILED(doc->createElement(tag.Get(), element.Put())) || !element)
+            return 0;
+        return AsNode(element.Get(), out) ? 1 : 0;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::GetNewAttribute(const wchar_t* name, const wchar_t* value, CXmlNode& node, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        if (Empty(name) || !node)
+            return 0;
+        CComPtr<IXMLDOMDocument> doc = OwnerOf(node);
+        if (!doc)
+            return 0;
+        CBstr attrName(name);
+        CComPtr<IXMLDOMAttribute> attr;
+        if (FAILED(doc->createAttribute(attrName.Get(), attr.Put())) || !attr || !AsNode(attr.Get(), out))
+            return 0;
+        VARIANT v;
+        v.vt = VT_BSTR;
+        v.bstrVal = ::SysAllocString(value != nullptr ? value : L"");
+        out->put_nodeValue(v);
+        ::VariantClear(&v);
+        return 1;
+    } catch (...) {
+        out.Reset();
+        return 0;
+    }
+}
+
+int CXMLHelpers::AddAttributeNode(const wchar_t* name, const wchar_t* value, CXmlNode& element, CXmlNode& out)
+{
+    try {
+        out.Reset();
+        if (!element || Empty(name))
+            return 0;
+        if (value == nullptr)
+            value = L"";
+        CComPtr<IXMLDOMNamedNodeMap> map;
+        if (FAILED(element->get_attributes(map.Put())) || !map)
+            return 0;
+        CBstr attrName(name);
+        if (map->getNamedItem(attrName.Get(), out.Put()) == S_OK && out) {
+            VARIANT v;
+            v.vt = VT_BSTR;
+            v.bstrVal = ::SysAllocString(value);
+            const HRESULT hr = out->put_nodeValue(v);
+            ::VariantClear(&v);
+            return SUCCEEDED(hr) ? 1 : 0;
+        }
+        CXmlNode attr;
+        if (!GetNewAttribute(name, value, element, attr))
+            return 0;
+        return SUCCEEDED(map->setNamedItem(attr.Get(), out.Put())) && out ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::AddAttributeNodes(CXmlNode& element, const wchar_t* n1, const wchar_t* v1, const wchar_t* n2,
+                                   const wchar_t* v2, const wchar_t* n3, const wchar_t* v3, const wchar_t* n4,
+                                   const wchar_t* v4, const wchar_t* n5, const wchar_t* v5, const wchar_t* n6,
+                                   const wchar_t* v6, const wchar_t* n7, const wchar_t* v7)
+{
+    try {
+        const wchar_t* pairs[7][2] = {{n1, v1}, {n2, v2}, {n3, v3}, {n4, v4}, {n5, v5}, {n6, v6}, {n7, v7}};
+        int result = 1;
+        for (const auto& pair : pairs) {
+            if (pair[0] == nullptr)
+                break;
+            if (*pair[0] == L'\0')
+                continue;
+            CXmlNode attr;
+            if (!AddAttributeNode(pair[0], pair[1], element, attr))
+                result = 0;
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CXMLHelpers::AddChildNode(const wchar_t* name, CXmlNode& parent, CXmlNode& child, const wchar_t* text,
+                              const wchar_t* n1, const wchar_t* v1, const wchar_t* n2, const wchar_t* v2,
+                              const wchar_t* n3, const wchar_t* v3, const wchar_t* n4, const wchar_t* v4,
+                              const wchar_t* n5, const wchar_t* v5, const wchar_t* n6, const wchar_t* v6,
+                              const wchar_t* n7, const wchar_t* v7)
+{
+    try {
+        child.Reset();
+        if (!parent || Empty(name))
+            return 0;
+        CXmlNode built;
+        if (!GetNewNode(built, name, text))
+            return 0;
+        if (FAILED(parent->appendChild(built.Get(), child.Put())) || !child)
+            return 0;
+        const wchar_t* pairs[7][2] = {{n1, v1}, {n2, v2}, {n3, v3}, {n4, v4}, {n5, v5}, {n6, v6}, {n7, v7}};
+        for (const auto& pair : pairs) {
+            if (pair[0] == nullptr)
+                break;
+            if (*pair[0] == L'\0')
+                continue;
+            CXmlNode attr;
+            AddAttributeNode(pair[0], pair[1], child, attr);
+        }
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+namespace {
+
+// Adds node and its descendants of that name. A child's reference passes to the result when the
+// child itself is added; a node the caller passed gets a reference of its own, except the root
+// as the first element, which the result only borrows.
+int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wchar_t* name, bool callers)
+{
+    int found = 0;
+    std::wstring nodeName;
+    if (Empty(name) || (NameOf(node, nodeName) && EqualsLowerAscii(nodeName, name))) {
+        const bool borrowedRoot = result.IsEmpty() && node == result.m_Root;
+        if (callers && !borrowedRoot)
+            node->AddRef();
+        result.Add(node);
+        found = 1;
+    }
+    IXMLDOMNode* child = nullptr;
+    node->get_firstChild(&child);
+    while (child != nullptr) {
+        const int before = result.GetSize();
+        if (Collect(result, child, name, false))
+            found = 1;
+        IXMLDOMNode* next = nullptr;
+        child->get_nextSibling(&next);
+        const bool kept = result.GetSize() > before && result[before] == child;
+        if (!kept)
+            child->Release();
+        child = next;
+    }
+    return found;
+}
+
+}  // namespace
+
+int CXMLHelpers::GetAllNodes(CNodeResultArray& result, IXMLDOMNode* node, const wchar_t* name)
+{
+    try {
+        if (node == nullptr)
+            node = result.m_Root;
+        if (node == nullptr)
+            return 0;
+        if (result.m_Root == nullptr) {
+            result.Release();
+            result.m_Root = node;
+        }
+        return Collect(result, node, name, true);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace vek
