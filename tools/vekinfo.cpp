@@ -1,6 +1,7 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
 #include "acad/AcadKeys.h"
+#include "acad/Cuix.h"
 #include "acad/Releases.h"
 #include "acad/Support.h"
 #include "product/ConfigDirs.h"
@@ -49,6 +50,8 @@ constexpr wchar_t kUsage[] =
     L"  local-config-dir | local-r-config-dir | dir-value <name>\n"
     L"  support-path [<all profiles>] | find-file <name>\n"
     L"  acad-appdata-dir <form> | legacy-expand <text>\n"
+    L"  cuix-workspaces <file> | cuix-tabs <file> [<workspace>] | cuix-partials <file> | cuix-fill <file>\n"
+    L"  product-tabs\n"
     L"  known-folder <name>\n"
     L"  shell-folder <name>\n"
     L"  shell-folders\n"
@@ -506,6 +509,84 @@ int LegacyExpand(COutput& out, const Args& a)
     return 0;
 }
 
+// COM for the DOM documents of the CUIx commands.
+struct ComForCommand {
+    HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ~ComForCommand()
+    {
+        if (SUCCEEDED(hr))
+            ::CoUninitialize();
+    }
+};
+
+void Items(COutput& out, const wchar_t* name, const CStringArray& list)
+{
+    for (int i = 0; i < list.GetSize(); ++i)
+        out.Item(name, i, list[i]);
+}
+
+int CuixWorkspaces(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    ComForCommand com;
+    vek::_CReadOnlyCuixFile file(a[0]);
+    CStringArray names;
+    out.Line(L"result", vek::GetWorkspaceNames(file, names));
+    Items(out, L"name", names);
+    return 0;
+}
+
+int CuixTabs(COutput& out, const Args& a)
+{
+    if (a.size() != 1 && a.size() != 2)
+        return 2;
+    ComForCommand com;
+    vek::_CReadOnlyCuixFile file(a[0]);
+    CStringArray tabs;
+    out.Line(L"result", vek::GetWorkspaceTabIds(file, tabs, a.size() == 2 ? a[1] : nullptr));
+    Items(out, L"tab", tabs);
+    return 0;
+}
+
+int CuixPartials(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    ComForCommand com;
+    vek::_CReadOnlyCuixFile file(a[0]);
+    CStringArray files;
+    out.Line(L"result", vek::GetPartialMenuFiles(file, files));
+    Items(out, L"file", files);
+    return 0;
+}
+
+int CuixFill(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    ComForCommand com;
+    vek::_CReadOnlyCuixFile file(a[0]);
+    vek::CWorkSpaces workspaces;
+    out.Line(L"result", workspaces.FillFromCuix(file));
+    for (int i = 0; i < workspaces.GetSize(); ++i)
+        out.Item(L"name", i, workspaces[i].m_Name);
+    for (int i = 0; i < workspaces.GetSize(); ++i)
+        out.Item(L"state", i, std::to_wstring(workspaces[i].m_State));
+    return 0;
+}
+
+int ProductTabs(COutput& out, const Args& a)
+{
+    if (a.size() != 0)
+        return 2;
+    ComForCommand com;
+    CStringArray tabs;
+    out.Line(L"result", vek::GetProductTabIds(tabs));
+    Items(out, L"tab", tabs);
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -548,6 +629,11 @@ constexpr Command kCommands[] = {
     {L"find-file", FindFile},
     {L"acad-appdata-dir", AcadAppDataDir},
     {L"legacy-expand", LegacyExpand},
+    {L"cuix-workspaces", CuixWorkspaces},
+    {L"cuix-tabs", CuixTabs},
+    {L"cuix-partials", CuixPartials},
+    {L"cuix-fill", CuixFill},
+    {L"product-tabs", ProductTabs},
     {L"known-folder", KnownFolder},
     {L"shell-folder", ShellFolder},
     {L"shell-folders", ShellFolders},

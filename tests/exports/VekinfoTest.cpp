@@ -273,3 +273,46 @@ TEST(VekinfoPaths, VariablesFoldersAndLegacyExpansion)
 
 }  // namespace
 }  // namespace vek
+
+#include "tests/support/ZipWriter.h"
+
+namespace vek {
+namespace {
+
+// A copy of vekinfo with the CUIx module beside it, and the product's partial menu.
+TEST(VekinfoCuix, WorkspacesTabsPartialsAndStates)
+{
+    test::TempDir dir;
+    const std::wstring exe = dir.File(L"vekinfo.exe");
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\menpack\\menpack.dll").c_str(), dir.File(L"menpack.dll").c_str(),
+                            FALSE));
+    const std::string product = "<WorkspaceRoot><Workspace><Name>Vek Produkt</Name><WSRibbonRoot>"
+                                "<R MenuGroup=\"_VekTessary\" TabId=\"A\"/><R MenuGroup=\"_VekTessary\" TabId=\"B\"/>"
+                                "</WSRibbonRoot></Workspace></WorkspaceRoot>";
+    test::WriteBytes(dir.File(L"_VekTessary.cuix"), test::MakeZip({{"WorkspaceRoot.cui", product}}));
+    const std::string user = "<WorkspaceRoot><Workspace><Name>Beide</Name><WSRibbonRoot>"
+                             "<R MenuGroup=\"_VekTessary\" TabId=\"A\"/><R MenuGroup=\"_VekTessary\" TabId=\"B\"/>"
+                             "</WSRibbonRoot></Workspace><Workspace><Name>Einer</Name><WSRibbonRoot>"
+                             "<R MenuGroup=\"_VekTessary\" TabId=\"A\"/></WSRibbonRoot></Workspace></WorkspaceRoot>";
+    const std::string header = "<CustSection><Header><CommonConfiguration><CommonItems>"
+                               "<PartialMenuFile>_VekTessary.cuix</PartialMenuFile>"
+                               "</CommonItems></CommonConfiguration></Header></CustSection>";
+    const std::wstring cuix = dir.File(L"ACAD.CUIX");
+    test::WriteBytes(cuix, test::MakeZip({{"WorkspaceRoot.cui", user}, {"Header.cui", header, false}}));
+    const auto run = [&](const std::vector<std::wstring>& args) {
+        const auto r = test::RunProcess(exe, args);
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        return test::Lines(r.out);
+    };
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"name[0]=Beide", L"name[1]=Einer"}), run({L"cuix-workspaces", cuix}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"tab[0]=A"}), run({L"cuix-tabs", cuix, L"einer"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"file[0]=_VekTessary.cuix"}), run({L"cuix-partials", cuix}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"name[0]=Beide", L"name[1]=Einer", L"state[0]=1", L"state[1]=0"}),
+              run({L"cuix-fill", cuix}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"tab[0]=A", L"tab[1]=B"}), run({L"product-tabs"}));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=0"}), run({L"cuix-workspaces", dir.File(L"none.cuix")}));
+}
+
+}  // namespace
+}  // namespace vek
