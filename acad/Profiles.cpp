@@ -1,0 +1,124 @@
+#include "acad/Profiles.h"
+
+#include "config/CfgLines.h"
+#include "config/CfgReader.h"
+
+namespace vek {
+
+VEK_IMPLEMENT_RUNTIME_CLASS(CAutoCADProfile, CAutoCADInfoBase)
+
+namespace {
+
+std::wstring Lower(std::wstring_view s)
+{
+    std::wstring out(s);
+    for (wchar_t& c : out)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return out;
+}
+
+}  // namespace
+
+CAutoCADProfile::CAutoCADProfile(const wchar_t* path, int withoutCuix) { InitFromRegistry(path, withoutCuix); }
+
+CAutoCADProfile::CAutoCADProfile(const CAutoCADProfile& other) : CAutoCADInfoBase() { *this = other; }
+
+CAutoCADProfile& CAutoCADProfile::operator=(const CAutoCADProfile& other)
+{
+    if (this == &other)
+        return *this;
+    m_Name = other.m_Name;
+    m_MenuFile = other.m_MenuFile;
+    m_IsPureAcadProfile = other.m_IsPureAcadProfile;
+    m_WorkSpaces.RemoveAll();
+    for (const CWorkSpace& w : other.m_WorkSpaces)
+        m_WorkSpaces.Items().push_back(w);
+    m_State = other.m_State;
+    m_CreatedFrom = other.m_CreatedFrom;
+    return *this;
+}
+
+bool CAutoCADProfile::operator<(const CAutoCADProfile& o) const noexcept { return Lower(m_Name) < Lower(o.m_Name); }
+bool CAutoCADProfile::operator==(const CAutoCADProfile& o) const noexcept { return Lower(m_Name) == Lower(o.m_Name); }
+
+int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
+{
+    try {
+        m_State = -1;
+        if (path == nullptr || *path == L'\0')
+            return 0;
+        const std::wstring p(path);
+        const std::size_t slash = p.rfind(L'\\');
+        if (slash == std::wstring::npos || slash + 1 == p.size())
+            return 0;
+        const std::wstring name = p.substr(slash + 1);
+        CCfgReader store(path, 257);
+        std::wstring menu;
+        store.GetValue(menu, L"General Configuration", L"MenuFile");
+        if (menu.empty())
+            return 0;
+        menu += L".cuix";
+        std::wstring portable, expanded;
+        if (CCfgReader::GetPathWithoutVars(portable, expanded, menu.c_str(), 0))
+            menu = expanded;
+        int pure = 0;
+        store.GetIntValue(pure, L"\\", L"IsPureAcadProfile", 0, 1);
+        m_IsPureAcadProfile = pure;
+        m_MenuFile = menu;
+        if (withoutCuix != 0) {
+            m_Name = name;
+            return 0;
+        }
+        _CReadOnlyCuixFile file(m_MenuFile.c_str());
+        const int filled = m_WorkSpaces.FillFromCuix(file);
+        if (filled == 1)
+            m_Name = name;
+        m_State = GetProductMenuState(&file);
+        return filled;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CAutoCADProfile::GetProductMenuState(_CCuixFile* file)
+{
+    try {
+        std::wstring path = m_MenuFile;
+        if (path.empty() && file != nullptr)
+            path = file->m_Path;
+        const std::size_t slash = path.rfind(L'\\');
+        if (slash == std::wstring::npos)
+            return -1;
+        if (StartsWithNoCase(std::wstring_view(path).substr(slash + 1), std::wstring_view(L"_VekTessary").substr(0, 7)))
+            return 1;
+        CStringArray partials;
+        if (file != nullptr) {
+            GetPartialMenuFiles(*file, partials);
+        } else {
+            _CReadOnlyCuixFile own(m_MenuFile.c_str());
+            GetPartialMenuFiles(own, partials);
+        }
+        int pos = 0;
+        return FindSortedString(L"_VekTessary.cuix", partials, pos) ? 1 : 0;
+    } catch (...) {
+        return -1;
+    }
+}
+
+int CAutoCADProfiles::Find(const wchar_t* name, int& index, CAutoCADProfile*& profile)
+{
+    profile = nullptr;
+    if (name == nullptr || *name == L'\0') {
+        index = -1;
+        return 0;
+    }
+    CAutoCADProfile key;
+    key.m_Name = name;
+    const int found = CSortedArray<CAutoCADProfile>::Find(key, index);
+    if (found)
+        profile = &(*this)[index];
+    return found;
+}
+
+}  // namespace vek
