@@ -1,0 +1,265 @@
+#include "acad/Installations.h"
+
+#include "acad/AcadKeys.h"
+#include "config/CfgLines.h"
+#include "config/CfgReader.h"
+#include "platform/TextFile.h"
+#include "product/Locations.h"
+
+#include <cwctype>
+
+namespace vek {
+
+VEK_IMPLEMENT_RUNTIME_CLASS(CAutoCADInfo, CAutoCADInfoBase)
+
+namespace {
+
+constexpr wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE\\";
+constexpr wchar_t kUser[] = L"HKEY_CURRENT_USER\\";
+
+std::wstring Lower(std::wstring_view s)
+{
+    std::wstring out(s);
+    for (wchar_t& c : out)
+        if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    return out;
+}
+
+std::wstring Value(CCfgReader& store, const wchar_t* section, const wchar_t* name)
+{
+    std::wstring v;
+    store.GetValue(v, section, name);
+    return v;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    int folder = 0;
+    return FileExists(path.c_str(), &folder) == 1 && folder == 1;
+}
+
+}  // namespace
+
+CAutoCADInfo::CAutoCADInfo(const wchar_t* keyName, const wchar_t* profile, const wchar_t* workspace)
+{
+    Init(keyName, profile, workspace);
+}
+
+CAutoCADInfo::CAutoCADInfo(const wchar_t* path, int withoutCuix) { InitFromRegistry(path, withoutCuix); }
+
+CAutoCADInfo::CAutoCADInfo(const CAutoCADInfo& other) : CAutoCADInfoBase() { *this = other; }
+
+CAutoCADInfo& CAutoCADInfo::operator=(const CAutoCADInfo& other)
+{
+    if (this == &other)
+        return *this;
+    m_State = other.m_State;
+    m_KeyName = other.m_KeyName;
+    m_AcadExe = other.m_AcadExe;
+    m_ProductKey = other.m_ProductKey;
+    m_Name = other.m_Name;
+    m_ProductCode = other.m_ProductCode;
+    m_Profiles.RemoveAll();
+    for (const CAutoCADProfile& p : other.m_Profiles)
+        m_Profiles.Items().push_back(p);
+    m_SerialNumber = other.m_SerialNumber;
+    return *this;
+}
+
+bool CAutoCADInfo::operator<(const CAutoCADInfo& o) const noexcept { return Lower(m_KeyName) < Lower(o.m_KeyName); }
+bool CAutoCADInfo::operator==(const CAutoCADInfo& o) const noexcept { return Lower(m_KeyName) == Lower(o.m_KeyName); }
+
+void CAutoCADInfo::ReadCode(const std::wstring& location, const std::wstring& upi)
+{
+    m_ProductCode = L"ACAD";
+    if (upi.size() <= location.size())
+        return;
+    const std::wstring rest = upi.substr(location.size() + 1);
+    const std::size_t slash = rest.find(L'\\');
+    if (slash == std::wstring::npos)
+        return;
+    std::wstring code = rest.substr(0, slash);
+    for (wchar_t& c : code)
+        c = static_cast<wchar_t>(std::towupper(c));
+    m_ProductCode = code;
+}
+
+void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)
+{
+    try {
+        if (path == nullptr || *path == L'\0')
+            return;
+        const std::wstring p(path);
+        if (StartsWithNoCase(p, kMachine)) {
+            InitFromRegistry((kUser + p.substr(19)).c_str(), withoutCuix);
+            return;
+        }
+        if (!StartsWithNoCase(p, kUser)) {
+            InitFromRegistry((kUser + p).c_str(), withoutCuix);
+            return;
+        }
+        {
+            CCfgReader profiles((p + L"\\Profiles").c_str(), 257);
+            std::wstring name;
+            for (int n = 0; profiles.GetSectionName(name, n); ++n) {
+                if (name.find(L'\\') != std::wstring::npos)
+                    continue;
+                CAutoCADProfile profile((p + L"\\Profiles\\" + name).c_str(), withoutCuix);
+                if (!profile.m_Name.empty())
+                    m_Profiles.Add(profile);
+            }
+        }
+        m_KeyName = p.substr(p.rfind(L'\\') + 1);
+        m_ProductKey = p.substr(18);
+        CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
+        std::wstring location = Value(machine, L"\\", L"AcadLocation");
+        if (!location.empty() && IsFolder(location)) {
+            m_AcadExe = location + L"\\Acad.exe";
+            if (!FileExists(m_AcadExe.c_str())) {
+                location.clear();
+                m_AcadExe.clear();
+            }
+        } else {
+            location.clear();
+            m_AcadExe.clear();
+        }
+        m_Name = ReadProductName();
+        ReadCode(location, Value(machine, L"\\", L"UPILocation"));
+        m_SerialNumber = Value(machine, L"\\", L"SerialNumber");
+        m_State = HasProductLoader();
+    } catch (...) {
+    }
+}
+
+int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wchar_t* workspace)
+{
+    try {
+        if (keyName == nullptr || *keyName == L'\0')
+            return 0;
+        m_ProductKey = L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + keyName;
+        m_KeyName = keyName;
+        CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
+        const std::wstring location = Value(machine, L"\\", L"AcadLocation");
+        m_AcadExe = location + L"\\Acad.exe";
+        m_Name = ReadProductName();
+        ReadCode(location, Value(machine, L"\\", L"UPILocation"));
+        if (profile == nullptr || *profile == L'\0')
+            return 1;
+
+        std::wstring name(profile), createdFrom;
+        bool hasCreatedFrom = false;
+        for (std::size_t bar = name.find(L'|'); bar != std::wstring::npos; bar = name.find(L'|', bar + 1)) {
+            if (MatchesAtNoCase(name, L"|CreatedFrom:", bar)) {
+                createdFrom = name.substr(bar + 13);
+                name.resize(bar);
+                hasCreatedFrom = true;
+                break;
+            }
+        }
+        int index = 0;
+        CAutoCADProfile* found = nullptr;
+        if (!m_Profiles.Find(name.c_str(), index, found)) {
+            const std::wstring path = name.find(L'\\') != std::wstring::npos
+                                          ? name
+                                          : kUser + m_ProductKey + L"\\Profiles\\" + name;
+            CAutoCADProfile fresh(path.c_str(), 1);
+            fresh.m_Name = name;
+            index = m_Profiles.Add(fresh);
+        }
+        CAutoCADProfile& target = m_Profiles[index];
+        if (hasCreatedFrom)
+            target.m_CreatedFrom = createdFrom;
+        if (workspace == nullptr || *workspace == L'\0')
+            return 1;
+        int at = 0;
+        CWorkSpace* ws = nullptr;
+        if (!target.m_WorkSpaces.Find(workspace, at, ws))
+            target.m_WorkSpaces.InsertAt(at, CWorkSpace(workspace));
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::wstring CAutoCADInfo::ReadProductName() const
+{
+    CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
+    return Value(machine, L"\\", L"ProductName");
+}
+
+int CAutoCADInfo::HasProductLoader() const
+{
+    std::wstring path = kMachine + m_ProductKey + L"\\Applications\\Vek Tessary 2020";
+    AdaptToEdition(path);
+    CCfgReader app(path.c_str(), 257);
+    return Value(app, L"\\", L"Loader").empty() ? 0 : 1;
+}
+
+CAutoCADInfos::CAutoCADInfos(int fill)
+{
+    if (fill == 1)
+        Fill(0, 0);
+}
+
+int CAutoCADInfos::Fill(int productOption, int withoutCuix)
+{
+    try {
+        const std::wstring releaseKey = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease();
+        CCfgReader store(releaseKey.c_str(), 257);
+        CStringArray productWorkspaces;
+        if (productOption == 1) {
+            const std::wstring own = GetOwnModuleFolder() + L"_VekTessary_.cuix";
+            if (GetOwnModuleFolder().empty() || !FileExists(own.c_str()))
+                return 0;
+            _CReadOnlyCuixFile file(own.c_str());
+            GetWorkspaceNames(file, productWorkspaces);
+        }
+        int result = 0;
+        std::wstring name;
+        for (int n = 0; store.GetSectionName(name, n); ++n) {
+            if (name.find(L'\\') != std::wstring::npos)
+                continue;
+            std::wstring productName;
+            store.GetValue(productName, name.c_str(), L"ProductName");
+            if (productName.empty() || ContainsNoCase(productName, L"AutoCAD LT"))
+                continue;
+            CAutoCADInfo fresh((releaseKey + L"\\" + name).c_str(), withoutCuix);
+            const int pos = Add(fresh);
+            CAutoCADInfo& info = (*this)[pos];
+            if (info.m_AcadExe.empty()) {
+                RemoveAt(pos);
+                continue;
+            }
+            result = 1;
+            if (productOption == 1) {
+                for (int i = info.m_Profiles.GetSize() - 1; i >= 0; --i)
+                    if (StartsWithNoCase(info.m_Profiles[i].m_Name, L"Vek "))
+                        info.m_Profiles.RemoveAt(i);
+                const wchar_t* edition = AdaptToEdition(L"Vek Tessary");
+                for (const std::wstring& ws : productWorkspaces)
+                    info.Init(name.c_str(), edition, ws.c_str());
+            }
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CAutoCADInfos::Find(const wchar_t* keyName, int& index, CAutoCADInfo*& info)
+{
+    info = nullptr;
+    if (keyName == nullptr || *keyName == L'\0') {
+        index = -1;
+        return 0;
+    }
+    CAutoCADInfo key;
+    key.m_KeyName = keyName;
+    const int found = CSortedArray<CAutoCADInfo>::Find(key, index);
+    if (found)
+        info = &(*this)[index];
+    return found;
+}
+
+}  // namespace vek
