@@ -1,0 +1,159 @@
+#include "acad/AcadDirs.h"
+
+#include "acad/Installations.h"
+#include "acad/Releases.h"
+#include "config/CfgLines.h"
+#include "platform/Buffer.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
+
+#include <cstring>
+
+namespace vek {
+
+namespace {
+
+constexpr std::size_t kBufferChars = 260;
+
+void CutAtLastBackslash(wchar_t* buffer)
+{
+    if (wchar_t* slash = std::wcsrchr(buffer, L'\\'))
+        *slash = L'\0';
+}
+
+// Reads "RoamableRootFolder" of the user's product key into buffer (260 characters, terminator
+// included); one trailing backslash removed. False when missing or longer.
+bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
+{
+    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, productKey.c_str(), 1));
+    if (!key)
+        return false;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (QueryRegValueBytes(key.Get(), L"RoamableRootFolder", type, data, kBufferChars * sizeof(wchar_t)) !=
+            ERROR_SUCCESS ||
+        data.empty() || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    std::wstring text = RegBytesToString(data.data(), data.size());
+    if (text.size() >= kBufferChars)
+        return false;
+    if (!text.empty() && text.back() == L'\\')
+        text.pop_back();
+    CopyToBuffer(buffer, kBufferChars, text);
+    return true;
+}
+
+int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool roamable)
+{
+    try {
+        const int slot = year - 2000;
+        int result = 0;
+        wchar_t* buffers[3] = {lt, acad, architecture};
+        for (int family = 0; family < 3; ++family) {
+            wchar_t* buffer = buffers[family];
+            if (buffer == nullptr)
+                continue;
+            int flags[kReleaseFlags] = {};
+            int* pointers[kReleaseFlags];
+            for (int i = 0; i < kReleaseFlags; ++i)
+                pointers[i] = &flags[i];
+            int* interest = &flags[family * kReleaseSlots + slot - 1];
+            if (family == 1)
+                *interest = EqualsOrdinalNoCase(buffer, L"NonPureAcads=FALSE") ? 2 : 0;
+            buffer[0] = L'\0';
+            int* found = nullptr;
+            wchar_t key[kBufferChars] = {}, profile[kBufferChars] = {};
+            if (DetectReleases(pointers, found, key, profile, buffer, interest) != 1)
+                continue;
+            if (std::wcschr(buffer, L'\\') == nullptr)
+                continue;
+            CutAtLastBackslash(buffer);
+            if (!roamable)
+                result = 1;
+            else if (ReadRoamable(key, buffer))
+                result = 1;
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+// The buffer of a flavour index (0 LT, 1 AutoCAD, 2 Architecture, 3 Electrical, 4 Civil), or null.
+wchar_t* Selected(int flavour, wchar_t* const buffers[5]) { return flavour >= 0 && flavour < 5 ? buffers[flavour] : nullptr; }
+
+int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wchar_t* electrical, wchar_t* civil,
+                 bool roamable)
+{
+    try {
+        WorkingReleaseScope scope(year);
+        CAutoCADInfos infos;
+        infos.Fill(0, 1);
+        wchar_t* const buffers[5] = {lt, acad, architecture, electrical, civil};
+        int result = 0;
+        for (const CAutoCADInfo& info : infos) {
+            wchar_t* buffer = Selected(GetProductFlavourIndex(info.m_Name.c_str()), buffers);
+            if (buffer == nullptr)
+                continue;
+            if (roamable) {
+                if (ReadRoamable(info.m_ProductKey, buffer))
+                    result = 1;
+                continue;
+            }
+            CopyToBuffer(buffer, kBufferChars, info.m_AcadExe);
+            if (std::wcschr(buffer, L'\\') != nullptr) {
+                CutAtLastBackslash(buffer);
+                result = 1;
+            }
+        }
+        return result;
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // namespace
+
+int GetAcadDirsOfYear(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool roamable)
+{
+    return YearForm(year, lt, acad, architecture, roamable);
+}
+
+}  // namespace vek
+
+extern "C" {
+
+int __cdecl GetAcadDirs(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wchar_t* electrical,
+                        wchar_t* civil)
+{
+    return vek::ArgumentForm(year, lt, acad, architecture, electrical, civil, false);
+}
+
+int __cdecl GetAcadRoamableDirs(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wchar_t* electrical,
+                                wchar_t* civil)
+{
+    return vek::ArgumentForm(year, lt, acad, architecture, electrical, civil, true);
+}
+
+#define VEK_DIRS_FAMILY(year)                                                       \
+    int __cdecl GetAcadDirs##year(wchar_t* lt, wchar_t* acad, wchar_t* architecture) \
+    {                                                                               \
+        return vek::GetAcadDirsOfYear(year, lt, acad, architecture, false);         \
+    }
+#define VEK_ROAMABLE_FAMILY(year)                                                           \
+    int __cdecl GetAcadRoamableDirs##year(wchar_t* lt, wchar_t* acad, wchar_t* architecture) \
+    {                                                                                       \
+        return vek::GetAcadDirsOfYear(year, lt, acad, architecture, true);                  \
+    }
+
+VEK_DIRS_FAMILY(2004) VEK_DIRS_FAMILY(2005) VEK_DIRS_FAMILY(2006) VEK_DIRS_FAMILY(2007) VEK_DIRS_FAMILY(2008)
+VEK_DIRS_FAMILY(2009) VEK_DIRS_FAMILY(2010) VEK_DIRS_FAMILY(2011) VEK_DIRS_FAMILY(2012) VEK_DIRS_FAMILY(2013)
+VEK_DIRS_FAMILY(2014) VEK_DIRS_FAMILY(2015) VEK_DIRS_FAMILY(2016) VEK_DIRS_FAMILY(2017) VEK_DIRS_FAMILY(2018)
+VEK_DIRS_FAMILY(2019) VEK_DIRS_FAMILY(2020) VEK_DIRS_FAMILY(2021) VEK_DIRS_FAMILY(2022) VEK_DIRS_FAMILY(2023)
+VEK_DIRS_FAMILY(2024)
+VEK_ROAMABLE_FAMILY(2007) VEK_ROAMABLE_FAMILY(2008) VEK_ROAMABLE_FAMILY(2009) VEK_ROAMABLE_FAMILY(2010)
+VEK_ROAMABLE_FAMILY(2011) VEK_ROAMABLE_FAMILY(2012) VEK_ROAMABLE_FAMILY(2013) VEK_ROAMABLE_FAMILY(2014)
+VEK_ROAMABLE_FAMILY(2015) VEK_ROAMABLE_FAMILY(2016) VEK_ROAMABLE_FAMILY(2017) VEK_ROAMABLE_FAMILY(2018)
+VEK_ROAMABLE_FAMILY(2019) VEK_ROAMABLE_FAMILY(2020) VEK_ROAMABLE_FAMILY(2021) VEK_ROAMABLE_FAMILY(2022)
+VEK_ROAMABLE_FAMILY(2023) VEK_ROAMABLE_FAMILY(2024)
+}
