@@ -1,0 +1,20 @@
+// Making an AutoCAD installation the one AutoCAD starts with for the current user.
+#pragma once
+
+#include "acad/Installations.h"
+#include "platform/Export.h"
+
+namespace vek {
+
+// Makes an installation of the working release current (one the product is enabled in, the
+// current one preferred); without enablement records only the release is written.
+VEK_API int SetAcadVersion(const wchar_t* release);
+
+int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path);
+int AddEnablementRecords(CAutoCADInfos& infos, const CStringArray& values);
+// The product's partial-menu switch; a missing or unknown value is written back as "True".
+int IsPartialMenuEnabled();
+int FindCurrentInstallation(CAutoCADInfos& infos, int& index);
+int MakeAcadCurrent(const wchar_t* keyName);
+
+}  // namespace vek
