@@ -1,18 +1,23 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
+#include "acad/AcadDirs.h"
 #include "acad/AcadKeys.h"
+#include "acad/AcadVersion.h"
+#include "acad/Installations.h"
 #include "acad/Cuix.h"
 #include "acad/Releases.h"
 #include "acad/Support.h"
 #include "product/ConfigDirs.h"
 #include "product/Legacy.h"
 #include "product/PathVariables.h"
+#include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "tools/ReleaseCalls.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
 #include "tools/Output.h"
 
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +57,10 @@ constexpr wchar_t kUsage[] =
     L"  acad-appdata-dir <form> | legacy-expand <text>\n"
     L"  cuix-workspaces <file> | cuix-tabs <file> [<workspace>] | cuix-partials <file> | cuix-fill <file>\n"
     L"  product-tabs\n"
+    L"  installations <year> <product option> <without-CUIx flag>\n"
+    L"  acad-dirs <year> | roamable-dirs <year>\n"
+    L"  acad-dirs-<year> [--non-pure] | roamable-dirs-<year> [--non-pure]\n"
+    L"  set-acad-version <R-number>\n"
     L"  known-folder <name>\n"
     L"  shell-folder <name>\n"
     L"  shell-folders\n"
@@ -587,6 +596,102 @@ int ProductTabs(COutput& out, const Args& a)
     return 0;
 }
 
+int Installations(COutput& out, const Args& a)
+{
+    int year = 0, option = 0, without = 0;
+    if (a.size() != 3 || !ParseInt(a[0], year) || !ParseInt(a[1], option) || !ParseInt(a[2], without))
+        return 2;
+    ComForCommand com;
+    vek::WorkingReleaseScope scope(year);
+    vek::CAutoCADInfos infos;
+    out.Line(L"result", infos.Fill(option, without));
+    for (int i = 0; i < infos.GetSize(); ++i) {
+        const vek::CAutoCADInfo& info = infos[i];
+        const std::wstring p = L"info[" + std::to_wstring(i) + L"]";
+        out.Line(p + L".m_KeyName", info.m_KeyName);
+        out.Line(p + L".m_Name", info.m_Name);
+        out.Line(p + L".m_State", info.m_State);
+        out.Line(p + L".m_AcadExe", info.m_AcadExe);
+        out.Line(p + L".m_ProductKey", info.m_ProductKey);
+        out.Line(p + L".m_ProductCode", info.m_ProductCode);
+        out.Line(p + L".m_SerialNumber", info.m_SerialNumber);
+        for (int j = 0; j < info.m_Profiles.GetSize(); ++j) {
+            const vek::CAutoCADProfile& pr = info.m_Profiles[j];
+            const std::wstring q = p + L".profile[" + std::to_wstring(j) + L"]";
+            out.Line(q + L".m_Name", pr.m_Name);
+            out.Line(q + L".m_State", pr.m_State);
+            out.Line(q + L".m_MenuFile", pr.m_MenuFile);
+            out.Line(q + L".m_IsPureAcadProfile", pr.m_IsPureAcadProfile);
+            out.Line(q + L".m_CreatedFrom", pr.m_CreatedFrom);
+            for (int k = 0; k < pr.m_WorkSpaces.GetSize(); ++k) {
+                const std::wstring r = q + L".workspace[" + std::to_wstring(k) + L"]";
+                out.Line(r + L".m_Name", pr.m_WorkSpaces[k].m_Name);
+                out.Line(r + L".m_State", pr.m_WorkSpaces[k].m_State);
+            }
+        }
+    }
+    return 0;
+}
+
+template <bool Roamable>
+int AcadDirsCommand(COutput& out, const Args& a)
+{
+    int year = 0;
+    if (a.size() != 1 || !ParseInt(a[0], year))
+        return 2;
+    ComForCommand com;
+    wchar_t b[5][260];
+    for (auto& x : b)
+        wcscpy(x, L"(untouched)");
+    const int result = Roamable ? GetAcadRoamableDirs(year, b[0], b[1], b[2], b[3], b[4])
+                                : GetAcadDirs(year, b[0], b[1], b[2], b[3], b[4]);
+    out.Line(L"result", result);
+    const wchar_t* names[] = {L"lt", L"acad", L"architecture", L"electrical", L"civil"};
+    for (int i = 0; i < 5; ++i)
+        out.Line(names[i], b[i]);
+    return 0;
+}
+
+// acad-dirs-<year> and roamable-dirs-<year>: the year-in-name exports.
+int YearDirs(COutput& out, const std::wstring& command, const Args& a)
+{
+    const bool roamable = command.rfind(L"roamable-dirs-", 0) == 0;
+    const std::wstring yearText = command.substr(roamable ? 14 : 10);
+    int year = 0;
+    if (!ParseInt(yearText.c_str(), year) || year < (roamable ? 2007 : 2004) || year > 2024 ||
+        (a.size() == 1 && std::wstring_view(a[0]) != L"--non-pure") || a.size() > 1)
+        return 2;
+    wchar_t b[3][260];
+    for (auto& x : b)
+        wcscpy(x, L"(untouched)");
+    if (a.size() == 1)
+        wcscpy(b[1], L"NonPureAcads=FALSE");
+    out.Line(L"result", vek::GetAcadDirsOfYear(year, b[0], b[1], b[2], roamable));
+    out.Line(L"lt", b[0]);
+    out.Line(L"acad", b[1]);
+    out.Line(L"architecture", b[2]);
+    return 0;
+}
+
+int SetVersion(COutput& out, const Args& a)
+{
+    if (a.size() != 1)
+        return 2;
+    ComForCommand com;
+    out.Line(L"result", vek::SetAcadVersion(a[0]));
+    const auto read = [](const std::wstring& key, const wchar_t* name) {
+        std::wstring v;
+        vek::ReadRegString(v, (L"HKEY_CURRENT_USER\\" + key).c_str(), name, 1);
+        return v;
+    };
+    out.Line(L"CurProd", read(L"Software\\Autodesk", L"CurProd"));
+    out.Line(L"CurVer", read(L"Software\\Autodesk\\AutoCAD", L"CurVer"));
+    const std::wstring release = L"Software\\Autodesk\\AutoCAD\\" + vek::GetWorkingRelease();
+    out.Line(L"ReleaseCurVer", read(release, L"CurVer"));
+    out.Line(L"LastLaunchedProduct", read(release, L"LastLaunchedProduct"));
+    return 0;
+}
+
 struct Command {
     const wchar_t* name;
     int (*run)(COutput&, const Args&);
@@ -634,6 +739,10 @@ constexpr Command kCommands[] = {
     {L"cuix-partials", CuixPartials},
     {L"cuix-fill", CuixFill},
     {L"product-tabs", ProductTabs},
+    {L"installations", Installations},
+    {L"acad-dirs", AcadDirsCommand<false>},
+    {L"roamable-dirs", AcadDirsCommand<true>},
+    {L"set-acad-version", SetVersion},
     {L"known-folder", KnownFolder},
     {L"shell-folder", ShellFolder},
     {L"shell-folders", ShellFolders},
@@ -676,6 +785,16 @@ int wmain(int argc, wchar_t** argv)
                     args.items.push_back(argv[i]);
                 if (rc == 0)
                     rc = c.run(out, args);
+                if (rc == 2)
+                    out.Error(kUsage);
+                return rc;
+            }
+            const std::wstring name = argv[1];
+            if (name.rfind(L"acad-dirs-", 0) == 0 || name.rfind(L"roamable-dirs-", 0) == 0) {
+                Args args;
+                for (int i = 2; i < argc; ++i)
+                    args.items.push_back(argv[i]);
+                const int rc = YearDirs(out, name, args);
                 if (rc == 2)
                     out.Error(kUsage);
                 return rc;

@@ -88,3 +88,45 @@ TEST_F(VekinfoAcad, KeysFoldersAndReleases)
 
 }  // namespace
 }  // namespace vek
+
+#include "tests/support/TempDir.h"
+
+namespace vek {
+namespace {
+
+TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
+{
+    test::TempDir dir;
+    const std::wstring folder = dir.File(L"AutoCAD 2020");
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    test::WriteBytes(folder + L"\\Acad.exe", "");
+    const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
+    Put(HKEY_LOCAL_MACHINE, p, L"AcadLocation", folder, KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, p, L"Location", folder, KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, p, L"UPILocation", folder + L"\\enu\\setup.msi", KEY_WOW64_64KEY);
+    Put(HKEY_CURRENT_USER, p, L"RoamableRootFolder", L"C:\\Roaming\\R23.1\\enu\\", KEY_WOW64_64KEY);
+    Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General Configuration", L"MenuFile", dir.File(L"acad"), 0);
+
+    const auto inst = Run({L"installations", L"2020", L"0", L"1"});
+    ASSERT_GE(inst.size(), 9u);
+    EXPECT_EQ(L"result=1", inst[0]);
+    EXPECT_EQ(L"info[0].m_KeyName=ACAD-3001:409", inst[1]);
+    EXPECT_EQ(L"info[0].m_AcadExe=" + folder + L"\\Acad.exe", inst[4]);
+    EXPECT_EQ(L"info[0].m_ProductCode=ENU", inst[6]);
+    EXPECT_EQ(L"info[0].profile[0].m_Name=Vek", inst[8]);
+
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"lt=(untouched)", L"acad=" + folder, L"architecture=(untouched)",
+                                         L"electrical=(untouched)", L"civil=(untouched)"}),
+              Run({L"acad-dirs", L"2020"}));
+    EXPECT_EQ(L"acad=C:\\Roaming\\R23.1\\enu", Run({L"roamable-dirs", L"2011"}).at(2));
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"lt=", L"acad=" + folder, L"architecture="}),
+              Run({L"acad-dirs-2020", L"--non-pure"}));
+    EXPECT_EQ(L"result=0", Run({L"acad-dirs-2019"}).at(0));
+    EXPECT_EQ(L"acad=C:\\Roaming\\R23.1\\enu", Run({L"roamable-dirs-2020"}).at(2));
+    const auto set = Run({L"set-acad-version", L"R23.1"});
+    EXPECT_EQ(L"result=1", set.at(0));
+    EXPECT_EQ(L"CurVer=R23.1", set.at(2));
+}
+
+}  // namespace
+}  // namespace vek

@@ -108,6 +108,7 @@ TEST(ExportTable, NamesEveryLibraryOperation)
         "vek::GetLocalRAppDir(wchar_t*)",
         "vek::GetLocalRAppDir(wchar_t*, int)",
         "vek::SetOwnModule(",
+        "vek::SetAcadVersion(",
         "GetAcadDirs",
         "GetAcadRoamableDirs",
         "GetAcadDirs2004",
@@ -306,7 +307,8 @@ TEST_F(RunningProgram, LoadedModuleCallsTheExports)
             ::Sleep(50);
     }
     EXPECT_EQ("IsInit=1\nm_IsRegistry=257\nGetValue=1\nvalue=VT-HOSTED\nclass=CCfgReader\nStr=null\nJoinLines=12\n"
-              "owner=main module\n",
+              "owner=main module\nCFullCfg=0\nLocalConfigDir=set\nGetAcadKey=\nGetAcadSupportPath=0\nAcadFindFile=0\n"
+              "GetAcadDirs2020=0\nGetDocumentFromBuffer=1\n",
               text);
     ::VirtualFreeEx(m_Process.Get(), remote, 0, MEM_RELEASE);
     EXPECT_TRUE(PressOkAndWait(hwnd));
