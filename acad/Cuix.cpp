@@ -1,6 +1,7 @@
 #include "acad/Cuix.h"
 
 #include "config/CfgLines.h"
+#include "platform/AsciiCase.h"
 #include "platform/TextFile.h"
 
 #include <objbase.h>
@@ -26,15 +27,6 @@ using ExtractFn = int (*)(std::intptr_t, const wchar_t*, wchar_t*);
 constexpr CLSID kDomDocument = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
 constexpr IID kIXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 constexpr wchar_t kMenuGroup[] = L"_VekTessary";
-
-std::wstring Lower(std::wstring_view s)
-{
-    std::wstring out(s);
-    for (wchar_t& c : out)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return out;
-}
 
 struct CacheEntry {
     std::wstring path;
@@ -73,7 +65,7 @@ std::vector<CXmlNode> Children(CXmlNode& node)
 bool NameIs(CXmlNode& node, const wchar_t* name)
 {
     std::wstring n;
-    return CXMLHelpers::GetNodeName(node, n) && Lower(n) == Lower(name);
+    return CXMLHelpers::GetNodeName(node, n) && LowerAscii(n) == LowerAscii(name);
 }
 
 }  // namespace
@@ -344,8 +336,8 @@ CWorkSpace& CWorkSpace::operator=(const CWorkSpace& other)
     return *this;
 }
 
-bool CWorkSpace::operator<(const CWorkSpace& other) const noexcept { return Lower(m_Name) < Lower(other.m_Name); }
-bool CWorkSpace::operator==(const CWorkSpace& other) const noexcept { return Lower(m_Name) == Lower(other.m_Name); }
+bool CWorkSpace::operator<(const CWorkSpace& other) const noexcept { return LowerAscii(m_Name) < LowerAscii(other.m_Name); }
+bool CWorkSpace::operator==(const CWorkSpace& other) const noexcept { return LowerAscii(m_Name) == LowerAscii(other.m_Name); }
 
 int CWorkSpace::GetProductTabsState(_CCuixFile& file)
 {

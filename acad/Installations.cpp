@@ -2,6 +2,7 @@
 
 #include "acad/AcadKeys.h"
 #include "config/CfgLines.h"
+#include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "platform/TextFile.h"
 #include "product/Locations.h"
@@ -16,15 +17,6 @@ namespace {
 
 constexpr wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE\\";
 constexpr wchar_t kUser[] = L"HKEY_CURRENT_USER\\";
-
-std::wstring Lower(std::wstring_view s)
-{
-    std::wstring out(s);
-    for (wchar_t& c : out)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return out;
-}
 
 std::wstring Value(CCfgReader& store, const wchar_t* section, const wchar_t* name)
 {
@@ -67,8 +59,8 @@ CAutoCADInfo& CAutoCADInfo::operator=(const CAutoCADInfo& other)
     return *this;
 }
 
-bool CAutoCADInfo::operator<(const CAutoCADInfo& o) const noexcept { return Lower(m_KeyName) < Lower(o.m_KeyName); }
-bool CAutoCADInfo::operator==(const CAutoCADInfo& o) const noexcept { return Lower(m_KeyName) == Lower(o.m_KeyName); }
+bool CAutoCADInfo::operator<(const CAutoCADInfo& o) const noexcept { return LowerAscii(m_KeyName) < LowerAscii(o.m_KeyName); }
+bool CAutoCADInfo::operator==(const CAutoCADInfo& o) const noexcept { return LowerAscii(m_KeyName) == LowerAscii(o.m_KeyName); }
 
 void CAutoCADInfo::ReadCode(const std::wstring& location, const std::wstring& upi)
 {

@@ -1,6 +1,7 @@
 #include "acad/Profiles.h"
 
 #include "config/CfgLines.h"
+#include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 
 namespace vek {
@@ -8,15 +9,6 @@ namespace vek {
 VEK_IMPLEMENT_RUNTIME_CLASS(CAutoCADProfile, CAutoCADInfoBase)
 
 namespace {
-
-std::wstring Lower(std::wstring_view s)
-{
-    std::wstring out(s);
-    for (wchar_t& c : out)
-        if (c >= L'A' && c <= L'Z')
-            c = static_cast<wchar_t>(c - L'A' + L'a');
-    return out;
-}
 
 }  // namespace
 
@@ -39,8 +31,8 @@ CAutoCADProfile& CAutoCADProfile::operator=(const CAutoCADProfile& other)
     return *this;
 }
 
-bool CAutoCADProfile::operator<(const CAutoCADProfile& o) const noexcept { return Lower(m_Name) < Lower(o.m_Name); }
-bool CAutoCADProfile::operator==(const CAutoCADProfile& o) const noexcept { return Lower(m_Name) == Lower(o.m_Name); }
+bool CAutoCADProfile::operator<(const CAutoCADProfile& o) const noexcept { return LowerAscii(m_Name) < LowerAscii(o.m_Name); }
+bool CAutoCADProfile::operator==(const CAutoCADProfile& o) const noexcept { return LowerAscii(m_Name) == LowerAscii(o.m_Name); }
 
 int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
 {

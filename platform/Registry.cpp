@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Handle.h"
 
 #include <cstring>
@@ -22,22 +23,6 @@ constexpr RootName kRoots[] = {
     {L"HKEY_CURRENT_CONFIG", 0x80000005}, {L"HKEY_USERS", 0x80000003},
 };
 
-bool EqualsNoCaseAscii(std::wstring_view a, std::wstring_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'a' && x <= L'z')
-            x = static_cast<wchar_t>(x - L'a' + L'A');
-        if (y >= L'a' && y <= L'z')
-            y = static_cast<wchar_t>(y - L'a' + L'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 DWORD Rights(DWORD base, int view64) noexcept { return view64 == 1 ? (base | kRegView64) : base; }
 
 std::uint32_t LoadU32(const BYTE* data, std::size_t bytes) noexcept
@@ -54,11 +39,11 @@ int SplitRegistryPath(const wchar_t* path, HKEY& root, std::wstring& subkey)
     if (path == nullptr)
         return 0;
     const std::wstring_view p(path);
-    if (p.size() < 5 || !EqualsNoCaseAscii(p.substr(0, 5), L"HKEY_"))
+    if (p.size() < 5 || !EqualsAsciiNoCase(p.substr(0, 5), L"HKEY_"))
         return 0;
     for (const RootName& r : kRoots) {
         const std::size_t n = r.name.size();
-        if (p.size() > n && p[n] == L'\\' && EqualsNoCaseAscii(p.substr(0, n), r.name)) {
+        if (p.size() > n && p[n] == L'\\' && EqualsAsciiNoCase(p.substr(0, n), r.name)) {
             root = r.Key();
             subkey.assign(p.substr(n + 1));
             return 1;
@@ -84,7 +69,7 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
             subkey.pop_back();
     }
     for (const RootName& r : kRoots) {
-        if (EqualsNoCaseAscii(rootName, r.name))
+        if (EqualsAsciiNoCase(rootName, r.name))
             return r.Key();
     }
     rootName.clear();

@@ -1,5 +1,6 @@
 #include "xml/XmlHelpers.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Handle.h"
 #include "platform/TextFile.h"
 
@@ -35,22 +36,6 @@ private:
 };
 
 bool Empty(const wchar_t* s) noexcept { return s == nullptr || *s == L'\0'; }
-
-bool EqualsLowerAscii(std::wstring_view a, std::wstring_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        wchar_t x = a[i], y = b[i];
-        if (x >= L'A' && x <= L'Z')
-            x = static_cast<wchar_t>(x - L'A' + L'a');
-        if (y >= L'A' && y <= L'Z')
-            y = static_cast<wchar_t>(y - L'A' + L'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool CreateDocument(CXmlDocument& doc)
 {
@@ -201,7 +186,7 @@ int CXMLHelpers::GetNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
         node->get_firstChild(child.Put());
         while (child) {
             std::wstring childName;
-            if (NameOf(child.Get(), childName) && EqualsLowerAscii(childName, name)) {
+            if (NameOf(child.Get(), childName) && EqualsAsciiNoCase(childName, name)) {
                 out = std::move(child);  // replaces node itself when both are one handle
                 return 1;
             }
@@ -502,7 +487,7 @@ int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wcha
 {
     int found = 0;
     std::wstring nodeName;
-    if (Empty(name) || (NameOf(node, nodeName) && EqualsLowerAscii(nodeName, name))) {
+    if (Empty(name) || (NameOf(node, nodeName) && EqualsAsciiNoCase(nodeName, name))) {
         const bool borrowedRoot = result.IsEmpty() && node == result.m_Root;
         if (callers && !borrowedRoot)
             node->AddRef();

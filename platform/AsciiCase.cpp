@@ -1,0 +1,27 @@
+#include "platform/AsciiCase.h"
+
+namespace vek {
+
+namespace {
+constexpr wchar_t Fold(wchar_t c) noexcept { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+}  // namespace
+
+std::wstring LowerAscii(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        c = Fold(c);
+    return out;
+}
+
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i]))
+            return false;
+    return true;
+}
+
+}  // namespace vek

@@ -1,0 +1,12 @@
+// Case rules that fold only the letters A to Z, as names of registry roots and records compare.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vek {
+
+std::wstring LowerAscii(std::wstring_view text);
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+
+}  // namespace vek
