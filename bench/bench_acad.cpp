@@ -3,6 +3,7 @@
 #include "acad/AcadKeys.h"
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
+#include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
 
 #include <algorithm>
@@ -105,14 +106,7 @@ double MedianMs(F f, int rounds = 9)
 
 int main()
 {
-    CRegKey machine, user;
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKLM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, machine.Put(), nullptr);
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKCU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, user.Put(), nullptr);
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine.Get());
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, user.Get());
+    bench::ScratchRegistry scratch(kScratch);
     BuildMachine();
 
     std::size_t sink = 0;
@@ -136,11 +130,6 @@ int main()
         sink += static_cast<std::size_t>(DetectReleases(flags, found, k, p, e, nullptr));
     });
 
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    machine.Reset();
-    user.Reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
     std::printf("(checksum %zu)\n", sink);
     std::printf("ListAcadProductKeys: %.2f ms   bare enumeration: %.2f ms   ratio %.1fx\n", list, bare, list / bare);
     std::printf("GetAcadKey: %.2f ms   ratio %.1fx to the bare enumeration\n", key, key / bare);

@@ -4,6 +4,7 @@
 #include "acad/AcadDirs.h"
 #include "acad/Installations.h"
 #include "acad/Releases.h"
+#include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
 #include "tests/support/ZipWriter.h"
 
@@ -79,14 +80,7 @@ int main()
     wchar_t temp[MAX_PATH];
     const std::wstring tempDir(temp, ::GetTempPathW(MAX_PATH, temp));
 
-    CRegKey machine, user;
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKLM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, machine.Put(), nullptr);
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kScratch) + L"\\HKCU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                      nullptr, user.Put(), nullptr);
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine.Get());
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, user.Get());
+    bench::ScratchRegistry scratch(kScratch);
 
     const std::string cuix = test::MakeZip(
         {{"WorkspaceRoot.cui", "<WorkspaceRoot><Workspace><Name>Vek Zeichnen</Name><WSRibbonRoot/></Workspace>"
@@ -129,11 +123,6 @@ int main()
     const double withCold = fill(0);
     const double withWarm = fill(0);
 
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    machine.Reset();
-    user.Reset();
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, kScratch);
     std::printf("(checksum %zu)\n", sink);
     std::printf("bare registry reads: %.1f ms\n", bare);
     std::printf("GetAcadDirs(2020): %.1f ms  %.1fx\n", dirs, dirs / bare);
