@@ -4,7 +4,7 @@
 #include "config/CfgLines.h"
 #include "platform/Modules.h"
 
-#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace vek {
@@ -13,20 +13,20 @@ namespace {
 
 using WriteToDrawingFn = int (*)(const wchar_t*, const wchar_t*);
 
-// Looked for at the first use in the process and never again, found or not.
+// Looked for at the first use in the process and never again, found or not. The module found is
+// pinned: the remembered address must stay callable when whoever loaded the module frees it.
 WriteToDrawingFn DrawingExport()
 {
-    static std::atomic<int> state{0};  // 0 not looked for, 1 missing, 2 found
-    static std::atomic<WriteToDrawingFn> function{nullptr};
-    if (state.load() == 0) {
-        HMODULE module = ::GetModuleHandleW(L"VekTessary.dll");
+    static std::once_flag once;
+    static WriteToDrawingFn function = nullptr;
+    std::call_once(once, [] {
+        HMODULE module = PinLoadedModule(L"VekTessary.dll");
         if (module == nullptr)
-            module = ::GetModuleHandleW(L"VekApi.dll");
+            module = PinLoadedModule(L"VekApi.dll");
         FARPROC f = module != nullptr ? ResolveExport(module, "WriteConfigurationToDrawing") : nullptr;
         function = reinterpret_cast<WriteToDrawingFn>(reinterpret_cast<void*>(f));
-        state = f != nullptr ? 2 : 1;
-    }
-    return state.load() == 2 ? function.load() : nullptr;
+    });
+    return function;
 }
 
 }  // namespace

@@ -142,6 +142,23 @@ ExportsTable CallExportsFunction(FARPROC function)
     return reinterpret_cast<ExportsTable>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
 }
 
+HMODULE PinLoadedModule(const wchar_t* name) noexcept
+{
+    HMODULE module = nullptr;
+    if (name == nullptr || !::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, name, &module))
+        return nullptr;
+    return module;
+}
+
+HMODULE PinModule(HMODULE module) noexcept
+{
+    HMODULE pinned = nullptr;
+    if (module != nullptr)
+        ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                             reinterpret_cast<LPCWSTR>(module), &pinned);
+    return module;
+}
+
 namespace {
 
 FARPROC LookUpSetrix(const wchar_t* module)
@@ -150,23 +167,40 @@ FARPROC LookUpSetrix(const wchar_t* module)
     return loaded != nullptr ? ResolveExport(loaded, kExportsObject) : nullptr;
 }
 
+FARPROC LookUpSetrixEitherName()
+{
+    FARPROC f = LookUpSetrix(L"setrix.dll");
+    return f != nullptr ? f : LookUpSetrix(L"setrixx86.dll");
+}
+
+// The module is loaded and unloaded by its users (see GetDirValue), so it is not pinned: the
+// remembered function is called only while a loaded module still exports it at that address,
+// and that module is held for the call.
+ExportsTable CallIfStillLoaded(FARPROC function)
+{
+    if (function == nullptr)
+        return nullptr;
+    HMODULE holder = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(function), &holder))
+        return nullptr;
+    CModule held(holder);
+    if (::GetProcAddress(holder, kExportsObject) != function)
+        return nullptr;
+    return CallExportsFunction(function);
+}
+
 }  // namespace
 
 ExportsTable GetSetrixExports(int refresh)
 {
-    // The first lookup happens once; later refreshes are plain updates of the remembered function.
+    // The first lookup (with its fallback name) happens once, and every first caller waits for
+    // it; later refreshes are plain updates of the remembered function.
     static std::atomic<FARPROC> function{nullptr};
     static std::once_flag first;
-    bool fallback = refresh == 1;
-    std::call_once(first, [&] {
-        function = LookUpSetrix(L"setrix.dll");
-        fallback = true;
-    });
+    std::call_once(first, [] { function = LookUpSetrixEitherName(); });
     if (refresh == 1)
-        function = LookUpSetrix(L"setrix.dll");
-    if (fallback && function.load() == nullptr)
-        function = LookUpSetrix(L"setrixx86.dll");
-    ExportsTable table = CallExportsFunction(function.load());
+        function = LookUpSetrixEitherName();
+    ExportsTable table = CallIfStillLoaded(function.load());
     return table != nullptr ? table : NullExportsTable();
 }
 

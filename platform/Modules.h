@@ -26,6 +26,12 @@ bool LogExportFailure(HMODULE module, const wchar_t* name);
 // The path of the load-failure log in the temporary folder.
 std::wstring ExportFailureLogPath();
 
+// The module of that name when it is loaded, pinned for the life of the process (a function
+// remembered from it then stays callable whoever loaded it lets it go); null when not loaded.
+HMODULE PinLoadedModule(const wchar_t* name) noexcept;
+// The same for a module handle the caller holds; gives the handle back.
+HMODULE PinModule(HMODULE module) noexcept;
+
 // The configuration-reader module's table (looked up again with refresh == 1), or the all-null table.
 ExportsTable GetSetrixExports(int refresh);
 // A table whose every entry reads as missing.

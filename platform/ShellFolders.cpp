@@ -84,13 +84,14 @@ const KnownFolderLookup& Lookup()
 
 using GetKnownFolderPathFn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
 
-// Not yet resolved, unavailable, or the function; two threads may both resolve it, alike.
+// Not yet resolved, unavailable, or the function; two threads may both resolve it, alike. The
+// shell module is pinned, so the remembered function stays callable when its loader frees it.
 GetKnownFolderPathFn KnownFolderFunction()
 {
     static std::atomic<int> state{0};  // 0 not resolved, 1 unavailable, 2 resolved
     static std::atomic<GetKnownFolderPathFn> function{nullptr};
     if (state.load() == 0) {
-        HMODULE shell = ::GetModuleHandleW(L"Shell32.dll");
+        HMODULE shell = PinLoadedModule(L"Shell32.dll");
         FARPROC f = shell != nullptr ? ResolveExport(shell, "SHGetKnownFolderPath") : nullptr;
         function = reinterpret_cast<GetKnownFolderPathFn>(reinterpret_cast<void*>(f));
         state = f != nullptr ? 2 : 1;

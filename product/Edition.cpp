@@ -40,16 +40,10 @@ struct BlockOwner {
 };
 
 struct Detection {
-    int result = -1;
+    int result = 0;
     int code = 0;
     std::wstring name;
 };
-
-Detection& Cache()
-{
-    static Detection cache;
-    return cache;
-}
 
 bool IsFile(const std::wstring& path) { return FileExists(path.c_str()) == 1; }
 bool IsEntry(const std::wstring& path)
@@ -153,29 +147,15 @@ int DetectFromFiles(const std::wstring& folder, const std::wstring& file, std::w
     return kEditionNone;
 }
 
-}  // namespace
-
-SharedEditionBlock& EditionBlock()
+// The detection itself; any failure gives "not determined".
+Detection Detect() noexcept
 {
-    static BlockOwner owner;
-    return *owner.block;
-}
-
-int DetectProductEdition(int* code, std::wstring& name)
-{
-    Detection& cache = Cache();
+    Detection d;
     try {
-        if (code != nullptr)
-            *code = cache.code;
-        name = cache.name;
-        if (cache.result != -1)
-            return cache.result;
-        cache.result = 0;
-
         wchar_t path[MAX_PATH + 1];
         const DWORD n = ::GetModuleFileNameW(GetOwnModule(), path, MAX_PATH + 1);
         if (n == 0 || n > MAX_PATH)
-            return 0;
+            return d;
         const std::wstring full(path, n);
         const std::size_t slash = full.rfind(L'\\');
         const std::wstring folder = full.substr(0, slash + 1);
@@ -191,14 +171,52 @@ int DetectProductEdition(int* code, std::wstring& name)
             found = DetectFromFiles(folder, file, foundName);
         }
         if (found == kEditionNone)
-            return 0;
-        cache.result = 1;
-        cache.code = found;
-        cache.name = foundName;
+            return d;
+        d.name = std::move(foundName);
+        d.code = found;
+        d.result = 1;
+    } catch (...) {
+        d = Detection{};
+    }
+    return d;
+}
+
+// Made once per process; threads that ask meanwhile wait for the whole answer.
+const Detection& Detected()
+{
+    static std::once_flag once;
+    static const Detection* done = nullptr;
+    // A use from inside the detection on the same thread sees "not determined" instead of waiting
+    // for itself.
+    static thread_local bool detecting = false;
+    static const Detection none;
+    if (detecting)
+        return none;
+    std::call_once(once, [] {
+        detecting = true;
+        static const Detection detection = Detect();
+        detecting = false;
+        done = &detection;
+    });
+    return *done;
+}
+
+}  // namespace
+
+SharedEditionBlock& EditionBlock()
+{
+    static BlockOwner owner;
+    return *owner.block;
+}
+
+int DetectProductEdition(int* code, std::wstring& name)
+{
+    try {
+        const Detection& d = Detected();
         if (code != nullptr)
-            *code = found;
-        name = foundName;
-        return 1;
+            *code = d.code;
+        name = d.name;
+        return d.result;
     } catch (...) {
         return 0;
     }

@@ -7,7 +7,7 @@
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 
-#include <atomic>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -77,10 +77,12 @@ std::wstring MainExecutableFolder()
 
 ExportsTable GetHostPluginInstaller()
 {
-    static std::atomic<int> state{0};  // 0 not looked for, 1 done
-    static std::atomic<ExportsTable> table{nullptr};
-    if (state.load() == 0) {
-        HMODULE module = ::GetModuleHandleW(L"HostPluginSetup.dll");
+    // Made once; every first caller waits for it. The module is pinned, so the remembered table
+    // stays valid when whoever loaded the module first frees it.
+    static std::once_flag once;
+    static ExportsTable table = nullptr;
+    std::call_once(once, [] {
+        HMODULE module = PinLoadedModule(L"HostPluginSetup.dll");
         if (module == nullptr) {
             const std::wstring own = GetOwnModuleFolder();
             if (!own.empty()) {
@@ -88,14 +90,13 @@ ExportsTable GetHostPluginInstaller()
                 if (module == nullptr)
                     module = ::LoadLibraryExW((own + L"Data\\HostPluginSetup.dll").c_str(), nullptr,
                                               LOAD_WITH_ALTERED_SEARCH_PATH);
+                PinModule(module);
             }
         }
-        // A module found here stays loaded for the life of the process.
         if (module != nullptr)
             table = CallExportsFunction(ResolveExport(module, "?GetInstaller@@YA_JXZ"));
-        state = 1;
-    }
-    return table.load();
+    });
+    return table;
 }
 
 wchar_t* ExpandLegacyVariables(const wchar_t* text, wchar_t* out)
