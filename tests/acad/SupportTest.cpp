@@ -183,6 +183,12 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
     PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\long",
               REG_SZ, false);
     EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
+
+    // The companion's table is remembered; freeing the module its loader holds leaves it usable.
+    companion.Reset();
+    ASSERT_NE(nullptr, ::GetModuleHandleW(L"HostPluginSetup.dll")) << "the remembered table's module was unloaded";
+    wchar_t again[260];
+    EXPECT_STREQ(L"D:\\Extra\\y", ExpandLegacyVariables(L"%Vek Extra%\\y", again));
 }
 
 }  // namespace

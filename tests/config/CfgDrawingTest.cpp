@@ -32,11 +32,17 @@ TEST(DrawingName, FileNameWithoutConfigurationExtensionInUpperCase)
     }
 }
 
-// The drawing export is looked for once per process: each test here is a process of its own.
+// The drawing export is looked for once per process, at the first drawing save: each test here
+// needs a process of its own, and says so when the binary is run whole.
+bool g_DrawingLookedFor = false;
+
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (g_DrawingLookedFor)
+            GTEST_SKIP() << "needs a fresh process: the drawing export was looked for by an earlier test";
+        g_DrawingLookedFor = true;
         m_Log = m_Dir.File(L"drawing.log");
         ::SetEnvironmentVariableW(L"VEK_DRAWING_LOG", m_Log.c_str());
         m_Cfg = m_Dir.File(L"Layers.cfg");
@@ -101,6 +107,26 @@ TEST_F(Drawing, WithoutAProductModuleOnlyTheFileIsWritten)
     CCfgReader store(m_Cfg.c_str(), 0);
     store.SetSaveToDrawing(1);
     EXPECT_EQ(0, store.WriteToDrawing());
+}
+
+// The module found stays loaded for the remembered address, also when its loader frees it.
+TEST_F(Drawing, TheExportOutlivesItsLoader)
+{
+    CModule product = Load(L"VekTessary.dll");
+    ASSERT_TRUE(product);
+    {
+        CCfgReader store(m_Cfg.c_str(), 0);
+        store.SetSaveToDrawing(1);
+        store.SetValue(L"A", L"x", L"2");
+    }
+    product.Reset();
+    ASSERT_NE(nullptr, ::GetModuleHandleW(L"VekTessary.dll")) << "the remembered export's module was unloaded";
+    {
+        CCfgReader store(m_Cfg.c_str(), 0);
+        store.SetSaveToDrawing(1);
+        store.SetValue(L"A", L"x", L"3");
+    }
+    EXPECT_EQ(L"VekTessary|LAYERS|[A]\r\nx=2\r\n\nVekTessary|LAYERS|[A]\r\nx=3\r\n\n", Logged());
 }
 
 TEST(FullCfg, ContainerDestroysItsParts)

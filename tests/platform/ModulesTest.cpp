@@ -109,7 +109,10 @@ TEST(SetrixExports, LoadedTableReadsProfilesAndAnUnloadedOneIsForgotten)
     EXPECT_STREQ(L"C:\\Daten", buf);
     EXPECT_EQ(0, read(ini.c_str(), L"Ordner", L"Missing", buf));
 
+    // Unloaded, the remembered function is not called, also by a caller that does not refresh.
     module.Reset();
+    ASSERT_EQ(nullptr, ::GetModuleHandleW(L"setrix.dll"));
+    EXPECT_EQ(NullExportsTable(), GetSetrixExports(0));
     EXPECT_EQ(NullExportsTable(), GetSetrixExports(1));
 }
 

@@ -99,8 +99,15 @@ TEST(KnownFolders, TableNamesThroughTheShell)
     EXPECT_EQ(L"", out);
     EXPECT_EQ(0, GetKnownFolderByName(nullptr, out));
     // The user's data folder is the shell's, whatever the registry data says.
+    const std::wstring roaming = expected(FOLDERID_RoamingAppData);
     EXPECT_EQ(1, GetShellFolder(L"AppData", out));
-    EXPECT_EQ(expected(FOLDERID_RoamingAppData), out);
+    EXPECT_EQ(roaming, out);
+
+    // The remembered query stays callable when the one who loaded the shell frees it.
+    ::FreeLibrary(shell);
+    ASSERT_NE(nullptr, ::GetModuleHandleW(L"Shell32.dll")) << "the remembered function's module was unloaded";
+    EXPECT_EQ(1, GetKnownFolderByName(L"AppData", out));
+    EXPECT_EQ(roaming, out);
 }
 
 }  // namespace
