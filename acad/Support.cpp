@@ -31,7 +31,10 @@ LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffe
     if (chars == 0)
         return ERROR_INSUFFICIENT_BUFFER;
     if (type == REG_SZ || type == REG_EXPAND_SZ) {
+        // The data need not end with a terminator; one that has no room left means the text is cut.
         const DWORD end = got / sizeof(wchar_t);
+        if (end >= chars && (end == 0 || buffer[end - 1] != L'\0'))
+            return ERROR_MORE_DATA;
         buffer[end < chars ? end : chars - 1] = L'\0';
     }
     size = got;
@@ -41,7 +44,8 @@ LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffe
         std::wstring expanded;
         if (!ExpandPathVariables(buffer, expanded))
             return ERROR_SUCCESS;  // nothing to expand
-        if (expanded.size() + 1 > chars)
+        // The expansion stops at its working buffer's end: a text that reached it may be cut.
+        if (expanded.size() + 1 > chars || expanded.size() + 1 >= kExpansionChars)
             return ERROR_BUFFER_OVERFLOW;  // 111; the buffer keeps the text as read
         std::memcpy(buffer, expanded.c_str(), (expanded.size() + 1) * sizeof(wchar_t));
         size = static_cast<DWORD>((expanded.size() + 1) * sizeof(wchar_t));
@@ -91,7 +95,9 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
                 return 0;
             DWORD type = 0;
             DWORD size = kSupportChars * sizeof(wchar_t);
-            if (ReadSupportValue(general.Get(), valueName.c_str(), type, buffer.data(), size) != ERROR_SUCCESS)
+            // Only text is a support path: a value of another type is unreadable.
+            if (ReadSupportValue(general.Get(), valueName.c_str(), type, buffer.data(), size) != ERROR_SUCCESS ||
+                (type != REG_SZ && type != REG_EXPAND_SZ))
                 return 0;
             general.Reset();
             const std::wstring_view text(buffer.data());

@@ -78,6 +78,62 @@ TEST_F(Support, AllProfilesInSortedOrderStoppingAtOneWithoutGeneral)
     EXPECT_EQ((std::vector<std::wstring>{L"C:\\A\\", L"C:\\B\\"}), list.Items());
 }
 
+// Only text that fits is a support path; anything else makes the profile unreadable, with no
+// entry from it, nothing of the text read before it and nothing from beyond the buffer.
+TEST_F(Support, ValuesThatAreNoWholeTextAreUnreadable)
+{
+    wchar_t files[MAX_PATH];
+    const DWORD n = ::GetEnvironmentVariableW(L"CommonProgramFiles", files, MAX_PATH);
+    ASSERT_TRUE(n > 3 && n < MAX_PATH);
+    const std::wstring token = L"%CommonProgramFiles%\\;";
+    std::wstring tooLong;
+    while (tooLong.size() + token.size() < 65535 && tooLong.size() / token.size() * (n + 2) <= 65536)
+        tooLong += token;
+    ASSERT_GT(tooLong.size() / token.size() * (n + 2), 65536u) << "the expansion would fit";
+
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string bytes;
+    };
+    const std::string zz("Z\0Z\0", 4);
+    std::string filled;
+    for (int i = 0; i < 65536; ++i)
+        filled += std::string("Z\0", 2);
+    std::string unterminated;
+    for (int i = 0; i < 65536; ++i)
+        unterminated += std::string("x\0", 2);
+    const std::string multi("C\0:\0\\\0M\0\0\0\0\0", 12);
+    const std::string expand(reinterpret_cast<const char*>(tooLong.c_str()), (tooLong.size() + 1) * sizeof(wchar_t));
+    const Case cases[] = {
+        {"binary", REG_BINARY, zz},
+        {"number", REG_DWORD, zz},
+        {"binary filling the buffer", REG_BINARY, filled},
+        {"multi-string", REG_MULTI_SZ, multi},
+        {"text with no room for its terminator", REG_SZ, unterminated},
+        {"expansion beyond the buffer", REG_EXPAND_SZ, expand},
+    };
+    Current(kAcad, L"B");
+    SetSupport(kAcad, L"A", L"ACAD", L"C:\\A;C:\\Stale text of the profile before");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutValue(HKEY_CURRENT_USER, Key(kAcad) + L"\\Profiles\\B\\General", L"ACAD", c.type, c.bytes.data(),
+                 static_cast<DWORD>(c.bytes.size()));
+        CStringArray list;
+        EXPECT_EQ(0, GetAcadSupportPath(list, 1));
+        EXPECT_EQ((std::vector<std::wstring>{L"C:\\A\\", L"C:\\Stale text of the profile before\\"}), list.Items());
+    }
+
+    // The expansion that outgrows the buffer is refused, and the buffer keeps the text as read.
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, (Key(kAcad) + L"\\Profiles\\B\\General").c_str(), 0,
+                                             KEY_READ | KEY_WOW64_64KEY, key.Put()));
+    std::vector<wchar_t> buf(65536);
+    DWORD type = 0, size = 65536 * sizeof(wchar_t);
+    EXPECT_EQ(111, ReadSupportValue(key.Get(), L"ACAD", type, buf.data(), size));
+    EXPECT_EQ(tooLong, std::wstring(buf.data()));
+}
+
 TEST_F(Support, ExpandedValueTooLargeReadsAs111)
 {
     ::SetEnvironmentVariableW(L"LONGFOLDER", (L"C:\\" + std::wstring(200, L'x')).c_str());
