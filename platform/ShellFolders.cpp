@@ -174,7 +174,9 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
                     continue;  // too large for the buffers, or unreadable: the next one
                 if (nameLen <= 1 || dataLen <= 2 || name[0] == L'{' || name[0] == L'!')
                     continue;
-                const std::wstring dataText = RegBytesToString(data, dataLen);
+                // Only text data is a path: data of another type neither gives nor replaces one.
+                const bool isText = type == REG_SZ || type == REG_EXPAND_SZ;
+                const std::wstring dataText = isText ? RegBytesToString(data, dataLen) : std::wstring();
                 std::wstring path;
                 if (!GetKnownFolderByName(name, path))
                     path = dataText;
@@ -183,7 +185,7 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
                 result = 1;
                 int pos = 0;
                 if (FindSortedString(std::wstring_view(name, nameLen), names, pos)) {
-                    if (pos < paths.GetSize())
+                    if (pos < paths.GetSize() && !dataText.empty())
                         paths[pos] = dataText;
                 } else {
                     names.InsertAt(pos, std::wstring(name, nameLen));
@@ -221,7 +223,7 @@ int GetShellFolder(const wchar_t* name, std::wstring& out)
         CStringArray names, paths;
         ListShellFolders(names, paths);
         int pos = 0;
-        if (FindSortedString(name, names, pos) && pos < paths.GetSize()) {
+        if (FindSortedString(name, names, pos) && pos < paths.GetSize() && !paths[pos].empty()) {
             out = paths[pos];
             return 1;
         }

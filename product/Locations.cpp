@@ -28,11 +28,12 @@ std::wstring MainKey(int year, int firstTessaryYear)
 }
 std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
 
-// A value's text when it fits a path buffer; a longer one counts as missing.
+// A value's text when it fits a path buffer; an empty or a longer one counts as missing, so that
+// the next value or fallback is asked.
 bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
 {
     std::wstring text;
-    if (!QueryRegString(text, key, name) || text.size() >= kPathChars)
+    if (!QueryRegString(text, key, name) || text.empty() || text.size() >= kPathChars)
         return false;
     out = std::move(text);
     return true;

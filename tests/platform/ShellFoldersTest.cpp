@@ -60,6 +60,60 @@ TEST_F(ShellFolders, AppDataFallsBackToTheEnvironmentThenTheTemporaryFolder)
     EXPECT_EQ(0, GetShellFolder(L"Local AppData", out));
 }
 
+// Only text data is a path: the machine part's data of another type neither replaces the user's
+// path nor stands in for one, and "AppData" then still falls back to the environment.
+TEST_F(ShellFolders, OnlyTextDataIsAPath)
+{
+    ASSERT_EQ(nullptr, ::GetModuleHandleW(L"Shell32.dll"));
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\FromEnvironment");
+    struct Case {
+        const char* what;
+        bool user;  // the user part holds "AppData" as text
+        DWORD type;
+        std::string bytes;
+        const wchar_t* path;
+    };
+    const std::string zz("Z\0Z\0", 4), zero(4, '\0');
+    const std::string text(reinterpret_cast<const char*>(L"C:\\Machine"), 22);
+    const Case cases[] = {
+        {"number over text", true, REG_DWORD, zz, L"C:\\Users\\u\\Roaming"},
+        {"zero over text", true, REG_DWORD, zero, L"C:\\Users\\u\\Roaming"},
+        {"binary over text", true, REG_BINARY, zz, L"C:\\Users\\u\\Roaming"},
+        {"text over text", true, REG_SZ, text, L"C:\\Machine"},
+        {"number alone", false, REG_DWORD, zz, L"C:\\FromEnvironment"},
+        {"binary alone", false, REG_BINARY, zz, L"C:\\FromEnvironment"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
+        if (c.user)
+            PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
+        PutValue(HKEY_LOCAL_MACHINE, kKey, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), false);
+        std::wstring out;
+        EXPECT_EQ(1, GetShellFolder(L"AppData", out));
+        EXPECT_EQ(c.path, out);
+    }
+
+}
+
+// With the shell's query the user's name has its path already; a machine number does not replace
+// it with an empty one.
+TEST_F(ShellFolders, OnlyTextDataReplacesTheShellsPath)
+{
+    wchar_t system[MAX_PATH];
+    const std::wstring shellPath = std::wstring(system, ::GetSystemDirectoryW(system, MAX_PATH)) + L"\\shell32.dll";
+    ASSERT_NE(nullptr, ::LoadLibraryW(shellPath.c_str()));
+    std::wstring known;
+    if (!GetKnownFolderByName(L"AppData", known))
+        GTEST_SKIP() << "needs a fresh process: the known-folder query was found unavailable earlier";
+    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
+    PutDword(HKEY_LOCAL_MACHINE, kKey, L"AppData", 0, false);
+    std::wstring out;
+    EXPECT_EQ(1, GetShellFolder(L"AppData", out));
+    EXPECT_EQ(known, out);
+}
+
 // With the shell loaded, names of the table go through its known-folder query.
 TEST(KnownFolders, TableNamesThroughTheShell)
 {

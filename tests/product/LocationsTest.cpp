@@ -101,6 +101,46 @@ TEST_F(Folders, UserAppDirPrefersTheUserPart)
     EXPECT_EQ(L"C:\\Env\\Vekto\\Vek Tessary 2015", Call([](wchar_t* b) { return GetUserAppDir(b, 2015); }));
 }
 
+// An empty value counts as missing: it never ends the search before the next value, the next part
+// or the fallback.
+TEST_F(Folders, EmptyValuesDoNotSkipTheFallbacks)
+{
+    struct Value {
+        HKEY root;
+        const wchar_t* key;
+        const wchar_t* name;
+        const wchar_t* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        wchar_t* (*call)(wchar_t*);
+        const wchar_t* expected;
+    };
+    const wchar_t* olm = L"Software\\Vekto\\Vek Olm 2016";
+    const Case cases[] = {
+        {"user data: the shell folder", {{HKEY_CURRENT_USER, kMain, L"AppData", L""}},
+         [](wchar_t* b) { return GetUserAppDir(b, 2020); }, L"C:\\Env\\Vekto\\Vek Tessary 2020"},
+        {"user data: the machine part", {{HKEY_CURRENT_USER, kMain, L"AppData", L""}, {HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\Machine"}},
+         [](wchar_t* b) { return GetUserAppDir(b, 2020); }, L"C:\\Machine"},
+        {"user data: the second name", {{HKEY_CURRENT_USER, olm, L"AppData", L""}, {HKEY_CURRENT_USER, olm, L"AppData_", L"C:\\Second"}},
+         [](wchar_t* b) { return GetUserAppDir(b, 2016); }, L"C:\\Second"},
+        {"installation: the default value", {{HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L""}, {HKEY_LOCAL_MACHINE, kMain, nullptr, L"C:\\Default"}},
+         [](wchar_t* b) { return GetCentralAppDir(b); }, L"C:\\Default"},
+        {"local data: the second name", {{HKEY_LOCAL_MACHINE, kMain, L"AppData", L""}, {HKEY_LOCAL_MACHINE, kMain, L"AppData_TS", L"C:\\TS"}},
+         [](wchar_t* b) { return GetLocalAppDir(b); }, L"C:\\TS"},
+    };
+    ::SetEnvironmentVariableW(L"AppData", L"C:\\Env");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            ::RegDeleteTreeW(root, L"Software\\Vekto");
+        for (const Value& v : c.values)
+            PutString(v.root, v.key, v.name, v.text, REG_SZ, false);
+        EXPECT_EQ(c.expected, Call(c.call));
+    }
+}
+
 TEST_F(Folders, QuillfernEditionReadsTheLightInstallValue)
 {
     SharedEditionBlock& block = EditionBlock();
