@@ -113,6 +113,25 @@ TEST_F(SerialDialog, AsAUserMeetsIt)
         HWND about = test::WaitForWindow(kAboutCaption, 10000, true);
         ASSERT_NE(nullptr, about);
         EXPECT_EQ(hwnd, ::GetWindow(about, GW_OWNER));
+        // Icon, two statics and OK, in this order; each text and the button start a group.
+        struct Control {
+            const char* what;
+            LONG style;
+        };
+        const Control controls[] = {
+            {"icon", SS_ICON},
+            {"name and version", WS_GROUP | SS_NOPREFIX},
+            {"notice", WS_GROUP},
+            {"OK", WS_GROUP | WS_TABSTOP},
+        };
+        HWND child = ::GetWindow(about, GW_CHILD);
+        for (const Control& c : controls) {
+            SCOPED_TRACE(c.what);
+            ASSERT_NE(nullptr, child);
+            EXPECT_EQ(c.style, ::GetWindowLongW(child, GWL_STYLE) & c.style);
+            child = ::GetWindow(child, GW_HWNDNEXT);
+        }
+        EXPECT_EQ(nullptr, child);
         test::SaveScreenshot(about, test::TestOutputFolder() + L"\\about-box.bmp");
         ::PostMessageW(about, WM_COMMAND, IDOK, 0);
         EXPECT_TRUE(test::WaitForWindowGone(about, 10000));
