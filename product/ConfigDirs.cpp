@@ -51,6 +51,9 @@ bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out)
     return true;
 }
 
+// A value that names a folder: read, and not empty (an empty one moves on to the next source).
+bool ReadFolder(HKEY key, const wchar_t* name, std::wstring& out) { return ReadValue(key, name, out) && !out.empty(); }
+
 std::wstring Separated(std::wstring s)
 {
     if (!s.empty() && s.back() != L'\\')
@@ -95,12 +98,12 @@ std::wstring LocalConfigDir()
                 ::SetEnvironmentVariableW(firstVar.c_str(), folder.c_str());
             return folder;
         }
-        if (ReadValue(user.Get(), nullptr, text))
+        if (ReadFolder(user.Get(), nullptr, text))
             return Separated(text) + L"Config\\";
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
-        if (ReadValue(machine.Get(), firstData, text) || ReadValue(machine.Get(), L"AppData", text))
+        if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
             return Expand(Separated(text) + L"Config\\");
     }
     if (ReadEnvironment(L"AppData", text))
@@ -121,17 +124,17 @@ std::wstring LocalRConfigDir()
                 ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
             return folder;
         }
-        if (ReadValue(user.Get(), nullptr, text))
+        if (ReadFolder(user.Get(), nullptr, text))
             return Separated(text) + L"Config\\";
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, 0)}) {
-        if (ReadValue(machine.Get(), L"AppData", text))
+        if (ReadFolder(machine.Get(), L"AppData", text))
             return Expand(Separated(text) + L"Config\\");
     }
     CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, 0));
     if (!shell)
         return {};
-    if (ReadValue(shell.Get(), L"AppData", text))
+    if (ReadFolder(shell.Get(), L"AppData", text))
         return Separated(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
     return OwnModuleConfig();
 }

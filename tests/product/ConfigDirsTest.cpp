@@ -90,6 +90,48 @@ TEST_F(ConfigDirs, PirkProductStepByStep)
     EXPECT_EQ(L"G:\\R\\", Env(L"VekPirk_2020_CFG_L"));
 }
 
+// An empty value is no folder: the resolution moves on to the next source instead of giving a
+// bare "Config\".
+TEST_F(ConfigDirs, EmptyValuesMoveOnToTheNextSource)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Value {
+        HKEY root;
+        const wchar_t* key;
+        const wchar_t* name;
+        const wchar_t* text;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        std::wstring (*call)();
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"main: user base folder", {{HKEY_CURRENT_USER, kMain, nullptr, L""}, {HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\M"}},
+         Main, L"C:\\M\\Config\\"},
+        {"main: machine first value", {{HKEY_LOCAL_MACHINE, kMain, nullptr, L""}, {HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\M"}},
+         Main, L"C:\\M\\Config\\"},
+        {"main: machine data folder", {{HKEY_LOCAL_MACHINE, kMain, L"AppData", L""}},
+         Main, L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\"},
+        {"pirk: user base folder", {{HKEY_CURRENT_USER, kPirk, nullptr, L""}, {HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"C:\\P"}},
+         Pirk, L"C:\\P\\Config\\"},
+        {"pirk: machine data folder", {{HKEY_LOCAL_MACHINE, kPirk, L"AppData", L""}, {HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Roam"}},
+         Pirk, L"C:\\Roam\\Vekto\\Vek Pirk 2020\\Config\\"},
+        {"pirk: shell folder", {{HKEY_CURRENT_USER, shell, L"AppData", L""}}, Pirk, OwnFolder() + L"Config\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            ::RegDeleteTreeW(root, L"Software\\Vekto");
+            ::RegDeleteTreeW(root, shell);
+        }
+        for (const Value& v : c.values)
+            PutString(v.root, v.key, v.name, v.text, REG_SZ, false);
+        EXPECT_EQ(c.expected, c.call());
+    }
+}
+
 TEST_F(ConfigDirs, OwnBufferWhenNoneIsGiven)
 {
     ::SetEnvironmentVariableW(kVar, L"D:\\Cfg\\");
