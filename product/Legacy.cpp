@@ -30,7 +30,10 @@ std::vector<Row> BuildTable()
 {
     std::vector<Row> rows;
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        EnumShellFolderValues(root, [&](std::wstring_view name, DWORD, std::wstring value) {
+        EnumShellFolderValues(root, [&](std::wstring_view name, DWORD type, std::wstring value) {
+            // Data of another type is no folder; as a row it would hide the other part's folder.
+            if (type != REG_SZ && type != REG_EXPAND_SZ)
+                return;
             if (!value.empty() && value.back() == L'\\')
                 value.pop_back();
             AddRow(rows, L"%" + std::wstring(name) + L"%", std::move(value));

@@ -247,5 +247,29 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
     EXPECT_STREQ(L"D:\\Extra\\y", ExpandLegacyVariables(L"%Vek Extra%\\y", again));
 }
 
+// A shell folder value that holds no text gives no legacy row, so it hides no folder of the other
+// part.
+TEST_F(Support, LegacyRowsComeOnlyFromText)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"number", REG_DWORD, std::string("Z\0Z\0", 4)},
+        {"binary", REG_BINARY, std::string("C\0:\0\\\0X\0", 8)},
+        {"multi-string", REG_MULTI_SZ, std::string("C\0:\0\\\0X\0\0\0\0\0", 12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutValue(HKEY_LOCAL_MACHINE, shell, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), false);
+        wchar_t out[260];
+        EXPECT_STREQ(L"C:\\Users\\u\\Roaming\\x", ExpandLegacyVariables(L"%AppData%\\x", out));
+    }
+}
+
 }  // namespace
 }  // namespace vek
