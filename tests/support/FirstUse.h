@@ -12,21 +12,12 @@
 
 namespace vek::test {
 
-// Whether a test other than the current one already ran in this process (the binary run whole,
-// not one test per process): lookup-once state of the library may then be set already.
-inline bool EarlierTestRanInThisProcess()
+// Whether this test has the process to itself: no other test ran before it (the library's
+// lookup-once state is still unset) and none is to run after it (none inherits what it sets).
+inline bool RunsAloneInThisProcess()
 {
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    const ::testing::TestInfo* current = unit.current_test_info();
-    for (int s = 0; s < unit.total_test_suite_count(); ++s) {
-        const ::testing::TestSuite* suite = unit.GetTestSuite(s);
-        for (int t = 0; t < suite->total_test_count(); ++t) {
-            const ::testing::TestInfo* info = suite->GetTestInfo(t);
-            if (info != current && info->result()->start_timestamp() != 0)
-                return true;
-        }
-    }
-    return false;
+    return unit.test_to_run_count() == 1;
 }
 
 // Starts count threads, waits until every one of them waits on one event, sets it, and joins
@@ -55,9 +46,11 @@ void RunReleasedTogether(int count, Work work)
 
 }  // namespace vek::test
 
-// Skips a test that needs this process's lookup-once state unset.
-#define VEK_NEEDS_FRESH_PROCESS()                                                                            \
-    do {                                                                                                     \
-        if (::vek::test::EarlierTestRanInThisProcess())                                                      \
-            GTEST_SKIP() << "needs a fresh process: lookup-once state may already be set by an earlier test"; \
+// Skips a test that needs the process's lookup-once state unset and sets it for good: when the
+// binary runs several tests in one process (run whole), such a test says so and is skipped.
+#define VEK_NEEDS_FRESH_PROCESS()                                                                          \
+    do {                                                                                                   \
+        if (!::vek::test::RunsAloneInThisProcess())                                                        \
+            GTEST_SKIP() << "needs a process of its own: lookup-once state is shared by the tests of one " \
+                            "process";                                                                     \
     } while (0)
