@@ -234,5 +234,49 @@ TEST_F(Releases, InstallerCodesConfirmReleases)
     EXPECT_EQ(0, t[1]);
 }
 
+// Full mode takes the details from the current product; when that product's flag is not one
+// of the caller's (an LT product, or a year the overload has no argument for), found is null.
+TEST_F(Releases, FoundIsNullUnlessItIsOneOfTheCallersFlags)
+{
+    struct Case {
+        const wchar_t* what;
+        AcadProduct product;
+        int flags;      // how many flags the overload takes
+        int foundFlag;  // 1 for 2006 ...; 0 for null
+    };
+    const AcadProduct lt2010{L"AutoCAD LT", L"R18.0", L"ACADLT-8001:409", L"AutoCAD LT 2010 - English", L"C:\\LT2010",
+                             L"2010"};
+    const AcadProduct acad2010{L"AutoCAD", L"R18.0", L"ACAD-8001:409", L"AutoCAD 2010 - English", L"C:\\A2010", L"2010",
+                               L"{5783F2D7-8001-0409-0022-0060B0CE6BBA}"};
+    const AcadProduct aca2010{L"AutoCAD", L"R18.0", L"ACAD-8004:409", L"AutoCAD Architecture 2010 - English",
+                              L"C:\\ACA2010", L"2010"};
+    const Case cases[] = {
+        {L"LT product, seven flags", lt2010, 7, 0},
+        {L"architectural product, seven flags", aca2010, 7, 0},
+        {L"AutoCAD 2010, seven flags", acad2010, 7, 5},
+        {L"AutoCAD 2010, five flags", acad2010, 5, 5},
+        {L"AutoCAD 2010, four flags", acad2010, 4, 0},
+        {L"AutoCAD 2010, two flags", acad2010, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Autodesk");
+        Install({c.product});
+        int r[7] = {};
+        int* found = reinterpret_cast<int*>(1);
+        wchar_t key[260] = L"", profile[260] = L"", exe[260] = L"";
+        switch (c.flags) {
+        case 7: GetACRReleases(r[0], r[1], r[2], r[3], r[4], r[5], r[6], found, key, profile, exe, nullptr); break;
+        case 5: GetACRReleases(r[0], r[1], r[2], r[3], r[4], found, key, profile, exe, nullptr); break;
+        case 4: GetACRReleases(r[0], r[1], r[2], r[3], found, key, profile, exe, nullptr); break;
+        default: GetACRReleases(r[0], r[1], found, key, profile, exe, nullptr); break;
+        }
+        EXPECT_EQ(c.foundFlag == 0 ? nullptr : &r[c.foundFlag - 1], found);
+        EXPECT_STREQ((L"Software\\Autodesk\\" + std::wstring(c.product.family) + L"\\R18.0\\" + c.product.product).c_str(),
+                     key)
+            << "the details still come from the current product";
+    }
+}
+
 }  // namespace
 }  // namespace vek
