@@ -2,6 +2,7 @@
 #pragma once
 
 #include "acad/Profiles.h"
+#include "platform/Win.h"
 
 #include <string>
 
@@ -34,6 +35,10 @@ public:
     std::wstring m_SerialNumber;
 
 private:
+    friend class CAutoCADInfos;
+    // InitFromRegistry for a user-root path, with the machine's product key already open and,
+    // when known, its product name.
+    void InitFromKeys(const std::wstring& userPath, HKEY machine, const std::wstring* productName, int withoutCuix);
     void ReadCode(const std::wstring& location, const std::wstring& upiLocation);
 };
 
