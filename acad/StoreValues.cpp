@@ -55,6 +55,23 @@ std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* n
     return value;
 }
 
+int QueryRegStringOnce(std::wstring& out, HKEY key, const wchar_t* name)
+{
+    if (key == nullptr)
+        return 0;
+    alignas(8) BYTE data[1040];
+    DWORD type = REG_NONE;
+    DWORD bytes = sizeof data;
+    const LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, data, &bytes);
+    if (rc == ERROR_FILE_NOT_FOUND)
+        return 0;
+    if (rc == ERROR_SUCCESS && type == REG_SZ) {
+        out = RegBytesToString(data, bytes);
+        return 1;
+    }
+    return QueryRegString(out, key, name);
+}
+
 int ReadStoreFlag(HKEY key, const std::wstring& path, const wchar_t* name)
 {
     const std::wstring value = ReadStoreValue(key, path, name);

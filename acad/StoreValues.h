@@ -21,4 +21,7 @@ std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* n
 // other than 0 gives 1; missing or empty 0.
 int ReadStoreFlag(HKEY key, const std::wstring& path, const wchar_t* name);
 
+// QueryRegString (same results) in one registry round trip for text up to a path's size.
+int QueryRegStringOnce(std::wstring& out, HKEY key, const wchar_t* name);
+
 }  // namespace vek
