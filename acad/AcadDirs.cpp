@@ -92,7 +92,7 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
     try {
         WorkingReleaseScope scope(year);
         CAutoCADInfos infos;
-        infos.Fill(0, 1);
+        infos.FillExecutables();  // all that is read of Fill(0, 1) here
         wchar_t* const buffers[5] = {lt, acad, architecture, electrical, civil};
         int result = 0;
         for (const CAutoCADInfo& info : infos) {

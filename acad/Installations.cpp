@@ -21,13 +21,6 @@ namespace {
 constexpr wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE\\";
 constexpr wchar_t kUser[] = L"HKEY_CURRENT_USER\\";
 
-std::wstring Value(CCfgReader& store, const wchar_t* section, const wchar_t* name)
-{
-    std::wstring v;
-    store.GetValue(v, section, name);
-    return v;
-}
-
 // The subkeys of a key as a store over it names its sections: the text before a "]".
 void ForEachSubkey(HKEY key, const auto& visit)
 {
@@ -115,16 +108,17 @@ void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)
             return;
         }
         m_ProductKey = p.substr(18);
-        CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, m_ProductKey.c_str(), 1));
+        CRegKey machine(OpenStoreKey(kMachine + m_ProductKey));
         InitFromKeys(p, machine.Get(), nullptr, withoutCuix);
     } catch (...) {
     }
 }
 
-void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::wstring* productName, int withoutCuix)
+void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::wstring* productName, int withoutCuix,
+                                bool whole)
 {
-    {
-        CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (p.substr(18) + L"\\Profiles").c_str(), 1));
+    if (whole) {
+        CRegKey profiles(OpenStoreKey(p + L"\\Profiles"));
         ForEachSubkey(profiles.Get(), [&](const std::wstring& name) {
             CAutoCADProfile profile((p + L"\\Profiles\\" + name).c_str(), withoutCuix);
             if (!profile.m_Name.empty())
@@ -146,6 +140,8 @@ void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::
         m_AcadExe.clear();
     }
     m_Name = productName != nullptr ? *productName : ReadStoreValue(machine, machinePath, L"ProductName");
+    if (!whole)
+        return;
     ReadCode(location, ReadStoreValue(machine, machinePath, L"UPILocation"));
     m_SerialNumber = ReadStoreValue(machine, machinePath, L"SerialNumber");
     m_State = HasProductLoader();
@@ -159,11 +155,12 @@ int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wch
             return 0;
         m_ProductKey = L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + keyName;
         m_KeyName = keyName;
-        CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
-        const std::wstring location = Value(machine, L"\\", L"AcadLocation");
+        const std::wstring machinePath = kMachine + m_ProductKey;
+        CRegKey machine(OpenStoreKey(machinePath));
+        const std::wstring location = ReadStoreValue(machine.Get(), machinePath, L"AcadLocation");
         m_AcadExe = location + L"\\Acad.exe";
-        m_Name = ReadProductName();
-        ReadCode(location, Value(machine, L"\\", L"UPILocation"));
+        m_Name = ReadStoreValue(machine.Get(), machinePath, L"ProductName");
+        ReadCode(location, ReadStoreValue(machine.Get(), machinePath, L"UPILocation"));
         if (profile == nullptr || *profile == L'\0')
             return 1;
 
@@ -204,7 +201,7 @@ int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wch
 
 std::wstring CAutoCADInfo::ReadProductName() const
 {
-    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, m_ProductKey.c_str(), 1));
+    CRegKey machine(OpenStoreKey(kMachine + m_ProductKey));
     return ReadStoreValue(machine.Get(), kMachine + m_ProductKey, L"ProductName");
 }
 
@@ -212,7 +209,7 @@ int CAutoCADInfo::HasProductLoader() const
 {
     std::wstring path = kMachine + m_ProductKey + L"\\Applications\\Vek Tessary 2020";
     AdaptToEdition(path);
-    CRegKey app(OpenRegKeyByPath(path.c_str(), 1));
+    CRegKey app(OpenStoreKey(path));
     return ReadStoreValue(app.Get(), path, L"Loader").empty() ? 0 : 1;
 }
 
@@ -222,11 +219,15 @@ CAutoCADInfos::CAutoCADInfos(int fill)
         Fill(0, 0);
 }
 
-int CAutoCADInfos::Fill(int productOption, int withoutCuix)
+int CAutoCADInfos::Fill(int productOption, int withoutCuix) { return FillFrom(productOption, withoutCuix, true); }
+
+int CAutoCADInfos::FillExecutables() { return FillFrom(0, 1, false); }
+
+int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
 {
     try {
         const std::wstring releaseKey = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease();
-        CRegKey release(OpenRegKey(HKEY_LOCAL_MACHINE, releaseKey.substr(19).c_str(), 1));
+        CRegKey release(OpenStoreKey(releaseKey));
         CStringArray productWorkspaces;
         if (productOption == 1) {
             const std::wstring own = GetOwnModuleFolder() + L"_VekTessary_.cuix";
@@ -246,7 +247,7 @@ int CAutoCADInfos::Fill(int productOption, int withoutCuix)
             if (productName.empty() || ContainsNoCase(productName, L"AutoCAD LT"))
                 return;
             CAutoCADInfo fresh;
-            fresh.InitFromKeys(kUser + path.substr(19), product.Get(), &productName, withoutCuix);
+            fresh.InitFromKeys(kUser + path.substr(19), product.Get(), &productName, withoutCuix, whole);
             const int pos = Add(fresh);
             CAutoCADInfo& info = (*this)[pos];
             if (info.m_AcadExe.empty()) {

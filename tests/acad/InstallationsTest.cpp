@@ -254,9 +254,18 @@ TEST_F(Installations, FillGivesWhatTheStoreBasedCodeGaveOnRandomMachines)
                                std::vector<std::wstring>{L"True", L"false", L" 7", L"_Null", L"0"}[rng() % 5]);
             }
         }
-        CAutoCADInfos ours, reference;
-        ASSERT_EQ(test::legacy::FillWithoutCuix(reference), ours.Fill(0, 1));
+        CAutoCADInfos ours, reference, executables;
+        const int filled = ours.Fill(0, 1);
+        ASSERT_EQ(test::legacy::FillWithoutCuix(reference), filled);
         ASSERT_EQ(reference.GetSize(), ours.GetSize());
+        // The directory queries' reading gives the same installations, names and executables.
+        ASSERT_EQ(filled, executables.FillExecutables());
+        ASSERT_EQ(reference.GetSize(), executables.GetSize());
+        for (int i = 0; i < executables.GetSize(); ++i) {
+            EXPECT_EQ(reference[i].m_ProductKey, executables[i].m_ProductKey);
+            EXPECT_EQ(reference[i].m_Name, executables[i].m_Name);
+            EXPECT_EQ(reference[i].m_AcadExe, executables[i].m_AcadExe);
+        }
         installations += ours.GetSize();
         for (int i = 0; i < ours.GetSize(); ++i) {
             profiles += ours[i].m_Profiles.GetSize();
