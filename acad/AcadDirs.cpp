@@ -8,6 +8,7 @@
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace vek {
 
@@ -58,8 +59,11 @@ int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool r
             for (int i = 0; i < kReleaseFlags; ++i)
                 pointers[i] = &flags[i];
             int* interest = &flags[family * kReleaseSlots + slot - 1];
-            if (family == 1)
-                *interest = EqualsOrdinalNoCase(buffer, L"NonPureAcads=FALSE") ? 2 : 0;
+            if (family == 1) {
+                // The caller's text is read no further than its 260 characters.
+                const std::wstring_view request(buffer, ::wcsnlen(buffer, kBufferChars));
+                *interest = EqualsOrdinalNoCase(request, L"NonPureAcads=FALSE") ? 2 : 0;
+            }
             buffer[0] = L'\0';
             int* found = nullptr;
             wchar_t key[kBufferChars] = {}, profile[kBufferChars] = {};
@@ -88,7 +92,7 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
     try {
         WorkingReleaseScope scope(year);
         CAutoCADInfos infos;
-        infos.Fill(0, 1);
+        infos.FillExecutables();  // all that is read of Fill(0, 1) here
         wchar_t* const buffers[5] = {lt, acad, architecture, electrical, civil};
         int result = 0;
         for (const CAutoCADInfo& info : infos) {
@@ -100,11 +104,16 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
                     result = 1;
                 continue;
             }
-            CopyToBuffer(buffer, kBufferChars, info.m_AcadExe);
-            if (std::wcschr(buffer, L'\\') != nullptr) {
-                CutAtLastBackslash(buffer);
-                result = 1;
+            const std::size_t slash = info.m_AcadExe.rfind(L'\\');
+            if (slash == std::wstring::npos) {
+                CopyToBuffer(buffer, kBufferChars, info.m_AcadExe);
+                continue;
             }
+            // A folder that does not fit the buffer counts as missing: a cut one would name its parent.
+            if (slash >= kBufferChars)
+                continue;
+            CopyToBuffer(buffer, kBufferChars, std::wstring_view(info.m_AcadExe).substr(0, slash));
+            result = 1;
         }
         return result;
     } catch (...) {

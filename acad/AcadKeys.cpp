@@ -1,5 +1,7 @@
 #include "acad/AcadKeys.h"
 
+#include "acad/StoreValues.h"
+
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
@@ -109,65 +111,94 @@ std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* pr
     return key + name;
 }
 
-int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
+int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release, bool details)
 {
-    out.RemoveAll();
+    out.clear();
     try {
         const std::wstring wanted = release != nullptr && *release != L'\0' ? release : GetWorkingRelease();
-        CStringArray sortKeys, keys;
+        CStringArray sortKeys;
+        std::vector<AcadProductEntry> entries;
+        wchar_t rel[1040], product[1040];
         for (const wchar_t* family : {kAutoCAD, kAutoCADLT}) {
             const int lt = family == kAutoCADLT ? 1 : 0;
-            const std::wstring familyPath = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family;
-            CStringArray releases;
-            ListRegSubkeys(familyPath.c_str(), releases, 0, 1);
-            for (const std::wstring& rel : releases) {
-                const std::wstring releasePath = familyPath + L"\\" + rel;
-                CStringArray products;
-                ListRegSubkeys(releasePath.c_str(), products, 0, 1);
-                for (const std::wstring& product : products) {
-                    const std::wstring productKey = std::wstring(family) + L"\\" + rel + L"\\" + product;
-                    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
-                    std::wstring locale, name;
-                    if (!key || !QueryRegString(locale, key.Get(), L"LocaleID") ||
-                        !QueryRegString(name, key.Get(), L"ProductName") || locale.empty() || name.empty())
+            const std::wstring releasePrefix = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family + L"\\";
+            CRegKey familyKey(OpenRegKey(HKEY_LOCAL_MACHINE, family, 1));
+            for (DWORD r = 0; familyKey; ++r) {
+                DWORD relChars = 1040;
+                if (::RegEnumKeyExW(familyKey.Get(), r, rel, &relChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                    break;
+                const std::wstring relName(rel, relChars);
+                const std::wstring releasePath = releasePrefix + relName;
+                CRegKey releaseKey(OpenRegKey(familyKey.Get(), relName.c_str(), 1));
+                for (DWORD p = 0; releaseKey; ++p) {
+                    DWORD productChars = 1040;
+                    if (::RegEnumKeyExW(releaseKey.Get(), p, product, &productChars, nullptr, nullptr, nullptr, nullptr) !=
+                        ERROR_SUCCESS)
+                        break;
+                    const std::wstring productName(product, productChars);
+                    // Each product key is opened once, for every value the caller needs.
+                    CRegKey key(OpenRegKey(releaseKey.Get(), productName.c_str(), 1));
+                    AcadProductEntry e;
+                    std::wstring locale;
+                    if (!key || !QueryRegStringOnce(locale, key.Get(), L"LocaleID") ||
+                        !QueryRegStringOnce(e.name, key.Get(), L"ProductName") || locale.empty() || e.name.empty())
                         continue;
-                    const std::wstring sortKey = MakeProductSortKey(releasePath.c_str(), name.c_str(), lt);
+                    const std::wstring sortKey = MakeProductSortKey(releasePath.c_str(), e.name.c_str(), lt);
                     int pos = 0;
                     if (FindSortedString(sortKey, sortKeys, pos))
                         continue;  // the same product as one already listed
+                    e.key = std::wstring(family) + L"\\" + relName + L"\\" + productName;
+                    if (details) {
+                        if ((!QueryRegStringOnce(e.location, key.Get(), L"Location") || e.location.size() >= kPathChars) &&
+                            (!QueryRegStringOnce(e.location, key.Get(), L"AcadLocation") || e.location.size() >= kPathChars))
+                            e.location.clear();
+                        QueryRegStringOnce(e.upiRelease, key.Get(), L"UPIRELEASE");
+                    }
                     sortKeys.InsertAt(pos, sortKey);
-                    keys.InsertAt(pos, productKey);
+                    entries.insert(entries.begin() + pos, std::move(e));
                 }
             }
         }
 
         const std::wstring current = ReadText(HKEY_CURRENT_USER, std::wstring(kAutoCAD) + L"\\" + wanted, L"CurVer");
+        std::vector<bool> taken(entries.size(), false);
         if (!current.empty()) {
             const std::wstring prefix = MakeProductSortKey((L"\\" + wanted).c_str(), nullptr, 0).substr(0, 20);
-            for (int i = 0; i < sortKeys.GetSize(); ++i) {
-                if (StartsWithNoCase(sortKeys[i], prefix) && EqualsOrdinalNoCase(LastComponent(keys[i]), current)) {
-                    out.Add(keys[i]);
-                    sortKeys.RemoveAt(i);
-                    keys.RemoveAt(i);
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (StartsWithNoCase(sortKeys[static_cast<int>(i)], prefix) &&
+                    EqualsOrdinalNoCase(LastComponent(entries[i].key), current)) {
+                    out.push_back(entries[i]);
+                    taken[i] = true;
                     break;
                 }
             }
-            for (int i = 0; i < sortKeys.GetSize();) {
-                if (StartsWithNoCase(sortKeys[i], prefix)) {
-                    out.Add(keys[i]);
-                    sortKeys.RemoveAt(i);
-                    keys.RemoveAt(i);
-                } else {
-                    ++i;
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (!taken[i] && StartsWithNoCase(sortKeys[static_cast<int>(i)], prefix)) {
+                    out.push_back(entries[i]);
+                    taken[i] = true;
                 }
             }
         }
-        for (const std::wstring& k : keys)
-            out.Add(k);
-        return out.IsEmpty() ? 0 : 1;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!taken[i])
+                out.push_back(std::move(entries[i]));
+        return out.empty() ? 0 : 1;
     } catch (...) {
-        return out.IsEmpty() ? 0 : 1;
+        return out.empty() ? 0 : 1;
     }
+}
+
+int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
+{
+    out.RemoveAll();
+    std::vector<AcadProductEntry> entries;
+    const int result = ListAcadProducts(entries, release, false);
+    try {
+        for (AcadProductEntry& e : entries)
+            out.Add(std::move(e.key));
+    } catch (...) {
+    }
+    return out.IsEmpty() ? 0 : result;
 }
 
 int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, std::wstring& profileName)
@@ -302,6 +333,16 @@ int IsAutoCADLT()
 int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size)
 {
     try {
+        PathSpellings spellings;
+        return spellings.Normalize(path, buffer, size);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int PathSpellings::Normalize(const wchar_t* path, wchar_t* buffer, int size)
+{
+    try {
         if (path == nullptr)
             return 0;
         std::wstring p(path);
@@ -316,13 +357,20 @@ int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size)
                 end = p.size();
             if (end == slash + 1)
                 continue;
-            const std::wstring upTo = p.substr(0, end);
+            std::wstring upTo = p.substr(0, end);
             if (upTo.find_first_of(L"*?") != std::wstring::npos)
                 continue;  // a pattern names no single entry
-            WIN32_FIND_DATAW data;
-            CFindHandle find(::FindFirstFileW(upTo.c_str(), &data));
-            if (find)
-                p.replace(slash + 1, end - slash - 1, data.cFileName);
+            auto known = m_Found.find(upTo);
+            if (known == m_Found.end()) {
+                WIN32_FIND_DATAW data;
+                CFindHandle find(::FindFirstFileW(upTo.c_str(), &data));
+                std::optional<std::wstring> spelling;
+                if (find)
+                    spelling = std::wstring(data.cFileName);
+                known = m_Found.emplace(std::move(upTo), std::move(spelling)).first;
+            }
+            if (known->second)
+                p.replace(slash + 1, end - slash - 1, *known->second);
         }
         const int needed = static_cast<int>(p.size()) + 1;
         if (buffer == nullptr)

@@ -6,7 +6,10 @@
 #include "framework/Array.h"
 #include "platform/Export.h"
 
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace vek {
 
@@ -26,6 +29,16 @@ std::wstring& GetWorkingRelease();
 // product of release (null or empty: the working release) first, then that release's other
 // AutoCAD products, then all others by sort key. 1 when any is listed.
 int ListAcadProductKeys(CStringArray& out, const wchar_t* release);
+// One entry of the product list with the values read from its key in the same visit.
+struct AcadProductEntry {
+    std::wstring key;         // "Software\Autodesk\{family}\{release}\{product}"
+    std::wstring name;        // "ProductName"
+    std::wstring location;    // "Location", else "AcadLocation", each only below 260 characters
+    std::wstring upiRelease;  // "UPIRELEASE", empty when missing
+};
+// ListAcadProductKeys with each key's values; details adds the location and release values.
+int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release, bool details);
+
 // The text whose order is the product list's order.
 std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* productName, int autocadLT);
 // The current product of the working release, its profile key and profile name.
@@ -34,5 +47,14 @@ int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, st
 // path with each existing component in the spelling the file system keeps. The result's length;
 // 0 when it does not fit size characters (terminator included); the needed size without buffer.
 int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size);
+
+// NormalizePathSpelling for many paths in one call: each folder's spelling is looked up once.
+class PathSpellings {
+public:
+    int Normalize(const wchar_t* path, wchar_t* buffer, int size);
+
+private:
+    std::unordered_map<std::wstring, std::optional<std::wstring>> m_Found;
+};
 
 }  // namespace vek

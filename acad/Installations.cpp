@@ -1,9 +1,12 @@
 #include "acad/Installations.h"
 
 #include "acad/AcadKeys.h"
+#include "acad/StoreValues.h"
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
 #include "platform/TextFile.h"
 #include "product/Locations.h"
 
@@ -18,11 +21,24 @@ namespace {
 constexpr wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE\\";
 constexpr wchar_t kUser[] = L"HKEY_CURRENT_USER\\";
 
-std::wstring Value(CCfgReader& store, const wchar_t* section, const wchar_t* name)
+// The subkeys of a key as a store over it names its sections: the text before a "]".
+void ForEachSubkey(HKEY key, const auto& visit)
 {
-    std::wstring v;
-    store.GetValue(v, section, name);
-    return v;
+    if (key == nullptr)
+        return;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = 256;
+        const LONG rc = ::RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA)
+            continue;  // longer than a registry key name can be
+        if (rc != ERROR_SUCCESS)
+            break;
+        std::wstring_view section(name, chars);
+        section = section.substr(0, section.find(L']'));
+        if (!section.empty())
+            visit(std::wstring(section));
+    }
 }
 
 bool IsFolder(const std::wstring& path)
@@ -91,38 +107,46 @@ void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)
             InitFromRegistry((kUser + p).c_str(), withoutCuix);
             return;
         }
-        {
-            CCfgReader profiles((p + L"\\Profiles").c_str(), 257);
-            std::wstring name;
-            for (int n = 0; profiles.GetSectionName(name, n); ++n) {
-                if (name.find(L'\\') != std::wstring::npos)
-                    continue;
-                CAutoCADProfile profile((p + L"\\Profiles\\" + name).c_str(), withoutCuix);
-                if (!profile.m_Name.empty())
-                    m_Profiles.Add(profile);
-            }
-        }
-        m_KeyName = p.substr(p.rfind(L'\\') + 1);
         m_ProductKey = p.substr(18);
-        CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
-        std::wstring location = Value(machine, L"\\", L"AcadLocation");
-        if (!location.empty() && IsFolder(location)) {
-            m_AcadExe = location + L"\\Acad.exe";
-            if (!FileExists(m_AcadExe.c_str())) {
-                location.clear();
-                m_AcadExe.clear();
-            }
-        } else {
-            location.clear();
-            m_AcadExe.clear();
-        }
-        m_Name = ReadProductName();
-        ReadCode(location, Value(machine, L"\\", L"UPILocation"));
-        m_SerialNumber = Value(machine, L"\\", L"SerialNumber");
-        m_State = HasProductLoader();
+        CRegKey machine(OpenStoreKey(kMachine + m_ProductKey));
+        InitFromKeys(p, machine.Get(), nullptr, withoutCuix);
     } catch (...) {
     }
 }
+
+void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::wstring* productName, int withoutCuix,
+                                bool whole)
+{
+    if (whole) {
+        CRegKey profiles(OpenStoreKey(p + L"\\Profiles"));
+        ForEachSubkey(profiles.Get(), [&](const std::wstring& name) {
+            CAutoCADProfile profile((p + L"\\Profiles\\" + name).c_str(), withoutCuix);
+            if (!profile.m_Name.empty())
+                m_Profiles.Add(profile);
+        });
+    }
+    m_KeyName = p.substr(p.rfind(L'\\') + 1);
+    m_ProductKey = p.substr(18);
+    const std::wstring machinePath = kMachine + m_ProductKey;
+    std::wstring location = ReadStoreValue(machine, machinePath, L"AcadLocation");
+    if (!location.empty() && IsFolder(location)) {
+        m_AcadExe = location + L"\\Acad.exe";
+        if (!FileExists(m_AcadExe.c_str())) {
+            location.clear();
+            m_AcadExe.clear();
+        }
+    } else {
+        location.clear();
+        m_AcadExe.clear();
+    }
+    m_Name = productName != nullptr ? *productName : ReadStoreValue(machine, machinePath, L"ProductName");
+    if (!whole)
+        return;
+    ReadCode(location, ReadStoreValue(machine, machinePath, L"UPILocation"));
+    m_SerialNumber = ReadStoreValue(machine, machinePath, L"SerialNumber");
+    m_State = HasProductLoader();
+}
+
 
 int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wchar_t* workspace)
 {
@@ -131,11 +155,12 @@ int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wch
             return 0;
         m_ProductKey = L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + keyName;
         m_KeyName = keyName;
-        CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
-        const std::wstring location = Value(machine, L"\\", L"AcadLocation");
+        const std::wstring machinePath = kMachine + m_ProductKey;
+        CRegKey machine(OpenStoreKey(machinePath));
+        const std::wstring location = ReadStoreValue(machine.Get(), machinePath, L"AcadLocation");
         m_AcadExe = location + L"\\Acad.exe";
-        m_Name = ReadProductName();
-        ReadCode(location, Value(machine, L"\\", L"UPILocation"));
+        m_Name = ReadStoreValue(machine.Get(), machinePath, L"ProductName");
+        ReadCode(location, ReadStoreValue(machine.Get(), machinePath, L"UPILocation"));
         if (profile == nullptr || *profile == L'\0')
             return 1;
 
@@ -176,16 +201,16 @@ int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wch
 
 std::wstring CAutoCADInfo::ReadProductName() const
 {
-    CCfgReader machine((kMachine + m_ProductKey).c_str(), 257);
-    return Value(machine, L"\\", L"ProductName");
+    CRegKey machine(OpenStoreKey(kMachine + m_ProductKey));
+    return ReadStoreValue(machine.Get(), kMachine + m_ProductKey, L"ProductName");
 }
 
 int CAutoCADInfo::HasProductLoader() const
 {
     std::wstring path = kMachine + m_ProductKey + L"\\Applications\\Vek Tessary 2020";
     AdaptToEdition(path);
-    CCfgReader app(path.c_str(), 257);
-    return Value(app, L"\\", L"Loader").empty() ? 0 : 1;
+    CRegKey app(OpenStoreKey(path));
+    return ReadStoreValue(app.Get(), path, L"Loader").empty() ? 0 : 1;
 }
 
 CAutoCADInfos::CAutoCADInfos(int fill)
@@ -194,11 +219,15 @@ CAutoCADInfos::CAutoCADInfos(int fill)
         Fill(0, 0);
 }
 
-int CAutoCADInfos::Fill(int productOption, int withoutCuix)
+int CAutoCADInfos::Fill(int productOption, int withoutCuix) { return FillFrom(productOption, withoutCuix, true); }
+
+int CAutoCADInfos::FillExecutables() { return FillFrom(0, 1, false); }
+
+int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
 {
     try {
         const std::wstring releaseKey = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease();
-        CCfgReader store(releaseKey.c_str(), 257);
+        CRegKey release(OpenStoreKey(releaseKey));
         CStringArray productWorkspaces;
         if (productOption == 1) {
             const std::wstring own = GetOwnModuleFolder() + L"_VekTessary_.cuix";
@@ -208,20 +237,22 @@ int CAutoCADInfos::Fill(int productOption, int withoutCuix)
             GetWorkspaceNames(file, productWorkspaces);
         }
         int result = 0;
-        std::wstring name;
-        for (int n = 0; store.GetSectionName(name, n); ++n) {
-            if (name.find(L'\\') != std::wstring::npos)
-                continue;
-            std::wstring productName;
-            store.GetValue(productName, name.c_str(), L"ProductName");
+        ForEachSubkey(release.Get(), [&](const std::wstring& name) {
+            // Each product key is opened once: its name, folder, codes and serial number.
+            CRegKey product(OpenRegKey(release.Get(), name.c_str(), 1));
+            if (!product)
+                return;
+            const std::wstring path = releaseKey + L"\\" + name;
+            const std::wstring productName = ReadStoreValue(product.Get(), path, L"ProductName");
             if (productName.empty() || ContainsNoCase(productName, L"AutoCAD LT"))
-                continue;
-            CAutoCADInfo fresh((releaseKey + L"\\" + name).c_str(), withoutCuix);
+                return;
+            CAutoCADInfo fresh;
+            fresh.InitFromKeys(kUser + path.substr(19), product.Get(), &productName, withoutCuix, whole);
             const int pos = Add(fresh);
             CAutoCADInfo& info = (*this)[pos];
             if (info.m_AcadExe.empty()) {
                 RemoveAt(pos);
-                continue;
+                return;
             }
             result = 1;
             if (productOption == 1) {
@@ -232,7 +263,7 @@ int CAutoCADInfos::Fill(int productOption, int withoutCuix)
                 for (const std::wstring& ws : productWorkspaces)
                     info.Init(name.c_str(), edition, ws.c_str());
             }
-        }
+        });
         return result;
     } catch (...) {
         return 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "acad/Profiles.h"
+#include "platform/Win.h"
 
 #include <string>
 
@@ -34,6 +35,13 @@ public:
     std::wstring m_SerialNumber;
 
 private:
+    friend class CAutoCADInfos;
+    // InitFromRegistry for a user-root path, with the machine's product key already open and,
+    // when known, its product name.
+    // whole false reads only what names the installation and its executable (m_KeyName,
+    // m_ProductKey, m_Name, m_AcadExe).
+    void InitFromKeys(const std::wstring& userPath, HKEY machine, const std::wstring* productName, int withoutCuix,
+                      bool whole = true);
     void ReadCode(const std::wstring& location, const std::wstring& upiLocation);
 };
 
@@ -43,7 +51,13 @@ public:
     // Adds the installations of the working release (productOption 1: with the product's own
     // profile and workspaces). 1 when one with an executable was kept.
     int Fill(int productOption, int withoutCuix);
+    // Fill(0, 1) as far as the directory queries read it: the installations with their key
+    // names, product keys, names and executables; profiles, codes and states are not read.
+    int FillExecutables();
     int Find(const wchar_t* keyName, int& index, CAutoCADInfo*& info);
+
+private:
+    int FillFrom(int productOption, int withoutCuix, bool whole);
 };
 
 }  // namespace vek

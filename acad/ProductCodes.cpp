@@ -71,12 +71,26 @@ int Confirm(int* const seven[7], int which, int*& found, wchar_t* key, wchar_t* 
     return confirmed ? 1 : 0;
 }
 
-int Seven(int* const seven[7], int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
+// A found flag that is not one of the caller's own (the first `own` of seven) points into a
+// frame that is gone once the call returns: the caller gets null instead.
+void KeepOwnFound(int* const seven[7], int own, int*& found)
+{
+    for (int r = 0; r < own; ++r)
+        if (found == seven[r])
+            return;
+    found = nullptr;
+}
+
+int Seven(int* const seven[7], int own, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
     try {
-        for (int r = 0; r < 7; ++r)
-            if (interest != nullptr && interest == seven[r])
-                return Confirm(seven, r, found, key, profile, exe);
+        for (int r = 0; r < 7; ++r) {
+            if (interest != nullptr && interest == seven[r]) {
+                const int result = Confirm(seven, r, found, key, profile, exe);
+                KeepOwnFound(seven, own, found);
+                return result;
+            }
+        }
         int confirmed[7] = {};
         for (int r = 0; r < 7; ++r) {
             int copy[7] = {};
@@ -85,6 +99,7 @@ int Seven(int* const seven[7], int*& found, wchar_t* key, wchar_t* profile, wcha
             confirmed[r] = Confirm(copies, r, ignored, key, profile, exe);
         }
         DetectTo2012(seven, found, key, profile, exe, nullptr);
+        KeepOwnFound(seven, own, found);
         int any = 0;
         for (int r = 0; r < 7; ++r) {
             *seven[r] = confirmed[r];
@@ -92,6 +107,7 @@ int Seven(int* const seven[7], int*& found, wchar_t* key, wchar_t* profile, wcha
         }
         return any;
     } catch (...) {
+        found = nullptr;
         return 0;
     }
 }
@@ -119,40 +135,45 @@ int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int& f, int& g, int*&
                    wchar_t* exe, int* interest)
 {
     int* const seven[7] = {&a, &b, &c, &d, &e, &f, &g};
-    return Seven(seven, found, key, profile, exe, interest);
+    return Seven(seven, 7, found, key, profile, exe, interest);
 }
 
 int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int& f, int*& found, wchar_t* key, wchar_t* profile,
                    wchar_t* exe, int* interest)
 {
     int r2012 = 0;
-    return GetACRReleases(a, b, c, d, e, f, r2012, found, key, profile, exe, interest);
+    int* const seven[7] = {&a, &b, &c, &d, &e, &f, &r2012};
+    return Seven(seven, 6, found, key, profile, exe, interest);
 }
 
 int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
                    int* interest)
 {
-    int r2011 = 0;
-    return GetACRReleases(a, b, c, d, e, r2011, found, key, profile, exe, interest);
+    int r2011 = 0, r2012 = 0;
+    int* const seven[7] = {&a, &b, &c, &d, &e, &r2011, &r2012};
+    return Seven(seven, 5, found, key, profile, exe, interest);
 }
 
 int GetACRReleases(int& a, int& b, int& c, int& d, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
                    int* interest)
 {
-    int r2010 = 0;
-    return GetACRReleases(a, b, c, d, r2010, found, key, profile, exe, interest);
+    int r2010 = 0, r2011 = 0, r2012 = 0;
+    int* const seven[7] = {&a, &b, &c, &d, &r2010, &r2011, &r2012};
+    return Seven(seven, 4, found, key, profile, exe, interest);
 }
 
 int GetACRReleases(int& a, int& b, int& c, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
-    int r2009 = 0, r2010 = 0;
-    return GetACRReleases(a, b, c, r2009, r2010, found, key, profile, exe, interest);
+    int r2009 = 0, r2010 = 0, r2011 = 0, r2012 = 0;
+    int* const seven[7] = {&a, &b, &c, &r2009, &r2010, &r2011, &r2012};
+    return Seven(seven, 3, found, key, profile, exe, interest);
 }
 
 int GetACRReleases(int& a, int& b, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
-    int r2008 = 0, r2009 = 0, r2010 = 0;
-    return GetACRReleases(a, b, r2008, r2009, r2010, found, key, profile, exe, interest);
+    int r2008 = 0, r2009 = 0, r2010 = 0, r2011 = 0, r2012 = 0;
+    int* const seven[7] = {&a, &b, &r2008, &r2009, &r2010, &r2011, &r2012};
+    return Seven(seven, 2, found, key, profile, exe, interest);
 }
 
 }  // namespace vek

@@ -3,6 +3,9 @@
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
+#include "acad/StoreValues.h"
+#include "platform/Handle.h"
+#include "platform/Registry.h"
 
 namespace vek {
 
@@ -45,18 +48,17 @@ int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
         if (slash == std::wstring::npos || slash + 1 == p.size())
             return 0;
         const std::wstring name = p.substr(slash + 1);
-        CCfgReader store(path, 257);
-        std::wstring menu;
-        store.GetValue(menu, L"General Configuration", L"MenuFile");
+        // Two values of the profile, read as a store over its key gives them.
+        CRegKey key(OpenStoreKey(p));
+        CRegKey general(key ? OpenRegKey(key.Get(), L"General Configuration", 1) : nullptr);
+        std::wstring menu = ReadStoreValue(general.Get(), p + L"\\General Configuration", L"MenuFile");
         if (menu.empty())
             return 0;
         menu += L".cuix";
         std::wstring portable, expanded;
         if (CCfgReader::GetPathWithoutVars(portable, expanded, menu.c_str(), 0))
             menu = expanded;
-        int pure = 0;
-        store.GetIntValue(pure, L"\\", L"IsPureAcadProfile", 0, 1);
-        m_IsPureAcadProfile = pure;
+        m_IsPureAcadProfile = ReadStoreFlag(key.Get(), p, L"IsPureAcadProfile");
         m_MenuFile = menu;
         if (withoutCuix != 0) {
             m_Name = name;

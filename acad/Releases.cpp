@@ -21,10 +21,26 @@ constexpr int kFilterFlag = 44;  // AutoCAD 2020: the value 2 there asks for fil
 
 enum Column { kLT = 0, kAutoCAD = 1, kArchitecture = 2 };
 
+// The year texts SlotAt looks for, with and without a leading blank.
+struct YearTexts {
+    std::wstring plain[14], blank[14];
+    YearTexts()
+    {
+        for (int y = 2004; y <= 2017; ++y) {
+            plain[y - 2004] = std::to_wstring(y);
+            blank[y - 2004] = L" " + plain[y - 2004];
+        }
+    }
+};
+
 // The slot the tests of a column give the name at position i; 0 when none holds there.
 int SlotAt(const std::wstring& name, std::size_t i, Column column, int year)
 {
-    const auto test = [&](const wchar_t* text) { return MatchesAtNoCase(name, text, i); };
+    static const YearTexts years;
+    // Every text starts with a digit or a blank, which only equals itself with case ignored.
+    const auto test = [&](std::wstring_view text) {
+        return i < name.size() && name[i] == text[0] && MatchesAtNoCase(name, text, i);
+    };
     if (column == kArchitecture) {
         if (test(L"2.0i"))
             return 2;
@@ -40,8 +56,7 @@ int SlotAt(const std::wstring& name, std::size_t i, Column column, int year)
     }
     for (int y = 2004; y <= 2017; ++y) {
         const bool blank = column == kArchitecture || (column == kAutoCAD && y >= 2012);
-        const std::wstring text = (blank ? L" " : L"") + std::to_wstring(y);
-        if (test(text.c_str()))
+        if (test(blank ? years.blank[y - 2004] : years.plain[y - 2004]))
             return y - 2000;  // 2004 is slot 4 ... 2017 is slot 17
     }
     if (year >= 2018 && year <= 2024)
@@ -140,44 +155,49 @@ int GetProductFlavourIndex(const wchar_t* name)
     return 1;
 }
 
-int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray& locations, int& current)
+namespace {
+
+// The installed products with their release years (see ListInstalledProducts): each product key
+// visited once, each folder's spelling looked up once.
+int ListProducts(CStringArray& names, CStringArray& keys, CStringArray& locations, std::vector<int>& years,
+                 int& current)
 {
     current = -1;
-    if (!ListAcadProductKeys(keys, nullptr))
+    std::vector<AcadProductEntry> entries;
+    if (!ListAcadProducts(entries, nullptr, true))
         return 0;
-    for (int i = 0; i < keys.GetSize();) {
-        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keys[i].c_str(), 1));
-        if (!key) {
-            keys.RemoveAt(i);
-            continue;
-        }
-        std::wstring location;
-        if ((!QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars) &&
-            (!QueryRegString(location, key.Get(), L"AcadLocation") || location.size() >= kPathChars))
-            location.clear();
+    PathSpellings spellings;
+    for (AcadProductEntry& e : entries) {
+        std::wstring location = std::move(e.location);
         if (!location.empty()) {
             if (location.back() == L'\\')
                 location.pop_back();
             wchar_t normalised[kPathChars];
-            if (NormalizePathSpelling(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0)
+            if (spellings.Normalize(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0)
                 location = normalised;
             // The user's product comes first in the list: a product with a folder makes it current.
             current = 0;
         }
-        locations.Add(location);
-        std::wstring name;
-        const bool named = QueryRegString(name, key.Get(), L"ProductName") && name.size() < kPathChars;
-        if (IsTooNew(location) || !named) {
-            Drop(locations, locations.GetSize() - 1);
-            keys.RemoveAt(i);
-            if (current == i)
+        if (IsTooNew(location) || e.name.size() >= kPathChars) {
+            if (current == keys.GetSize())
                 current = -1;
             continue;
         }
-        names.Add(name);
-        ++i;
+        keys.Add(std::move(e.key));
+        locations.Add(std::move(location));
+        names.Add(std::move(e.name));
+        years.push_back(e.upiRelease.empty() ? 2020 : ParseLeadingInt(e.upiRelease));
     }
     return 1;
+}
+
+}  // namespace
+
+int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray& locations, int& current)
+{
+    std::vector<int> years;
+    keys.RemoveAll();
+    return ListProducts(names, keys, locations, years, current);
 }
 
 int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
@@ -185,8 +205,9 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
 {
     try {
         CStringArray names, keys, locations;
+        std::vector<int> years;
         int current = -1;
-        const int result = ListInstalledProducts(names, keys, locations, current);
+        const int result = ListProducts(names, keys, locations, years, current);
         const bool filter = *flags[kFilterFlag - 1] == 2;
         for (int i = 0; i < kReleaseFlags; ++i)
             *flags[i] = 0;
@@ -199,6 +220,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             names.RemoveAt(i);
             keys.RemoveAt(i);
             Drop(locations, i);
+            years.erase(years.begin() + i);
         };
         if (filter) {
             const std::wstring remembered = names.IsValidIndex(current) ? names[current] : std::wstring();
@@ -243,7 +265,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
 
         for (int i = 0; i < names.GetSize(); ++i) {
             const std::wstring& name = names[i];
-            const int year = GetProductReleaseYear(keys[i].c_str());
+            const int year = years[static_cast<std::size_t>(i)];
             Column column = kAutoCAD;
             if (ContainsNoCase(name, L" LT ")) {
                 column = kLT;

@@ -1,8 +1,10 @@
 // AutoCAD queries on a machine with 60 products over 10 releases in both families, against a
-// bare enumeration of the same keys reading the same values. Ratios measured in one run.
+// bare enumeration of the same keys reading the same values. Each ratio is the median of the
+// ratios of several rounds, ours and the reference measured back to back.
 #include "acad/AcadKeys.h"
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
+#include "bench/BenchTable.h"
 #include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
 
@@ -90,16 +92,34 @@ std::size_t BareWalk(bool releaseValues)
 }
 
 template <typename F>
-double MedianMs(F f, int rounds = 9)
+double Ms(F&& f)
 {
-    std::vector<double> t;
-    for (int i = 0; i < rounds; ++i) {
-        const auto t0 = Clock::now();
-        f();
-        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// Rounds of ours and the reference back to back: the median times and the median ratio.
+struct Measured {
+    std::vector<double> ours, reference, ratio;
+    void Row(const char* key, const char* work, const char* referenceName, double goal) const
+    {
+        bench::ReportRow(key, work, bench::Figure(bench::Median(ours), "ms"),
+                         bench::Figure(bench::Median(reference), "ms") + " (" + referenceName + ")",
+                         bench::Median(ratio), goal);
     }
-    std::sort(t.begin(), t.end());
-    return t[t.size() / 2];
+};
+
+template <typename O, typename R>
+Measured Rounds(O&& ours, R&& reference, int rounds = 9)
+{
+    Measured m;
+    for (int i = 0; i < rounds; ++i) {
+        m.ours.push_back(Ms(ours));
+        m.reference.push_back(Ms(reference));
+        m.ratio.push_back(m.ours.back() / m.reference.back());
+    }
+    return m;
 }
 
 }  // namespace
@@ -110,30 +130,35 @@ int main()
     BuildMachine();
 
     std::size_t sink = 0;
-    const double bare = MedianMs([&] { sink += BareWalk(false); });
-    const double bareReleases = MedianMs([&] { sink += BareWalk(true); });
-    const double list = MedianMs([&] {
-        CStringArray keys;
-        sink += static_cast<std::size_t>(ListAcadProductKeys(keys, nullptr));
-    });
-    const double key = MedianMs([&] {
-        std::wstring s;
-        sink += std::wstring(GetAcadKey(s)).size();
-    });
-    const double releases = MedianMs([&] {
-        int f[72] = {};
-        int* flags[72];
-        for (int i = 0; i < 72; ++i)
-            flags[i] = &f[i];
-        int* found = nullptr;
-        wchar_t k[260], p[260], e[260];
-        sink += static_cast<std::size_t>(DetectReleases(flags, found, k, p, e, nullptr));
-    });
+    const auto bare = [&] { sink += BareWalk(false); };
+    const auto bareReleases = [&] { sink += BareWalk(true); };
+    const Measured list = Rounds(
+        [&] {
+            CStringArray keys;
+            sink += static_cast<std::size_t>(ListAcadProductKeys(keys, nullptr));
+        },
+        bare);
+    const Measured key = Rounds(
+        [&] {
+            std::wstring s;
+            sink += std::wstring(GetAcadKey(s)).size();
+        },
+        bare);
+    const Measured releases = Rounds(
+        [&] {
+            int f[72] = {};
+            int* flags[72];
+            for (int i = 0; i < 72; ++i)
+                flags[i] = &f[i];
+            int* found = nullptr;
+            wchar_t k[260], p[260], e[260];
+            sink += static_cast<std::size_t>(DetectReleases(flags, found, k, p, e, nullptr));
+        },
+        bareReleases);
 
     std::printf("(checksum %zu)\n", sink);
-    std::printf("ListAcadProductKeys: %.2f ms   bare enumeration: %.2f ms   ratio %.1fx\n", list, bare, list / bare);
-    std::printf("GetAcadKey: %.2f ms   ratio %.1fx to the bare enumeration\n", key, key / bare);
-    std::printf("GetACReleases: %.2f ms   bare enumeration with its values: %.2f ms   ratio %.1fx\n", releases,
-                bareReleases, releases / bareReleases);
+    list.Row("acad-products", "ListAcadProductKeys, 60 products in 10 releases", "bare enumeration", 2);
+    key.Row("acad-key", "GetAcadKey, 60 products in 10 releases", "bare enumeration", 2);
+    releases.Row("releases", "GetACReleases, 72 flags, 60 products", "bare enumeration of the same values", 2);
     return 0;
 }

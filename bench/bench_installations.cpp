@@ -1,9 +1,11 @@
 // The installation model: GetAcadDirs(2020) and Fill over 10 installations of 5 profiles each,
-// with and without their CUIx files, first and second call (CUIx cache warm), against the bare
-// registry reads they need. Ratios from one run.
+// with and without their CUIx files, against the bare registry reads they need. Each ratio is
+// the median of the ratios of several rounds, ours and the reference measured back to back; the
+// first CUIx round meets a cold CUIx cache, the later ones a warm one.
 #include "acad/AcadDirs.h"
 #include "acad/Installations.h"
 #include "acad/Releases.h"
+#include "bench/BenchTable.h"
 #include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
 #include "tests/support/ZipWriter.h"
@@ -105,29 +107,44 @@ int main()
     }
 
     std::size_t sink = 0;
-    auto t0 = Clock::now();
-    sink += BareReads();
-    const double bare = Ms(Clock::now() - t0);
-    wchar_t b[5][260];
-    t0 = Clock::now();
-    sink += static_cast<std::size_t>(GetAcadDirs(2020, b[0], b[1], b[2], b[3], b[4]));
-    const double dirs = Ms(Clock::now() - t0);
     SelectReleaseByYear(2020);
-    const auto fill = [&](int without) {
-        CAutoCADInfos infos;
+    const auto timed = [](auto&& f) {
         const auto start = Clock::now();
-        sink += static_cast<std::size_t>(infos.Fill(0, without)) + static_cast<std::size_t>(infos.GetSize());
+        f();
         return Ms(Clock::now() - start);
     };
-    const double without = fill(1);
-    const double withCold = fill(0);
-    const double withWarm = fill(0);
+    struct Measured {
+        std::vector<double> ours, reference, ratio;
+    };
+    const auto rounds = [&](auto&& ours) {
+        Measured m;
+        for (int i = 0; i < 9; ++i) {
+            m.ours.push_back(timed(ours));
+            m.reference.push_back(timed([&] { sink += BareReads(); }));
+            m.ratio.push_back(m.ours.back() / m.reference.back());
+        }
+        return m;
+    };
+    const auto row = [](const char* key, const char* work, const Measured& m, double goal) {
+        bench::ReportRow(key, work, bench::Figure(bench::Median(m.ours), "ms"),
+                         bench::Figure(bench::Median(m.reference), "ms") + " (bare registry reads)",
+                         bench::Median(m.ratio), goal);
+    };
+    wchar_t b[5][260];
+    const Measured dirs = rounds([&] { sink += static_cast<std::size_t>(GetAcadDirs(2020, b[0], b[1], b[2], b[3], b[4])); });
+    const auto fill = [&](int without) {
+        return [&sink, without] {
+            CAutoCADInfos infos;
+            sink += static_cast<std::size_t>(infos.Fill(0, without)) + static_cast<std::size_t>(infos.GetSize());
+        };
+    };
+    const Measured without = rounds(fill(1));
+    const Measured with = rounds(fill(0));
 
     std::printf("(checksum %zu)\n", sink);
-    std::printf("bare registry reads: %.1f ms\n", bare);
-    std::printf("GetAcadDirs(2020): %.1f ms  %.1fx\n", dirs, dirs / bare);
-    std::printf("Fill without CUIx: %.1f ms  %.1fx\n", without, without / bare);
-    std::printf("Fill with CUIx, first call: %.1f ms  %.1fx   second call (cache warm): %.1f ms  %.1fx\n", withCold,
-                withCold / bare, withWarm, withWarm / bare);
+    std::printf("Fill with CUIx, first round (cold CUIx cache): %.1f ms\n", with.ours.front());
+    row("acad-dirs", "GetAcadDirs(2020), 10 installations", dirs, 2);
+    row("fill", "CAutoCADInfos::Fill without CUIx, 10 installations x 5 profiles", without, 2);
+    row("fill-cuix", "CAutoCADInfos::Fill with CUIx files, 10 installations x 5 profiles", with, 5);
     return 0;
 }

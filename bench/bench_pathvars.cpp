@@ -1,6 +1,8 @@
 // Path variables: building the table from 200 environment variables and the registry sources,
 // then expansions and portable conversions of typical paths, against the platform's own forms of
-// the same job (ExpandEnvironmentStringsW, PathUnExpandEnvStringsW). Ratios from one run.
+// the same job (ExpandEnvironmentStringsW, PathUnExpandEnvStringsW). Each ratio is the median of
+// the ratios of several rounds, ours and the reference measured back to back.
+#include "bench/BenchTable.h"
 #include "platform/Handle.h"
 #include "product/PathVariables.h"
 
@@ -56,45 +58,52 @@ int main()
         ::ExpandEnvironmentStringsW(t.c_str(), buf, 1024);
         absolute.push_back(buf);
     }
-    constexpr int kCalls = 100000;
+    constexpr int kCalls = 20000;
+    constexpr int kRounds = 9;
     std::size_t sink = 0;
     std::wstring out;
     ExpandPathVariables(templates[0].c_str(), out);  // builds the expansion table
-    t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-        ExpandPathVariables(templates[static_cast<std::size_t>(i) % templates.size()].c_str(), out);
-        sink += out.size();
-    }
-    const double ours = Ms(Clock::now() - t0);
-    t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-        wchar_t buf[1024];
-        sink += ::ExpandEnvironmentStringsW(templates[static_cast<std::size_t>(i) % templates.size()].c_str(), buf, 1024);
-    }
-    const double platform = Ms(Clock::now() - t0);
-
     std::wstring portable, expanded;
     ResolvePathVariables(portable, expanded, absolute[0].c_str(), 0);
-    t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-        ResolvePathVariables(portable, expanded, absolute[static_cast<std::size_t>(i) % absolute.size()].c_str(), 0);
-        sink += portable.size();
+    const auto pick = [](const std::vector<std::wstring>& from, int i) {
+        return from[static_cast<std::size_t>(i) % from.size()].c_str();
+    };
+    const auto time = [](auto&& work) {
+        const auto start = Clock::now();
+        for (int i = 0; i < kCalls; ++i)
+            work(i);
+        return Ms(Clock::now() - start);
+    };
+    std::vector<double> ours, platform, expandRatio, oursPortable, platformPortable, portableRatio;
+    for (int round = 0; round < kRounds; ++round) {
+        ours.push_back(time([&](int i) {
+            ExpandPathVariables(pick(templates, i), out);
+            sink += out.size();
+        }));
+        platform.push_back(time([&](int i) {
+            wchar_t buf[1024];
+            sink += ::ExpandEnvironmentStringsW(pick(templates, i), buf, 1024);
+        }));
+        expandRatio.push_back(ours.back() / platform.back());
+        oursPortable.push_back(time([&](int i) {
+            ResolvePathVariables(portable, expanded, pick(absolute, i), 0);
+            sink += portable.size();
+        }));
+        platformPortable.push_back(time([&](int i) {
+            wchar_t buf[1024];
+            sink += ::PathUnExpandEnvStringsW(pick(absolute, i), buf, 1024);
+        }));
+        portableRatio.push_back(oursPortable.back() / platformPortable.back());
     }
-    const double oursPortable = Ms(Clock::now() - t0);
-    t0 = Clock::now();
-    for (int i = 0; i < kCalls; ++i) {
-        wchar_t buf[1024];
-        sink += ::PathUnExpandEnvStringsW(absolute[static_cast<std::size_t>(i) % absolute.size()].c_str(), buf, 1024);
-    }
-    const double platformPortable = Ms(Clock::now() - t0);
+    const auto us = [&](const std::vector<double>& ms) { return bench::Figure(bench::Median(ms) * 1000 / kCalls, "us"); };
 
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Autodesk");
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Vekto");
     std::printf("(checksum %zu, %d variables)\n", sink, names.GetSize());
     std::printf("table build: %.1f ms\n", build);
-    std::printf("expansion: %.3f us   ExpandEnvironmentStringsW %.3f us   ratio %.2fx\n", ours * 1000 / kCalls,
-                platform * 1000 / kCalls, ours / platform);
-    std::printf("portable form: %.3f us   PathUnExpandEnvStringsW %.3f us   ratio %.2fx\n", oursPortable * 1000 / kCalls,
-                platformPortable * 1000 / kCalls, oursPortable / platformPortable);
+    bench::ReportRow("expand", "ExpandPathVariables of four typical paths, 261 variables", us(ours),
+                     us(platform) + " (ExpandEnvironmentStringsW)", bench::Median(expandRatio), 1);
+    bench::ReportRow("portable", "portable form of four absolute paths, 261 variables", us(oursPortable),
+                     us(platformPortable) + " (PathUnExpandEnvStringsW)", bench::Median(portableRatio), 1);
     return 0;
 }

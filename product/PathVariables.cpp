@@ -9,8 +9,10 @@
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
 #include "product/Locations.h"
+#include "product/PathExpansion.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -107,66 +109,67 @@ void Filter(Table& t)
     }
 }
 
-// Expands the tokens of text through the table: known ones replaced, unknown ones removed.
-std::wstring Expand(const Table& t, std::wstring text)
-{
-    constexpr std::size_t kMax = kExpansionChars - 1;
-    if (text.size() > kMax)
-        text.resize(kMax);
-    for (std::size_t pos = text.find(L'%'); pos != std::wstring::npos; pos = text.find(L'%', pos)) {
-        const std::size_t end = text.find(L'%', pos + 1);
-        if (end == std::wstring::npos)
-            break;
-        const std::wstring_view token = std::wstring_view(text).substr(pos, end - pos + 1);
-        if (const std::wstring* path = t.Find(token)) {
-            text.replace(pos, token.size(), *path);
-            pos += path->size();
-            if (text.size() > kMax) {
-                text.resize(kMax);  // what does not fit the working buffer is cut off
-                break;
-            }
-        } else {
-            text.erase(pos, token.size());
+// The system's comparisons: the table's linguistic order and the ordinal one that matches folders.
+class SystemTextRules final : public pathvars::TextRules {
+public:
+    pathvars::TextOrder CompareNoCase(std::wstring_view a, std::wstring_view b) const override
+    {
+        switch (vek::CompareNoCase(a, b)) {
+        case Order::Less: return pathvars::TextOrder::Less;
+        case Order::Equal: return pathvars::TextOrder::Equal;
+        case Order::Greater: return pathvars::TextOrder::Greater;
+        default: return pathvars::TextOrder::Failed;
         }
     }
-    return text;
-}
-
-struct Resolution {
-    Table table;
-    std::vector<int> byLength;  // positions, shorter paths first
+    bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) const override
+    {
+        return vek::EqualsOrdinalNoCase(a, b);
+    }
 };
 
-Resolution& ResolutionTable(int choice)
+const SystemTextRules kSystemRules;
+
+pathvars::VariableTable* MakeTable(int alias)
+{
+    CStringArray names, paths;
+    BuildPathVariableTable(names, paths, alias);
+    return new pathvars::VariableTable(std::move(names.Items()), std::move(paths.Items()), kSystemRules);
+}
+
+// Whether text points into the storage of s (a caller may pass an output's own text).
+bool LiesIn(const wchar_t* text, const std::wstring& s)
+{
+    const std::less<const wchar_t*> before;
+    return !before(text, s.data()) && before(text, s.data() + s.capacity() + 1);
+}
+
+// text expanded into out; a text that lies in out is copied first.
+void ExpandInto(const pathvars::VariableTable& t, const wchar_t* text, std::wstring& out)
+{
+    if (LiesIn(text, out)) {
+        const std::wstring copy(text);
+        t.Expand(copy, kExpansionChars - 1, out);
+    } else {
+        t.Expand(text, kExpansionChars - 1, out);
+    }
+}
+
+const pathvars::VariableTable& ResolutionTable(int choice)
 {
     static std::once_flag onceAlias, onceOther;
-    static Resolution* alias = nullptr;
-    static Resolution* other = nullptr;
+    static pathvars::VariableTable* alias = nullptr;
+    static pathvars::VariableTable* other = nullptr;
     std::once_flag& once = choice == 1 ? onceAlias : onceOther;
-    Resolution*& slot = choice == 1 ? alias : other;
-    std::call_once(once, [&] {
-        auto* r = new Resolution;  // kept for the life of the process
-        BuildPathVariableTable(r->table.names, r->table.paths, choice == 1 ? 1 : 0);
-        for (int i = 0; i < r->table.paths.GetSize(); ++i) {
-            const std::size_t len = r->table.paths[i].size();
-            const auto at = std::find_if(r->byLength.begin(), r->byLength.end(),
-                                         [&](int p) { return r->table.paths[p].size() >= len; });
-            r->byLength.insert(at, i);
-        }
-        slot = r;
-    });
+    pathvars::VariableTable*& slot = choice == 1 ? alias : other;
+    std::call_once(once, [&] { slot = MakeTable(choice == 1 ? 1 : 0); });  // kept for the life of the process
     return *slot;
 }
 
-const Table& ExpansionTable()
+const pathvars::VariableTable& ExpansionTable()
 {
     static std::once_flag once;
-    static Table* table = nullptr;
-    std::call_once(once, [] {
-        auto* t = new Table;  // kept for the life of the process
-        BuildPathVariableTable(t->names, t->paths, 0);
-        table = t;
-    });
+    static pathvars::VariableTable* table = nullptr;
+    std::call_once(once, [] { table = MakeTable(0); });  // kept for the life of the process
     return *table;
 }
 
@@ -283,20 +286,14 @@ int ResolvePathVariables(std::wstring& portable, std::wstring& expanded, const w
             expanded.clear();
             return 0;
         }
-        const Resolution& r = ResolutionTable(tableChoice);
-        std::wstring out = Expand(r.table, text);
-        expanded = out;
-        for (auto it = r.byLength.rbegin(); it != r.byLength.rend(); ++it) {
-            const std::wstring& path = r.table.paths[*it];
-            if (path.empty())
-                continue;
-            const std::size_t at = !out.empty() && out[0] == L'"' ? 1 : 0;
-            if (at == 1 && MatchesAtNoCase(out, path, 1))
-                out.replace(1, path.size(), r.table.names[*it]);
-            else if (StartsWithNoCase(out, path))
-                out.replace(0, path.size(), r.table.names[*it]);
+        const pathvars::VariableTable& t = ResolutionTable(tableChoice);
+        if (LiesIn(text, portable)) {
+            const std::wstring copy(text);
+            return ResolvePathVariables(portable, expanded, copy.c_str(), tableChoice);
         }
-        portable = std::move(out);
+        ExpandInto(t, text, expanded);
+        portable = expanded;
+        t.MakePortable(portable);
         return 1;
     } catch (...) {
         portable.clear();
@@ -310,8 +307,7 @@ int ExpandPathVariables(const wchar_t* text, std::wstring& out)
     try {
         if (text == nullptr || *text == L'\0')
             return 0;
-        const std::wstring input(text);  // text may be out's own
-        out = Expand(ExpansionTable(), input);
+        ExpandInto(ExpansionTable(), text, out);
         return 1;
     } catch (...) {
         return 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace vek {
@@ -116,6 +117,63 @@ TEST_F(AcadDirs, YearInNameFormsAskReleaseDetection)
     Buffers none;
     EXPECT_EQ(0, GetAcadRoamableDirs2020(nullptr, none.b[1], nullptr));
     EXPECT_EQ(folder, std::wstring(none.b[1]));
+}
+
+// An installation folder of a given length: nested folders below the temporary one, Acad.exe in
+// the last.
+std::wstring DeepFolder(const std::wstring& base, std::size_t length)
+{
+    std::wstring folder = base;
+    while (folder.size() < length) {
+        const std::size_t step = std::min<std::size_t>(60, length - folder.size() - 1);
+        folder += L'\\' + std::wstring(step == 0 ? 1 : step, L'd');
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    test::WriteBytes(folder + L"\\Acad.exe", "");
+    return folder;
+}
+
+TEST_F(AcadDirs, AFolderThatDoesNotFitTheBufferCountsAsMissing)
+{
+    struct Case {
+        std::size_t length;
+        bool fits;
+    };
+    for (const Case c : {Case{259, true}, Case{260, false}, Case{312, false}}) {
+        SCOPED_TRACE(c.length);
+        test::TempDir dir;
+        const std::wstring folder = DeepFolder(dir.Path(), c.length);
+        ASSERT_EQ(c.length, folder.size());
+        const std::wstring k = std::wstring(kRelease) + L"ACAD-3001:409";
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Autodesk");
+        PutString(HKEY_LOCAL_MACHINE, k, L"ProductName", L"AutoCAD 2020 - English");
+        PutString(HKEY_LOCAL_MACHINE, k, L"LocaleID", L"409");
+        PutString(HKEY_LOCAL_MACHINE, k, L"AcadLocation", folder);
+        Buffers out;
+        EXPECT_EQ(c.fits ? 1 : 0, GetAcadDirs(2020, out.b[0], out.b[1], out.b[2], out.b[3], out.b[4]));
+        EXPECT_EQ(c.fits ? folder : std::wstring(L"(untouched)"), std::wstring(out.b[1]));
+        EXPECT_TRUE(out.Sentinels());
+    }
+}
+
+// The filter request is looked for in the caller's 260 characters and no further: a buffer
+// without a terminator that ends where readable memory ends is no fault.
+TEST_F(AcadDirs, TheFilterRequestIsReadWithinTheBuffer)
+{
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    const std::size_t page = info.dwPageSize;
+    auto* block = static_cast<char*>(::VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(nullptr, block);
+    DWORD old = 0;
+    ASSERT_TRUE(::VirtualProtect(block + page, page, PAGE_NOACCESS, &old));
+    auto* buffer = reinterpret_cast<wchar_t*>(block + page) - 260;
+    std::wmemset(buffer, L'x', 260);
+    Install(L"ACAD-3001:409", L"AutoCAD 2020 - English");
+    EXPECT_EQ(1, GetAcadDirs2020(nullptr, buffer, nullptr));
+    std::wmemset(buffer, L'x', 260);
+    EXPECT_EQ(0, GetAcadRoamableDirs2020(nullptr, buffer, nullptr));
+    ::VirtualFree(block, 0, MEM_RELEASE);
 }
 
 }  // namespace

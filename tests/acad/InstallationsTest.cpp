@@ -2,16 +2,26 @@
 
 #include "platform/Handle.h"
 #include "tests/acad/AcadFixture.h"
+#include "tests/acad/LegacyAcad.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace vek {
 namespace {
 
 constexpr wchar_t kRelease[] = L"SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\";
+
+struct RegistryFixtureAccess : test::RegistryTest {
+    static void Put(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type, const void* data, DWORD bytes)
+    {
+        PutValue(root, key, name, type, data, bytes);
+    }
+};
 
 class Installations : public test::RegistryTest {
 protected:
@@ -158,6 +168,129 @@ TEST_F(Installations, ProductOptionGivesTheEditionsProfile)
     ASSERT_EQ(2, profiles[1].m_WorkSpaces.GetSize());
     EXPECT_EQ(L"Vek Eins", profiles[1].m_WorkSpaces[0].m_Name);
     SetOwnModule(nullptr);
+}
+
+// Writes one value of a random shape: text with blanks around it, expandable text, numbers,
+// binary data, several strings, a value larger than a path, text without its terminator, or none.
+void PutRandomValue(std::mt19937& rng, HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& text)
+{
+    const auto put = [&](DWORD type, const void* data, std::size_t bytes) {
+        RegistryFixtureAccess::Put(root, key, name, type, data, static_cast<DWORD>(bytes));
+    };
+    switch (rng() % 24) {  // half of them plain text
+    case 0: return;  // missing
+    case 1: {
+        const std::wstring padded = L" \t" + text + L"  \n";
+        put(REG_SZ, padded.c_str(), (padded.size() + 1) * 2);
+        return;
+    }
+    case 2: put(REG_EXPAND_SZ, text.c_str(), (text.size() + 1) * 2); return;
+    case 3: {
+        const std::uint32_t v = rng() % 3 == 0 ? 0u : rng();
+        put(REG_DWORD, &v, rng() % 4 == 0 ? 2 : sizeof v);
+        return;
+    }
+    case 4: {
+        const std::uint64_t v = (static_cast<std::uint64_t>(rng()) << 32) | rng();
+        put(REG_QWORD, &v, sizeof v);
+        return;
+    }
+    case 5: {
+        const unsigned char bytes[] = {0x5a, 0x00, 0x31, 0x00, 0xff};
+        put(REG_BINARY, bytes, rng() % 2 ? sizeof bytes : 0);
+        return;
+    }
+    case 6: {
+        const std::wstring multi = text + L'\0' + L"second" + L'\0' + L'\0';
+        put(REG_MULTI_SZ, multi.data(), multi.size() * 2);
+        return;
+    }
+    case 7: {
+        const std::wstring large = text + std::wstring(700, L'y') + L"  ";
+        put(REG_SZ, large.c_str(), (large.size() + 1) * 2);
+        return;
+    }
+    case 8: put(REG_SZ, text.data(), text.size() * 2); return;  // no terminator
+    case 9: put(REG_SZ, L"", 2); return;
+    default: put(REG_SZ, text.c_str(), (text.size() + 1) * 2); return;
+    }
+}
+
+// Fill without CUIx files gives the same installations, profiles and fields as the store-based
+// code it replaced, over machines of random products, values and types.
+TEST_F(Installations, FillGivesWhatTheStoreBasedCodeGaveOnRandomMachines)
+{
+    const std::vector<std::wstring> names = {L"AutoCAD 2020 - English", L"AutoCAD LT 2020", L"AutoCAD Architecture 2020",
+                                             L"  AutoCAD Electrical 2020 ", L"Civil 3D"};
+    int installations = 0, profiles = 0;
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Autodesk");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Autodesk");
+        test::TempDir dir;
+        for (int n = 0; n < 8; ++n) {
+            std::wstring keyName = L"ACAD-30" + std::wstring(1, static_cast<wchar_t>(L'a' + n)) + L":409";
+            if (rng() % 8 == 0)
+                keyName += L"]x";  // a store names this section by the text before "]"
+            const std::wstring key = std::wstring(kRelease) + keyName;
+            const std::wstring folder = dir.File(L"p" + std::wstring(1, static_cast<wchar_t>(L'a' + n)));
+            if (rng() % 4 != 0) {
+                ::CreateDirectoryW(folder.c_str(), nullptr);
+                if (rng() % 4 != 0)
+                    test::WriteBytes(folder + L"\\Acad.exe", "");
+            }
+            RegistryFixtureAccess::Put(HKEY_LOCAL_MACHINE, key, L"LocaleID", REG_SZ, L"409", 8);
+            PutRandomValue(rng, HKEY_LOCAL_MACHINE, key, L"ProductName", names[rng() % names.size()]);
+            PutRandomValue(rng, HKEY_LOCAL_MACHINE, key, L"AcadLocation", folder);
+            PutRandomValue(rng, HKEY_LOCAL_MACHINE, key, L"UPILocation", folder + L"\\vek\\setup.msi");
+            PutRandomValue(rng, HKEY_LOCAL_MACHINE, key, L"SerialNumber", L"123-45678901");
+            PutRandomValue(rng, HKEY_LOCAL_MACHINE, key + L"\\Applications\\Vek Tessary 2020", L"Loader", L"loader.arx");
+            for (int q = static_cast<int>(rng() % 6); q > 0; --q) {
+                const std::wstring profile = key + L"\\Profiles\\P" + std::to_wstring(q) + (rng() % 6 == 0 ? L"]" : L"");
+                PutRandomValue(rng, HKEY_CURRENT_USER, profile + L"\\General Configuration", L"MenuFile",
+                               dir.File(L"menu"));
+                PutRandomValue(rng, HKEY_CURRENT_USER, profile, L"IsPureAcadProfile",
+                               std::vector<std::wstring>{L"True", L"false", L" 7", L"_Null", L"0"}[rng() % 5]);
+            }
+        }
+        CAutoCADInfos ours, reference, executables;
+        const int filled = ours.Fill(0, 1);
+        ASSERT_EQ(test::legacy::FillWithoutCuix(reference), filled);
+        ASSERT_EQ(reference.GetSize(), ours.GetSize());
+        // The directory queries' reading gives the same installations, names and executables.
+        ASSERT_EQ(filled, executables.FillExecutables());
+        ASSERT_EQ(reference.GetSize(), executables.GetSize());
+        for (int i = 0; i < executables.GetSize(); ++i) {
+            EXPECT_EQ(reference[i].m_ProductKey, executables[i].m_ProductKey);
+            EXPECT_EQ(reference[i].m_Name, executables[i].m_Name);
+            EXPECT_EQ(reference[i].m_AcadExe, executables[i].m_AcadExe);
+        }
+        installations += ours.GetSize();
+        for (int i = 0; i < ours.GetSize(); ++i) {
+            profiles += ours[i].m_Profiles.GetSize();
+            const CAutoCADInfo& a = ours[i];
+            const CAutoCADInfo& b = reference[i];
+            SCOPED_TRACE(testing::PrintToString(b.m_KeyName));
+            EXPECT_EQ(b.m_KeyName, a.m_KeyName);
+            EXPECT_EQ(b.m_ProductKey, a.m_ProductKey);
+            EXPECT_EQ(b.m_AcadExe, a.m_AcadExe);
+            EXPECT_EQ(b.m_Name, a.m_Name);
+            EXPECT_EQ(b.m_ProductCode, a.m_ProductCode);
+            EXPECT_EQ(b.m_SerialNumber, a.m_SerialNumber);
+            EXPECT_EQ(b.m_State, a.m_State);
+            ASSERT_EQ(b.m_Profiles.GetSize(), a.m_Profiles.GetSize());
+            for (int k = 0; k < a.m_Profiles.GetSize(); ++k) {
+                EXPECT_EQ(b.m_Profiles[k].m_Name, a.m_Profiles[k].m_Name);
+                EXPECT_EQ(b.m_Profiles[k].m_MenuFile, a.m_Profiles[k].m_MenuFile);
+                EXPECT_EQ(b.m_Profiles[k].m_IsPureAcadProfile, a.m_Profiles[k].m_IsPureAcadProfile);
+                EXPECT_EQ(b.m_Profiles[k].m_State, a.m_Profiles[k].m_State);
+            }
+        }
+    }
+    // The machines are not all empty: there was something to compare.
+    EXPECT_GT(installations, 20);
+    EXPECT_GT(profiles, 20);
 }
 
 }  // namespace

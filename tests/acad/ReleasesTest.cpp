@@ -3,8 +3,12 @@
 #include "acad/Releases.h"
 
 #include "tests/acad/AcadFixture.h"
+#include "tests/acad/LegacyAcad.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace vek {
 namespace {
@@ -232,6 +236,155 @@ TEST_F(Releases, InstallerCodesConfirmReleases)
     GetACRReleases(t[0], t[1], found, key, profile, exe, nullptr);
     EXPECT_EQ(0, t[0]);
     EXPECT_EQ(0, t[1]);
+}
+
+// Full mode takes the details from the current product; when that product's flag is not one
+// of the caller's (an LT product, or a year the overload has no argument for), found is null.
+TEST_F(Releases, FoundIsNullUnlessItIsOneOfTheCallersFlags)
+{
+    struct Case {
+        const wchar_t* what;
+        AcadProduct product;
+        int flags;      // how many flags the overload takes
+        int foundFlag;  // 1 for 2006 ...; 0 for null
+    };
+    const AcadProduct lt2010{L"AutoCAD LT", L"R18.0", L"ACADLT-8001:409", L"AutoCAD LT 2010 - English", L"C:\\LT2010",
+                             L"2010"};
+    const AcadProduct acad2010{L"AutoCAD", L"R18.0", L"ACAD-8001:409", L"AutoCAD 2010 - English", L"C:\\A2010", L"2010",
+                               L"{5783F2D7-8001-0409-0022-0060B0CE6BBA}"};
+    const AcadProduct aca2010{L"AutoCAD", L"R18.0", L"ACAD-8004:409", L"AutoCAD Architecture 2010 - English",
+                              L"C:\\ACA2010", L"2010"};
+    const Case cases[] = {
+        {L"LT product, seven flags", lt2010, 7, 0},
+        {L"architectural product, seven flags", aca2010, 7, 0},
+        {L"AutoCAD 2010, seven flags", acad2010, 7, 5},
+        {L"AutoCAD 2010, five flags", acad2010, 5, 5},
+        {L"AutoCAD 2010, four flags", acad2010, 4, 0},
+        {L"AutoCAD 2010, two flags", acad2010, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Autodesk");
+        Install({c.product});
+        int r[7] = {};
+        int* found = reinterpret_cast<int*>(1);
+        wchar_t key[260] = L"", profile[260] = L"", exe[260] = L"";
+        switch (c.flags) {
+        case 7: GetACRReleases(r[0], r[1], r[2], r[3], r[4], r[5], r[6], found, key, profile, exe, nullptr); break;
+        case 5: GetACRReleases(r[0], r[1], r[2], r[3], r[4], found, key, profile, exe, nullptr); break;
+        case 4: GetACRReleases(r[0], r[1], r[2], r[3], found, key, profile, exe, nullptr); break;
+        default: GetACRReleases(r[0], r[1], found, key, profile, exe, nullptr); break;
+        }
+        EXPECT_EQ(c.foundFlag == 0 ? nullptr : &r[c.foundFlag - 1], found);
+        EXPECT_STREQ((L"Software\\Autodesk\\" + std::wstring(c.product.family) + L"\\R18.0\\" + c.product.product).c_str(),
+                     key)
+            << "the details still come from the current product";
+    }
+}
+
+// Release detection and the product list give what the code that opened each product key three
+// times and looked up each folder's spelling per product gave, over random machines: both
+// families, names of every kind, folders that exist in another spelling, newer years, missing and
+// oddly typed values, a current product or none, every mode.
+TEST_F(Releases, SameResultsAsTheFirstWrittenCodeOnRandomMachines)
+{
+    const std::vector<std::wstring> releases = {L"R16.2", L"R17.2", L"R18.0", L"R19.1", L"R22.0", L"R23.1", L"R24.0"};
+    const std::vector<std::wstring> names = {
+        L"AutoCAD 2020 - English", L"AutoCAD 2010 - Deutsch", L"AutoCAD LT 2018 - English", L"AutoCAD Architecture 2012 ",
+        L"AutoCAD Mechanical", L"Architectural Desktop 2.0i", L"AutoCAD 2000i", L"AutoCAD Electrical 2016",
+        L"AutoCAD Civil 3D 2014", L"AutoCAD MEP 2020 - English", L"AutoCAD 2015", L"AutoCAD 2017 LT", L""};
+    test::TempDir dir;
+    const std::wstring upper = dir.File(L"FOLDER");
+    ::CreateDirectoryW(upper.c_str(), nullptr);
+    ::CreateDirectoryW((upper + L"\\Sub").c_str(), nullptr);
+    std::wstring lowered = upper;
+    for (wchar_t& c : lowered)
+        c = static_cast<wchar_t>(std::towlower(c));
+    const std::vector<std::wstring> locations = {L"", lowered, lowered + L"\\sub\\", L"C:\\Program Files\\AutoCAD 2021",
+                                                 L"C:\\A" + std::wstring(270, L'a'), L"C:\\Missing\\Folder", upper};
+    int detected = 0;
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto pick = [&](const auto& from) { return from[rng() % from.size()]; };
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Autodesk");
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Autodesk");
+        std::vector<AcadProduct> products;
+        std::vector<std::wstring> texts;
+        texts.reserve(200);  // the products point into these
+        for (int n = static_cast<int>(rng() % 14); n >= 0; --n) {
+            const bool lt = rng() % 4 == 0;
+            texts.push_back((lt ? L"ACADLT-" : L"ACAD-") + std::to_wstring(1000 + rng() % 40) + L":409");
+            const wchar_t* product = texts.back().c_str();
+            texts.push_back(pick(releases));
+            const wchar_t* release = texts.back().c_str();
+            texts.push_back(pick(names));
+            const wchar_t* name = texts.back().c_str();
+            texts.push_back(pick(locations));
+            const wchar_t* location = texts.back().c_str();
+            texts.push_back(std::to_wstring(2004 + rng() % 20));
+            const wchar_t* year = rng() % 4 == 0 ? nullptr : texts.back().c_str();
+            products.push_back({lt ? L"AutoCAD LT" : L"AutoCAD", release, product, name, location, year, nullptr,
+                                rng() % 9 == 0 ? L"" : L"409"});
+        }
+        Install(products);
+        for (const AcadProduct& p : products) {
+            if (rng() % 4 == 0)
+                PutString(HKEY_LOCAL_MACHINE, Key(p), L"AcadLocation", pick(locations));
+            if (rng() % 8 == 0)
+                PutDword(HKEY_LOCAL_MACHINE, Key(p), L"UPIRELEASE", 2016);
+            if (rng() % 8 == 0)
+                PutString(HKEY_LOCAL_MACHINE, Key(p), L"Location", L"%SystemRoot%", REG_EXPAND_SZ);
+            if (rng() % 3 == 0)
+                SetProfile(p, rng() % 2 ? L"Vek" : L"");
+        }
+        if (!products.empty() && rng() % 3 != 0) {
+            const AcadProduct& p = pick(products);
+            SetCurrent(p.family, p.release, p.product);
+        }
+        for (int run = 0; run < 6; ++run) {
+            SCOPED_TRACE(run);
+            const wchar_t* release = run == 0 ? nullptr : pick(releases).c_str();
+            CStringArray ours, reference;
+            ASSERT_EQ(test::legacy::ListAcadProductKeys(reference, release), ListAcadProductKeys(ours, release));
+            ASSERT_EQ(reference.Items(), ours.Items());
+
+            int a[kReleaseFlags] = {}, b[kReleaseFlags] = {};
+            int *pa[kReleaseFlags], *pb[kReleaseFlags];
+            for (int i = 0; i < kReleaseFlags; ++i) {
+                pa[i] = &a[i];
+                pb[i] = &b[i];
+            }
+            if (run % 3 == 1)
+                a[43] = b[43] = 2;  // filter mode
+            const int interest = run >= 3 ? static_cast<int>(rng() % kReleaseFlags) : -1;
+            int *fa = nullptr, *fb = nullptr;
+            wchar_t ka[260] = L"", kb[260] = L"", qa[260] = L"", qb[260] = L"", ea[260] = L"", eb[260] = L"";
+            const int ra = DetectReleases(pa, fa, ka, qa, ea, interest >= 0 ? &a[interest] : nullptr);
+            const int rb = test::legacy::DetectReleases(pb, fb, kb, qb, eb, interest >= 0 ? &b[interest] : nullptr);
+            EXPECT_EQ(rb, ra);
+            EXPECT_EQ(std::vector<int>(b, b + kReleaseFlags), std::vector<int>(a, a + kReleaseFlags));
+            EXPECT_EQ(fb ? fb - b : -1, fa ? fa - a : -1);
+            EXPECT_STREQ(kb, ka);
+            EXPECT_STREQ(qb, qa);
+            EXPECT_STREQ(eb, ea);
+            detected += fa != nullptr;
+        }
+    }
+    EXPECT_GT(detected, 20) << "the machines give details to compare";
+}
+
+TEST_F(Releases, AProductInANewerFolderIsNotTheCurrentOne)
+{
+    // The first product has a folder (which makes it current) named after a newer year: it goes,
+    // and the product after it, without a folder, does not become current.
+    Install({{L"AutoCAD", L"R23.1", L"ACAD-3001:409", L"AutoCAD 2020 - English", L"C:\\AutoCAD 2023", L"2020"},
+             {L"AutoCAD LT", L"R23.1", L"ACADLT-3001:409", L"AutoCAD LT 2020", L"", L"2020"}});
+    SetCurrent(L"AutoCAD", L"R23.1", L"ACAD-3001:409");
+    const Run r = Detect();
+    EXPECT_EQ((std::vector<int>{20}), r.set);
+    EXPECT_EQ(0, r.found);
+    EXPECT_EQ(L"", r.key);
 }
 
 }  // namespace
