@@ -46,6 +46,25 @@ const std::string kHeader =
     "<Other>x</Other>"
     "</CommonItems></CommonConfiguration></Header></CustSection>";
 
+using ExtractFn = int (*)(std::intptr_t, const wchar_t*, wchar_t*);
+using OpenFn = std::intptr_t (*)(const wchar_t*);
+
+// Extracts a part through the module's table; the path it wrote, or empty on failure.
+std::wstring ExtractPart(ExportsTable table, std::intptr_t handle, const wchar_t* part)
+{
+    wchar_t path[260] = L"x";
+    const int ok = reinterpret_cast<ExtractFn>(table[6])(handle, part, path);
+    return ok ? std::wstring(path) : std::wstring();
+}
+
+std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.rfind(L'\\')); }
+
+bool FolderExists(const std::wstring& path)
+{
+    const DWORD a = ::GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 class Cuix : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,6 +82,13 @@ protected:
         return path;
     }
     static int Opens() { return reinterpret_cast<int (*)()>(GetMenpackExports()[19])(); }
+    // A package opened through the module, owned by the file (closed with it), outside the cache.
+    static void OpenOwned(_CCuixFile& file, const std::wstring& path)
+    {
+        file.m_Path = path;
+        file.m_Handle = reinterpret_cast<OpenFn>(GetMenpackExports()[1])(path.c_str());
+        file.m_IsBorrowed = 0;
+    }
 
     test::TempDir m_Dir;
     CModule m_Menpack;
@@ -181,6 +207,156 @@ TEST_F(Cuix, DamagedAndHostilePackages)
         EXPECT_EQ(c.opens, file.m_Handle != 0);
         CStringArray names;
         EXPECT_EQ(0, GetWorkspaceNames(file, names));
+    }
+}
+
+TEST_F(Cuix, WhatOnePartMayCostIsBounded)
+{
+    const std::string names = "<WorkspaceRoot><Workspace><Name>a</Name></Workspace></WorkspaceRoot>";
+    std::string random;
+    unsigned x = 7;
+    while (random.size() < 3 * 1024 * 1024) {
+        x = x * 1103515245u + 12345u;
+        random += static_cast<char>(x >> 24);
+    }
+    struct Case {
+        const char* what;
+        std::vector<ZipPart> parts;
+        bool extracts;
+    };
+    const Case cases[] = {
+        // A 61 KB package whose part inflates to 60 MB.
+        {"60 MB of zeros", {{"WorkspaceRoot.cui", std::string(60'000'000, '\0')}}, false},
+        {"a root and 64 MiB of blanks", {{"WorkspaceRoot.cui", "<WorkspaceRoot/>" + std::string(64u << 20, ' ')}}, false},
+        {"a workspace and 60 MB of blanks", {{"WorkspaceRoot.cui", names + std::string(60'000'000, ' ')}}, false},
+        {"a workspace and 17 MiB stored", {{"WorkspaceRoot.cui", names + std::string(17u << 20, ' '), false}}, false},
+        {"a workspace and 3 MiB of blanks deflated", {{"WorkspaceRoot.cui", names + std::string(3u << 20, ' ')}}, false},
+        {"a workspace and 3 MiB that do not compress", {{"WorkspaceRoot.cui", names + "<!--" + random + "-->"}}, true},
+        {"a workspace and 1,000,000 blanks deflated", {{"WorkspaceRoot.cui", names + std::string(1000000, ' ')}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = Package(L"big" + std::to_wstring(&c - cases) + L".cuix", c.parts);
+        _CCuixFile file;
+        OpenOwned(file, path);
+        ASSERT_NE(0, file.m_Handle);
+        EXPECT_EQ(c.extracts, !ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui").empty());
+    }
+}
+
+TEST_F(Cuix, ArchivesLargerThanTheLimitAreNotRead)
+{
+    const std::wstring path = m_Dir.File(L"huge.cuix");
+    {
+        CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        ASSERT_TRUE(f);
+        LARGE_INTEGER end;
+        end.QuadPart = 600ll << 20;
+        ASSERT_TRUE(::SetFilePointerEx(f.Get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(f.Get()));
+    }
+    _CCuixFile file;
+    OpenOwned(file, path);
+    EXPECT_EQ(0, file.m_Handle);
+}
+
+TEST_F(Cuix, EmptyPartsAndDuplicateNames)
+{
+    struct Case {
+        const char* what;
+        std::vector<ZipPart> parts;
+        bool extracts;
+    };
+    const Case cases[] = {
+        {"an empty stored part", {{"WorkspaceRoot.cui", "", false}}, true},
+        {"an empty deflated part", {{"WorkspaceRoot.cui", "", true}}, true},
+        // Which of two parts of one name a reader means is not known: neither is given.
+        {"two parts of one name", {{"WorkspaceRoot.cui", kWorkspaces}, {"WorkspaceRoot.cui", kAsian}}, false},
+        {"two parts whose names differ in case", {{"WorkspaceRoot.cui", kWorkspaces}, {"WORKSPACEROOT.CUI", kAsian}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = Package(L"parts" + std::to_wstring(&c - cases) + L".cuix", c.parts);
+        _CCuixFile file;
+        OpenOwned(file, path);
+        ASSERT_NE(0, file.m_Handle);
+        const std::wstring part = ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui");
+        EXPECT_EQ(c.extracts, !part.empty());
+        if (!part.empty())
+            EXPECT_EQ("", test::ReadBytes(part));
+        CStringArray names;
+        EXPECT_EQ(0, GetWorkspaceNames(file, names)) << "an empty part is no document";
+    }
+}
+
+TEST_F(Cuix, APartIsWrittenOnceAndItsFolderGoesWithThePackage)
+{
+    const std::wstring path = Package(L"once.cuix", {{"WorkspaceRoot.cui", kWorkspaces}, {"Header.cui", kHeader}});
+    std::wstring folder;
+    {
+        _CCuixFile file;
+        OpenOwned(file, path);
+        ASSERT_NE(0, file.m_Handle);
+        const std::wstring first = ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui");
+        ASSERT_FALSE(first.empty());
+        folder = FolderOf(first);
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(first, ExtractPart(GetMenpackExports(), file.m_Handle, L"workspaceroot.cui"));
+            EXPECT_NE(first, ExtractPart(GetMenpackExports(), file.m_Handle, L"Header.cui"));
+            CStringArray names;
+            EXPECT_EQ(1, GetWorkspaceNames(file, names));
+        }
+        EXPECT_EQ(2u, test::FilesIn(folder).size());
+        // A file that was removed meanwhile is written again.
+        ASSERT_TRUE(::DeleteFileW(first.c_str()));
+        EXPECT_EQ(first, ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui"));
+        EXPECT_EQ(kWorkspaces, test::ReadBytes(first));
+    }
+    EXPECT_FALSE(FolderExists(folder)) << "closing the package removes its folder";
+}
+
+TEST_F(Cuix, WorkFoldersOfProcessesThatNoLongerRunAreRemoved)
+{
+    wchar_t temp[MAX_PATH + 1];
+    const std::wstring base(temp, ::GetTempPathW(MAX_PATH + 1, temp));
+    const std::wstring self = std::to_wstring(::GetCurrentProcessId());
+    // 4000004 is no process here: Wine's ids are small and grow slowly.
+    struct Folder {
+        std::wstring name;
+        std::vector<std::wstring> files;
+        bool stays;
+    };
+    const Folder folders[] = {
+        {L"menpack_4000004_1", {L"part0.xml", L"part12.xml"}, false},
+        {L"menpack_4000004_2", {}, false},
+        {L"menpack_4000004_3", {L"part0.xml", L"notes.txt"}, true},  // not only ours: kept
+        {L"menpack_" + self + L"_99999", {L"part0.xml"}, true},       // this process runs
+        {L"menpack_4000004_x", {L"part0.xml"}, true},                 // not our naming
+        {L"menpack_4000004", {L"part0.xml"}, true},
+        {L"menpackx_4000004_1", {L"part0.xml"}, true},
+    };
+    for (const Folder& f : folders) {
+        test::RemoveTree(base + f.name);
+        ASSERT_TRUE(::CreateDirectoryW((base + f.name).c_str(), nullptr));
+        for (const std::wstring& file : f.files)
+            test::WriteBytes(base + f.name + L"\\" + file, "<x/>");
+    }
+    // A fresh copy of the module starts as the module does in a new process.
+    const std::wstring copy = m_Dir.File(L"menpack_fresh.dll");
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\menpack\\menpack.dll").c_str(), copy.c_str(), FALSE));
+    {
+        CModule fresh(::LoadLibraryW(copy.c_str()));
+        ASSERT_TRUE(fresh);
+        ExportsTable table = CallExportsFunction(::GetProcAddress(fresh.Get(), "?GetExportsObject@@YA_JXZ"));
+        ASSERT_NE(nullptr, table);
+        std::intptr_t handle = reinterpret_cast<OpenFn>(table[1])(Package(L"any.cuix", {{"a", "b"}}).c_str());
+        EXPECT_NE(0, handle);
+        reinterpret_cast<void (*)(std::intptr_t*)>(table[2])(&handle);
+    }
+    for (const Folder& f : folders) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(f.stays, FolderExists(base + f.name));
+        test::RemoveTree(base + f.name);
     }
 }
 
