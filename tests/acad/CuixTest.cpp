@@ -360,6 +360,206 @@ TEST_F(Cuix, WorkFoldersOfProcessesThatNoLongerRunAreRemoved)
     }
 }
 
+TEST_F(Cuix, PartsWithDocumentTypesAreRefused)
+{
+    // Packages of a few hundred bytes whose part declares an entity that thousands of references
+    // repeat, or one that names a local file.
+    std::string blowUp = "<!DOCTYPE WorkspaceRoot [<!ENTITY a \"" + std::string(100, 'x') +
+                         "\">]><WorkspaceRoot><Workspace><Name>";
+    for (int i = 0; i < 20000; ++i)
+        blowUp += "&a;";
+    blowUp += "</Name></Workspace></WorkspaceRoot>";
+    const std::string external =
+        "<?xml version=\"1.0\"?><!DOCTYPE WorkspaceRoot [<!ENTITY e SYSTEM \"file:///C:/windows/win.ini\">]>"
+        "<WorkspaceRoot><Workspace><Name>W&e;</Name></Workspace></WorkspaceRoot>";
+    const std::string header = "<!DOCTYPE CustSection [<!ENTITY p \"a.cuix\">]><CustSection><Header><CommonConfiguration>"
+                               "<CommonItems><PartialMenuFile>&p;</PartialMenuFile></CommonItems>"
+                               "</CommonConfiguration></Header></CustSection>";
+    struct Case {
+        const char* what;
+        std::string part;
+    };
+    const Case cases[] = {{"an entity blow-up", blowUp}, {"an external entity", external}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = MakeZip({{"WorkspaceRoot.cui", c.part}, {"Header.cui", header}});
+        EXPECT_LT(zip.size(), 1000u);
+        const std::wstring path = Package(L"dtd" + std::to_wstring(&c - cases) + L".cuix",
+                                          {{"WorkspaceRoot.cui", c.part}, {"Header.cui", header}});
+        _CReadOnlyCuixFile file(path.c_str());
+        ASSERT_NE(0, file.m_Handle);
+        CStringArray names, tabs, partials;
+        EXPECT_EQ(0, GetWorkspaceNames(file, names));
+        EXPECT_EQ(0, GetWorkspaceTabIds(file, tabs, nullptr));
+        EXPECT_EQ(0, GetPartialMenuFiles(file, partials));
+        CWorkSpaces ws;
+        EXPECT_EQ(0, ws.FillFromCuix(file));
+        CXmlDocument doc;
+        EXPECT_EQ(0, LoadCuixPart(file, L"WorkspaceRoot.cui", doc));
+        EXPECT_FALSE(doc);
+    }
+}
+
+TEST_F(Cuix, EachPartOfAnOpenPackageIsReadOnce)
+{
+    const std::wstring path = Package(L"read-once.cuix", {{"WorkspaceRoot.cui", kWorkspaces}, {"Header.cui", kHeader}});
+    _CReadOnlyCuixFile file(path.c_str());
+    CStringArray names, partials;
+    ASSERT_EQ(1, GetWorkspaceNames(file, names));
+    ASSERT_EQ(1, GetPartialMenuFiles(file, partials));
+    // The extracted files now say something else: the answers still come from the first reading.
+    for (const wchar_t* part : {L"WorkspaceRoot.cui", L"Header.cui"})
+        test::WriteBytes(ExtractPart(GetMenpackExports(), file.m_Handle, part), "<WorkspaceRoot/>");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(1, GetWorkspaceNames(file, names));
+        EXPECT_EQ((std::vector<std::wstring>{L"Vek Zeichnen", L"Zeichnen und Beschriftung"}), names.Items());
+        CStringArray tabs;
+        EXPECT_EQ(1, GetWorkspaceTabIds(file, tabs, L"VEK ZEICHNEN"));
+        EXPECT_EQ((std::vector<std::wstring>{L"T1", L"T2"}), tabs.Items());
+        EXPECT_EQ(1, GetPartialMenuFiles(file, partials));
+        EXPECT_EQ(2, partials.GetSize());
+    }
+    // LoadCuixPart itself still loads what the module extracted.
+    CXmlDocument doc;
+    EXPECT_EQ(1, LoadCuixPart(file, L"WorkspaceRoot.cui", doc));
+    CArray<CXmlNode> nodes;
+    EXPECT_EQ(0, GetWorkspaceList(doc, names, nodes));
+}
+
+TEST_F(Cuix, TabsComeFromTheFirstWorkspaceOfThatNameThatShowsAny)
+{
+    const std::string root =
+        "<WorkspaceRoot>"
+        "<Workspace><Name>Vek A</Name><WSRibbonRoot><R MenuGroup=\"ACAD\" TabId=\"x\"/></WSRibbonRoot></Workspace>"
+        "<Workspace><Name>b</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\" TabId=\"b1\"/></WSRibbonRoot></Workspace>"
+        "<Workspace><Name>VEK a</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\" TabId=\"a2\"/>"
+        "<R MenuGroup=\"_VekTessary\" TabId=\"a3\"/></WSRibbonRoot></Workspace>"
+        "<Workspace><Name>vek a</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\" TabId=\"a4\"/></WSRibbonRoot></Workspace>"
+        "<Other><Name>\xC3\x84rger</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\" TabId=\"o\"/></WSRibbonRoot></Other>"
+        "<Workspace><Name>\xC3\xA4rger</Name></Workspace>"
+        "<Workspace><Name>c</Name></Workspace>"
+        "<Workspace><Name>Vek B</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\"/></WSRibbonRoot></Workspace>"
+        "</WorkspaceRoot>";
+    const std::wstring path = Package(L"first.cuix", {{"WorkspaceRoot.cui", root}});
+    struct Case {
+        const wchar_t* workspace;
+        int result;
+        std::vector<std::wstring> tabs;
+    };
+    const Case cases[] = {
+        {nullptr, 1, {L"a2", L"a3"}},   // the first "Vek " one that shows a tab
+        {L"", 1, {L"a2", L"a3"}},
+        {L"vek a", 1, {L"a2", L"a3"}},
+        {L"B", 1, {L"b1"}},
+        {L"\u00e4RGER", 1, {L"o"}},    // any child element, its name compared ordinally
+        {L"vek b", 1, {L""}},
+        {L"Vek", 0, {}},
+        {L"c", 0, {}},
+    };
+    _CReadOnlyCuixFile cached(path.c_str());
+    _CCuixFile own;
+    OpenOwned(own, path);
+    for (_CCuixFile* file : {static_cast<_CCuixFile*>(&cached), &own}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << (file == &own ? "own " : "cached ")
+                                              << (c.workspace ? test::WideToUtf8(c.workspace) : "(null)"));
+            CStringArray tabs;
+            EXPECT_EQ(c.result, GetWorkspaceTabIds(*file, tabs, c.workspace));
+            EXPECT_EQ(c.tabs, tabs.Items());
+        }
+        CWorkSpaces ws;
+        EXPECT_EQ(1, ws.FillFromCuix(*file));
+        std::wstring listed;
+        for (const CWorkSpace& w : ws)
+            listed += w.m_Name + L"=" + std::to_wstring(w.m_State) + L";";
+        // No product menu next to the own module: every workspace that shows a tab has state 1.
+        EXPECT_EQ(L"b=1;c=0;Vek A=1;Vek B=1;\u00e4rger=1;", listed);
+    }
+}
+
+TEST_F(Cuix, SixteenFirstUsersOfOnePackage)
+{
+    const std::wstring path = Package(L"sixteen.cuix", {{"WorkspaceRoot.cui", kWorkspaces}, {"Header.cui", kHeader}});
+    const int before = Opens();
+    CKernelHandle go(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(go);
+    struct Seen {
+        std::intptr_t handle = 0;
+        int names = -1, tabs = -1, partials = -1, filled = -1;
+        std::vector<std::wstring> nameList, tabList;
+    };
+    std::vector<Seen> seen(16);
+    std::vector<std::thread> threads;
+    for (Seen& s : seen) {
+        threads.emplace_back([&] {
+            ::WaitForSingleObject(go.Get(), INFINITE);
+            const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            {
+                _CReadOnlyCuixFile file(path.c_str());
+                s.handle = file.m_Handle;
+                CStringArray names, tabs, partials;
+                s.names = GetWorkspaceNames(file, names);
+                s.tabs = GetWorkspaceTabIds(file, tabs, nullptr);
+                s.partials = GetPartialMenuFiles(file, partials);
+                CWorkSpaces ws;
+                s.filled = ws.FillFromCuix(file);
+                s.nameList = names.Items();
+                s.tabList = tabs.Items();
+            }
+            if (SUCCEEDED(com))
+                ::CoUninitialize();
+        });
+    }
+    ::SetEvent(go.Get());
+    for (std::thread& t : threads)
+        t.join();
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(&s - seen.data());
+        EXPECT_NE(0, s.handle);
+        EXPECT_EQ(seen[0].handle, s.handle);
+        EXPECT_EQ(1, s.names);
+        EXPECT_EQ(1, s.tabs);
+        EXPECT_EQ(1, s.partials);
+        EXPECT_EQ(1, s.filled);
+        EXPECT_EQ((std::vector<std::wstring>{L"Vek Zeichnen", L"Zeichnen und Beschriftung"}), s.nameList);
+        EXPECT_EQ((std::vector<std::wstring>{L"T1", L"T2"}), s.tabList);
+    }
+    EXPECT_EQ(before + 1, Opens());
+    const std::wstring part = ExtractPart(GetMenpackExports(), seen[0].handle, L"WorkspaceRoot.cui");
+    EXPECT_EQ(2u, test::FilesIn(FolderOf(part)).size()) << "one file for each part";
+}
+
+// Runs in a process of its own (started by the test below): the module lookup is made once.
+TEST(CuixModule, DISABLED_AFailedFirstLookupIsFinal)
+{
+    ASSERT_EQ(nullptr, ::GetModuleHandleW(L"menpack.dll")) << "the module is loaded already";
+    EXPECT_EQ(nullptr, GetMenpackExports()[1]);
+    // The module turns up next to the own module, and someone loads it: it stays unused, and no
+    // call loads it again.
+    test::TempDir dir;
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\menpack\\menpack.dll").c_str(), dir.File(L"menpack.dll").c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(), dir.File(L"own.dll").c_str(), FALSE));
+    CModule own(::LoadLibraryW(dir.File(L"own.dll").c_str()));
+    ASSERT_TRUE(own);
+    SetOwnModule(own.Get());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(nullptr, GetMenpackExports()[1]);
+    EXPECT_EQ(nullptr, ::GetModuleHandleW(dir.File(L"menpack.dll").c_str()));
+    _CReadOnlyCuixFile file(dir.File(L"any.cuix").c_str());
+    EXPECT_EQ(0, file.m_Handle);
+    SetOwnModule(nullptr);
+}
+
+TEST(CuixModule, AFailedFirstLookupIsFinalInAFreshProcess)
+{
+    wchar_t self[MAX_PATH];
+    const std::wstring program(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const test::ProcessResult r = test::RunProcess(
+        program, {L"--gtest_also_run_disabled_tests", L"--gtest_filter=CuixModule.DISABLED_AFailedFirstLookupIsFinal"});
+    EXPECT_EQ(0u, r.exitCode) << test::WideToUtf8(r.out);
+    EXPECT_NE(std::wstring::npos, r.out.find(L"[  PASSED  ] 1 test")) << test::WideToUtf8(r.out);
+}
+
 TEST_F(Cuix, WorkspaceStatesAgainstTheProductsPartialMenu)
 {
     // The own module's folder holds the product's partial menu with three tabs.
