@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cwctype>
 #include <thread>
 
@@ -527,6 +528,33 @@ TEST_F(Cuix, SixteenFirstUsersOfOnePackage)
     EXPECT_EQ(before + 1, Opens());
     const std::wstring part = ExtractPart(GetMenpackExports(), seen[0].handle, L"WorkspaceRoot.cui");
     EXPECT_EQ(2u, test::FilesIn(FolderOf(part)).size()) << "one file for each part";
+}
+
+// Runs in a process of its own (started by the test below), which then ends normally.
+TEST_F(Cuix, DISABLED_OpensAPackageAndEnds)
+{
+    const std::wstring path = Package(L"left-open.cuix", {{"WorkspaceRoot.cui", kWorkspaces}});
+    _CReadOnlyCuixFile file(path.c_str());
+    CStringArray names;
+    ASSERT_EQ(1, GetWorkspaceNames(file, names));
+    const std::wstring part = ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui");
+    std::printf("folder=%s\n", test::WideToUtf8(FolderOf(part)).c_str());
+}
+
+TEST_F(Cuix, TheCacheClosesItsPackagesWhenItGoes)
+{
+    // The cache goes at process end, as it goes when a module that carries it is unloaded.
+    wchar_t self[MAX_PATH];
+    const std::wstring program(self, ::GetModuleFileNameW(nullptr, self, MAX_PATH));
+    const test::ProcessResult r =
+        test::RunProcess(program, {L"--gtest_also_run_disabled_tests", L"--gtest_filter=Cuix.DISABLED_OpensAPackageAndEnds"});
+    ASSERT_EQ(0u, r.exitCode) << test::WideToUtf8(r.out);
+    std::wstring folder;
+    for (const std::wstring& line : test::Lines(r.out))
+        if (line.rfind(L"folder=", 0) == 0)
+            folder = line.substr(7);
+    ASSERT_FALSE(folder.empty()) << test::WideToUtf8(r.out);
+    EXPECT_FALSE(FolderExists(folder)) << "the module's work folder was left behind";
 }
 
 // Runs in a process of its own (started by the test below): the module lookup is made once.
