@@ -118,6 +118,32 @@ int main()
     const double helpers = bench::Median(helperRounds);
     const double walk = bench::Median(walkRounds);
 
+    // FillFromCuix on a package of 2,000 workspaces: one reading of the part answers them all.
+    std::string many = "<WorkspaceRoot>";
+    for (int i = 0; i < 2000; ++i)
+        many += "<Workspace><Name>Vek " + std::to_string(i) + "</Name><WSRibbonRoot><R MenuGroup=\"_VekTessary\" TabId=\"T" +
+                std::to_string(i) + "\"/></WSRibbonRoot></Workspace>";
+    many += "</WorkspaceRoot>";
+    const std::wstring manyPath = std::wstring(temp) + L"vek_bench_many.cuix";
+    const std::string manyZip = test::MakeZip({{"WorkspaceRoot.cui", many}});
+    std::ofstream(manyPath.c_str(), std::ios::binary).write(manyZip.data(), static_cast<std::streamsize>(manyZip.size()));
+    double fillMs = 0, parseMs = 0;
+    {
+        _CCuixFile own(manyPath.c_str());
+        own.m_Handle = reinterpret_cast<std::intptr_t (*)(const wchar_t*)>(GetMenpackExports()[1])(manyPath.c_str());
+        CXmlDocument manyDoc;
+        auto t0 = Clock::now();
+        sink += static_cast<std::size_t>(LoadCuixPart(own, L"WorkspaceRoot.cui", manyDoc));
+        parseMs = Ms(Clock::now() - t0);
+        t0 = Clock::now();
+        CWorkSpaces ws;
+        sink += static_cast<std::size_t>(ws.FillFromCuix(own)) + static_cast<std::size_t>(ws.GetSize());
+        fillMs = Ms(Clock::now() - t0);
+    }
+    ::DeleteFileW(manyPath.c_str());
+    std::printf("FillFromCuix over 2,000 workspaces (%zu-byte package): %.1f ms; extracting and parsing the part alone: %.1f ms\n",
+                manyZip.size(), fillMs, parseMs);
+
     ::DeleteFileW(path.c_str());
     std::printf("(checksum %zu, package %zu bytes)\n", sink, zip.size());
     bench::ReportRow("cuix-cached", "workspace names of a 2 MB package through the cache",
