@@ -359,15 +359,22 @@ Load ReadWorkspaces(_CCuixFile& file, WorkspacePart& out)
     if (load != Load::Loaded)
         return load;
     out.loaded = true;
-    CStringArray names;
-    CArray<CXmlNode> nodes;
-    out.namesResult = GetWorkspaceList(doc, names, nodes);
-    out.names = std::move(names.Items());
     CXmlNode root;
     if (!CXMLHelpers::GetNode(L"WorkspaceRoot", doc, root))
         return Load::Loaded;
     out.hasRoot = true;
+    // One walk over the children gives what GetWorkspaceList gives (its names, in its order) and
+    // the tabs each child shows.
+    CStringArray names;
     for (CXmlNode& child : Children(root)) {
+        std::wstring name;
+        const bool named = CXMLHelpers::GetNodeText(L"Name", child, name) != 0;
+        if (named && NameIs(child, L"Workspace")) {
+            int pos = 0;
+            if (!FindSortedString(name, names, pos))
+                names.InsertAt(pos, name);
+            out.namesResult = 1;
+        }
         CXmlNode ribbon;
         if (!CXMLHelpers::GetNode(L"WSRibbonRoot", child, ribbon))
             continue;
@@ -382,12 +389,13 @@ Load ReadWorkspaces(_CCuixFile& file, WorkspacePart& out)
         }
         if (shown.tabs.empty())
             continue;
-        CXMLHelpers::GetNodeText(L"Name", child, shown.name);
+        shown.name = std::move(name);
         const std::wstring key = OrdinalKey(shown.name);
         if (!key.empty())
             out.firstShown.emplace(key, out.shown.size());
         out.shown.push_back(std::move(shown));
     }
+    out.names = std::move(names.Items());
     return Load::Loaded;
 }
 

@@ -482,9 +482,12 @@ int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wcha
     int found = 0;
     // Adds the node when it matches; true when its reference now belongs to the result.
     const auto visit = [&](IXMLDOMNode* n, bool callers) {
-        std::wstring nodeName;
-        if (!Empty(name) && !(NameOf(n, nodeName) && EqualsAsciiNoCase(nodeName, name)))
-            return false;
+        if (!Empty(name)) {
+            CBstr nodeName;  // compared where it lies, without a copy
+            if (FAILED(n->get_nodeName(nodeName.Put())) || nodeName.Get() == nullptr ||
+                !EqualsAsciiNoCase(std::wstring_view(nodeName.Get(), ::SysStringLen(nodeName.Get())), name))
+                return false;
+        }
         const bool borrowedRoot = result.IsEmpty() && n == result.m_Root;
         if (callers && !borrowedRoot)
             n->AddRef();
