@@ -276,6 +276,29 @@ TEST_F(Xml, OnlyPrologsWhoseMarkupTheCheckReadsArePassedOn)
     }
 }
 
+TEST_F(Xml, WhatExceedsTheBoundIsNotParsed)
+{
+    // The DOM here refuses a size bound of its own, so the loaders measure.
+    const std::wstring small = L"<R>" + std::wstring(100, L' ') + L"</R>";
+    const std::wstring large = L"<R>" + std::wstring(2000, L' ') + L"</R>";
+    const std::string largeBytes = "<R>" + std::string(2000, ' ') + "</R>";
+    test::TempDir dir;
+    test::WriteBytes(dir.File(L"large.xml"), largeBytes);
+    test::WriteBytes(dir.File(L"small.xml"), "<R>" + std::string(100, ' ') + "</R>");
+    const auto fresh = [] {
+        CXmlDocument doc;
+        EXPECT_TRUE(xml::CreateDocument(doc, 1024));
+        return doc;
+    };
+    CXmlDocument d1 = fresh(), d2 = fresh(), d3 = fresh(), d4 = fresh(), d5 = fresh(), d6 = fresh();
+    EXPECT_EQ(1, xml::LoadText(d1, small.data(), small.size(), 1024));
+    EXPECT_EQ(0, xml::LoadText(d2, large.data(), large.size(), 1024)) << "2,000 characters are 4,000 bytes";
+    EXPECT_EQ(0, xml::LoadBytes(d3, reinterpret_cast<const unsigned char*>(largeBytes.data()), largeBytes.size(), 1024));
+    EXPECT_EQ(1, xml::LoadBytes(d4, reinterpret_cast<const unsigned char*>(largeBytes.data()), largeBytes.size(), 4096));
+    EXPECT_EQ(0, xml::LoadFile(d5, dir.File(L"large.xml").c_str(), 1024));
+    EXPECT_EQ(1, xml::LoadFile(d6, dir.File(L"small.xml").c_str(), 1024));
+}
+
 TEST_F(Xml, GetAllNodesWalksADeepTreeWithoutRecursing)
 {
     // The parser stops at a depth of a few hundred; a tree built through the DOM has no such bound.
