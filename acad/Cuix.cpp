@@ -3,12 +3,16 @@
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "platform/TextFile.h"
+#include "xml/DomDocument.h"
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace vek {
@@ -24,26 +28,125 @@ using OpenFn = std::intptr_t (*)(const wchar_t*);
 using CloseFn = void (*)(std::intptr_t*);
 using ExtractFn = int (*)(std::intptr_t, const wchar_t*, wchar_t*);
 
-constexpr CLSID kDomDocument = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
-constexpr IID kIXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 constexpr wchar_t kMenuGroup[] = L"_VekTessary";
+constexpr wchar_t kWorkspacePart[] = L"WorkspaceRoot.cui";
+constexpr wchar_t kHeaderPart[] = L"Header.cui";
+// What one part's XML may be: far beyond any real menu part.
+constexpr std::size_t kMaxPartXmlBytes = 16u * 1024 * 1024;
+
+// The ordinal case fold of the system (the one CompareStringOrdinal ignores case by), as a key;
+// empty when it is not available. ntdll stays loaded for the life of every process.
+std::wstring OrdinalKey(const std::wstring& text)
+{
+    using UpcaseFn = WCHAR(WINAPI*)(WCHAR);
+    static const auto upcase = reinterpret_cast<UpcaseFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+    if (upcase == nullptr)
+        return {};
+    std::wstring key(text);
+    for (wchar_t& ch : key)
+        ch = upcase(ch);
+    return key;
+}
+
+// What the reads take from a "WorkspaceRoot.cui" part: GetWorkspaceList's answer, and the
+// children of "WorkspaceRoot" that show at least one tab of the menu group (the only ones a tab
+// query can answer with), in document order.
+struct WorkspacePart {
+    struct Shown {
+        std::wstring name;
+        std::vector<std::wstring> tabs;
+    };
+    bool loaded = false;
+    bool hasRoot = false;
+    int namesResult = 0;
+    std::vector<std::wstring> names;
+    std::vector<Shown> shown;
+    std::unordered_map<std::wstring, std::size_t> firstShown;  // ordinal key: first in shown
+
+    // The tabs GetWorkspaceTabIds gives for that workspace name (null: the first "Vek " one).
+    const Shown* TabsOf(const wchar_t* workspace) const
+    {
+        if (workspace == nullptr || *workspace == L'\0') {
+            for (const Shown& s : shown)
+                if (StartsWithNoCase(s.name, L"Vek "))
+                    return &s;
+            return nullptr;
+        }
+        const std::wstring key = OrdinalKey(workspace);
+        if (!key.empty()) {
+            const auto it = firstShown.find(key);
+            if (it == firstShown.end())
+                return nullptr;
+            if (EqualsOrdinalNoCase(shown[it->second].name, workspace))
+                return &shown[it->second];
+        }
+        for (const Shown& s : shown)
+            if (EqualsOrdinalNoCase(s.name, workspace))
+                return &s;
+        return nullptr;
+    }
+};
+
+// What GetPartialMenuFiles takes from a "Header.cui" part.
+struct HeaderPart {
+    bool loaded = false;
+    int result = 0;
+    std::vector<std::wstring> names;
+};
+
+// A cache entry's parts, each parsed at most once while the package stays open.
+struct PartCache {
+    std::mutex lock;
+    bool workspacesDone = false;
+    WorkspacePart workspaces;
+    bool headerDone = false;
+    HeaderPart header;
+};
 
 struct CacheEntry {
     std::wstring path;
     std::unique_ptr<_CCuixFile> file;
     std::atomic<int> ready{0};
+    CloseFn close = nullptr;  // the module's close, taken when the package was opened
+    PartCache parts;
 };
 
 // The cache: entries kept in the order of their paths (case counts); they never move in memory.
 struct CuixCache {
     std::mutex lock;
     std::vector<std::unique_ptr<CacheEntry>> entries;
+    std::unordered_map<std::intptr_t, CacheEntry*> byHandle;
+
+    // Runs at process end, and when a module that carries the library is unloaded: closes every
+    // package with the close function taken at its opening, so the CUIx module removes its
+    // files and folders, and looks nothing up (the loader lock may be held).
+    ~CuixCache()
+    {
+        for (auto& entry : entries) {
+            _CCuixFile& file = *entry->file;
+            if (file.m_Handle != 0 && entry->close != nullptr)
+                entry->close(&file.m_Handle);
+            file.m_Handle = 0;
+        }
+    }
 };
 
 CuixCache& Cache()
 {
     static CuixCache cache;  // destroyed at process end, which closes every cached handle
     return cache;
+}
+
+// The cache entry whose package has that handle, or null (also for files outside the cache).
+CacheEntry* EntryOf(const _CCuixFile& file)
+{
+    if (file.m_Handle == 0)
+        return nullptr;
+    CuixCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    const auto it = cache.byHandle.find(file.m_Handle);
+    return it != cache.byHandle.end() ? it->second : nullptr;
 }
 
 std::vector<CXmlNode> Children(CXmlNode& node)
@@ -72,31 +175,33 @@ bool NameIs(CXmlNode& node, const wchar_t* name)
 
 ExportsTable GetMenpackExports()
 {
-    static std::atomic<HMODULE> module{nullptr};
-    static std::once_flag findLoaded, resolve;
+    static std::once_flag resolve;
     static FARPROC function = nullptr;
     static void* const nullTable[20] = {};
-    // The module found is kept for the life of the process (the cache closes its packages at the
-    // end), also when whoever loaded it first lets it go.
-    const auto pin = [](HMODULE m) {
-        HMODULE pinned = nullptr;
-        if (m != nullptr)
+    // One lookup per process, and its outcome is final: a module that turns up later is not used,
+    // and no later call tries to load it again. The module found is pinned for the life of the
+    // process (the cache closes its packages at the end), also when whoever loaded it first
+    // lets it go.
+    try {
+        std::call_once(resolve, [] {
+            HMODULE module = ::GetModuleHandleW(L"MENPACK.dll");
+            if (module == nullptr) {
+                const std::wstring folder = GetOwnModuleFolder();
+                if (!folder.empty())
+                    module = ::LoadLibraryExW((folder + L"menpack.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+            }
+            if (module == nullptr)
+                return;
+            HMODULE pinned = nullptr;
             ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                                 reinterpret_cast<LPCWSTR>(m), &pinned);
-        return m;
-    };
-    std::call_once(findLoaded, [&] { module = pin(::GetModuleHandleW(L"MENPACK.dll")); });
-    if (module.load() == nullptr) {
-        const std::wstring folder = GetOwnModuleFolder();
-        if (!folder.empty())
-            module = pin(::LoadLibraryExW((folder + L"menpack.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+                                 reinterpret_cast<LPCWSTR>(module), &pinned);
+            function = ResolveExport(module, "?GetExportsObject@@YA_JXZ");
+        });
+        ExportsTable table = CallExportsFunction(function);
+        return table != nullptr ? table : nullTable;
+    } catch (...) {
+        return nullTable;
     }
-    std::call_once(resolve, [] {
-        if (HMODULE m = module.load())
-            function = ResolveExport(m, "?GetExportsObject@@YA_JXZ");
-    });
-    ExportsTable table = CallExportsFunction(function);
-    return table != nullptr ? table : nullTable;
 }
 
 _CCuixFile::_CCuixFile(const wchar_t* path) : m_Path(path != nullptr ? path : L"") {}
@@ -151,8 +256,20 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
             }
         }
         if (opener) {
-            if (auto open = reinterpret_cast<OpenFn>(GetMenpackExports()[1]))
-                entry->file->m_Handle = open(path);
+            ExportsTable table = GetMenpackExports();
+            if (auto open = reinterpret_cast<OpenFn>(table[1])) {
+                entry->close = reinterpret_cast<CloseFn>(table[2]);
+                const std::intptr_t handle = open(path);
+                if (handle != 0) {
+                    std::lock_guard<std::mutex> guard(cache.lock);
+                    try {
+                        cache.byHandle[handle] = entry;
+                    } catch (...) {
+                        // without the lookup the package is still usable, only read uncached
+                    }
+                }
+                entry->file->m_Handle = handle;
+            }
             entry->ready = 1;
         } else {
             while (entry->ready.load() == 0)
@@ -167,25 +284,31 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
     }
 }
 
+namespace {
+
+// How a part was loaded. NotNow: it could not be extracted, or no document could be made (COM
+// not ready on this thread), which may pass, so that such an outcome is not kept.
+enum class Load { Loaded, Failed, NotNow };
+
+Load LoadPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
+{
+    doc.Reset();
+    auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[6]);
+    wchar_t path[260] = {};
+    if (extract == nullptr || !extract(file.m_Handle, part, path))
+        return Load::NotNow;
+    path[259] = L'\0';
+    if (!xml::CreateDocument(doc, kMaxPartXmlBytes))
+        return Load::NotNow;
+    return xml::LoadFile(doc, path, kMaxPartXmlBytes) ? Load::Loaded : Load::Failed;
+}
+
+}  // namespace
+
 int LoadCuixPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
 {
     try {
-        doc.Reset();
-        auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[6]);
-        wchar_t path[260] = {};
-        if (extract == nullptr || !extract(file.m_Handle, part, path))
-            return 0;
-        path[259] = L'\0';
-        if (FAILED(::CoCreateInstance(kDomDocument, nullptr, CLSCTX_INPROC_SERVER, kIXMLDOMDocument,
-                                      reinterpret_cast<void**>(doc.Put()))))
-            return 0;
-        VARIANT source;
-        source.vt = VT_BSTR;
-        source.bstrVal = ::SysAllocString(path);
-        VARIANT_BOOL ok = VARIANT_FALSE;
-        const HRESULT hr = doc->load(source, &ok);
-        ::VariantClear(&source);
-        if (hr == S_OK && ok == VARIANT_TRUE)
+        if (LoadPart(file, part, doc) == Load::Loaded)
             return 1;
         doc.Reset();
         return 0;
@@ -227,52 +350,140 @@ int GetWorkspaceList(CXmlDocument& doc, CStringArray& names, CArray<CXmlNode>& n
     }
 }
 
+namespace {
+
+Load ReadWorkspaces(_CCuixFile& file, WorkspacePart& out)
+{
+    CXmlDocument doc;
+    const Load load = LoadPart(file, kWorkspacePart, doc);
+    if (load != Load::Loaded)
+        return load;
+    out.loaded = true;
+    CXmlNode root;
+    if (!CXMLHelpers::GetNode(L"WorkspaceRoot", doc, root))
+        return Load::Loaded;
+    out.hasRoot = true;
+    // One walk over the children gives what GetWorkspaceList gives (its names, in its order) and
+    // the tabs each child shows.
+    CStringArray names;
+    for (CXmlNode& child : Children(root)) {
+        std::wstring name;
+        const bool named = CXMLHelpers::GetNodeText(L"Name", child, name) != 0;
+        if (named && NameIs(child, L"Workspace")) {
+            int pos = 0;
+            if (!FindSortedString(name, names, pos))
+                names.InsertAt(pos, name);
+            out.namesResult = 1;
+        }
+        CXmlNode ribbon;
+        if (!CXMLHelpers::GetNode(L"WSRibbonRoot", child, ribbon))
+            continue;
+        WorkspacePart::Shown shown;
+        for (CXmlNode& tab : Children(ribbon)) {
+            std::wstring group;
+            if (!CXMLHelpers::GetAttributeValue(L"MenuGroup", tab, group) || !EqualsOrdinalNoCase(group, kMenuGroup))
+                continue;
+            std::wstring id;
+            CXMLHelpers::GetAttributeValue(L"TabId", tab, id);
+            shown.tabs.push_back(std::move(id));
+        }
+        if (shown.tabs.empty())
+            continue;
+        shown.name = std::move(name);
+        const std::wstring key = OrdinalKey(shown.name);
+        if (!key.empty())
+            out.firstShown.emplace(key, out.shown.size());
+        out.shown.push_back(std::move(shown));
+    }
+    out.names = std::move(names.Items());
+    return Load::Loaded;
+}
+
+Load ReadHeader(_CCuixFile& file, HeaderPart& out)
+{
+    CXmlDocument doc;
+    const Load load = LoadPart(file, kHeaderPart, doc);
+    if (load != Load::Loaded)
+        return load;
+    out.loaded = true;
+    CXmlNode node;
+    if (!CXMLHelpers::GetNode(L"CustSection", doc, node))
+        return Load::Loaded;
+    for (const wchar_t* step : {L"Header", L"CommonConfiguration", L"CommonItems"})
+        if (!CXMLHelpers::GetNode(step, node, node))
+            return Load::Loaded;
+    CStringArray names;
+    for (CXmlNode& child : Children(node)) {
+        std::wstring text;
+        if (!NameIs(child, L"PartialMenuFile") || !CXMLHelpers::GetNodeText(child, text))
+            continue;
+        int pos = 0;
+        if (!FindSortedString(text, names, pos))
+            names.InsertAt(pos, text);
+        out.result = 1;
+    }
+    out.names = std::move(names.Items());
+    return Load::Loaded;
+}
+
+// A part of the file as read once for its cache entry; a file outside the cache is read into
+// local. Null when the part could not be read now.
+template <typename Part, typename Read>
+const Part* PartOf(_CCuixFile& file, Part& local, bool PartCache::*done, Part PartCache::*part, Read read)
+{
+    if (CacheEntry* entry = EntryOf(file)) {
+        PartCache& parts = entry->parts;
+        std::lock_guard<std::mutex> guard(parts.lock);
+        if (!(parts.*done)) {
+            Part fresh;
+            if (read(file, fresh) == Load::NotNow)
+                return nullptr;
+            parts.*part = std::move(fresh);
+            parts.*done = true;
+        }
+        return &(parts.*part);
+    }
+    return read(file, local) == Load::NotNow ? nullptr : &local;
+}
+
+const WorkspacePart* WorkspacesOf(_CCuixFile& file, WorkspacePart& local)
+{
+    return PartOf(file, local, &PartCache::workspacesDone, &PartCache::workspaces, ReadWorkspaces);
+}
+
+}  // namespace
+
 int GetWorkspaceNames(_CCuixFile& file, CStringArray& names)
 {
     names.RemoveAll();
-    CXmlDocument doc;
-    if (!LoadCuixPart(file, L"WorkspaceRoot.cui", doc))
+    try {
+        WorkspacePart local;
+        const WorkspacePart* part = WorkspacesOf(file, local);
+        if (part == nullptr || !part->loaded)
+            return 0;
+        names.Items() = part->names;
+        return part->namesResult;
+    } catch (...) {
+        names.RemoveAll();
         return 0;
-    CArray<CXmlNode> nodes;
-    return GetWorkspaceList(doc, names, nodes);
+    }
 }
 
 int GetWorkspaceTabIds(_CCuixFile& file, CStringArray& tabs, const wchar_t* workspace)
 {
     tabs.RemoveAll();
     try {
-        CXmlDocument doc;
-        if (!LoadCuixPart(file, L"WorkspaceRoot.cui", doc))
+        WorkspacePart local;
+        const WorkspacePart* part = WorkspacesOf(file, local);
+        if (part == nullptr || !part->hasRoot)
             return 0;
-        CXmlNode root;
-        if (!CXMLHelpers::GetNode(L"WorkspaceRoot", doc, root))
+        const WorkspacePart::Shown* shown = part->TabsOf(workspace);
+        if (shown == nullptr)
             return 0;
-        int result = 0;
-        for (CXmlNode& child : Children(root)) {
-            if (result)
-                break;
-            std::wstring name;
-            CXMLHelpers::GetNodeText(L"Name", child, name);
-            const bool matches = workspace != nullptr && *workspace != L'\0'
-                                     ? EqualsOrdinalNoCase(name, workspace)
-                                     : StartsWithNoCase(name, L"Vek ");
-            if (!matches)
-                continue;
-            CXmlNode ribbon;
-            if (!CXMLHelpers::GetNode(L"WSRibbonRoot", child, ribbon))
-                continue;
-            for (CXmlNode& tab : Children(ribbon)) {
-                std::wstring group;
-                if (!CXMLHelpers::GetAttributeValue(L"MenuGroup", tab, group) || !EqualsOrdinalNoCase(group, kMenuGroup))
-                    continue;
-                std::wstring id;
-                CXMLHelpers::GetAttributeValue(L"TabId", tab, id);
-                tabs.Add(id);
-                result = 1;
-            }
-        }
-        return result;
+        tabs.Items() = shown->tabs;
+        return 1;
     } catch (...) {
+        tabs.RemoveAll();
         return 0;
     }
 }
@@ -292,27 +503,14 @@ int GetPartialMenuFiles(_CCuixFile& file, CStringArray& names)
 {
     names.RemoveAll();
     try {
-        CXmlDocument doc;
-        if (!LoadCuixPart(file, L"Header.cui", doc))
+        HeaderPart local;
+        const HeaderPart* part = PartOf(file, local, &PartCache::headerDone, &PartCache::header, ReadHeader);
+        if (part == nullptr || !part->loaded)
             return 0;
-        CXmlNode node;
-        if (!CXMLHelpers::GetNode(L"CustSection", doc, node))
-            return 0;
-        for (const wchar_t* step : {L"Header", L"CommonConfiguration", L"CommonItems"})
-            if (!CXMLHelpers::GetNode(step, node, node))
-                return 0;
-        int result = 0;
-        for (CXmlNode& child : Children(node)) {
-            std::wstring text;
-            if (!NameIs(child, L"PartialMenuFile") || !CXMLHelpers::GetNodeText(child, text))
-                continue;
-            int pos = 0;
-            if (!FindSortedString(text, names, pos))
-                names.InsertAt(pos, text);
-            result = 1;
-        }
-        return result;
+        names.Items() = part->names;
+        return part->result;
     } catch (...) {
+        names.RemoveAll();
         return 0;
     }
 }
@@ -351,15 +549,39 @@ int CWorkSpace::GetProductTabsState(_CCuixFile& file)
 int CWorkSpaces::FillFromCuix(_CCuixFile& file)
 {
     RemoveAll();
-    CStringArray names;
-    GetWorkspaceNames(file, names);
-    int result = 0;
-    for (const std::wstring& name : names) {
-        const int pos = Add(CWorkSpace(name.c_str()));
-        (*this)[pos].m_State = (*this)[pos].GetProductTabsState(file);
-        result = 1;
+    try {
+        // One reading of the part answers every workspace, and the product's tabs are read once.
+        WorkspacePart local;
+        const WorkspacePart* part = WorkspacesOf(file, local);
+        if (part == nullptr || !part->loaded || part->names.empty())
+            return 0;
+        CStringArray product;
+        GetProductTabIds(product);
+        const std::size_t needed = static_cast<std::size_t>(product.GetSize());
+        std::vector<CWorkSpace> filled;
+        filled.reserve(part->names.size());
+        for (const std::wstring& name : part->names) {
+            CWorkSpace w(name.c_str());
+            const WorkspacePart::Shown* shown = part->hasRoot ? part->TabsOf(name.c_str()) : nullptr;
+            w.m_State = shown != nullptr && shown->tabs.size() >= needed ? 1 : 0;
+            filled.push_back(std::move(w));
+        }
+        // In the collection's order; of names that compare equal the first stays, as inserting
+        // them one by one keeps it.
+        std::vector<std::size_t> order(filled.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return filled[a] < filled[b]; });
+        std::vector<CWorkSpace>& items = Items();
+        items.reserve(order.size());
+        for (std::size_t i : order) {
+            if (items.empty() || !(items.back() == filled[i]))
+                items.push_back(filled[i]);
+        }
+        return 1;
+    } catch (...) {
+        RemoveAll();
+        return 0;
     }
-    return result;
 }
 
 int CWorkSpaces::Find(const wchar_t* name, int& index, CWorkSpace*& workspace)

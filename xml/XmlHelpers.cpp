@@ -1,20 +1,20 @@
 #include "xml/XmlHelpers.h"
 
+#include "xml/DomDocument.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
 #include "platform/TextFile.h"
 
 #include <objbase.h>
 
+#include <cwchar>
 #include <cwctype>
+#include <vector>
 
 namespace vek {
 
 namespace {
 
-// The version-independent DOM document and the interfaces used, by their published ids.
-constexpr CLSID kDomDocument = {0xF6D90F11, 0x9C73, 0x11D3, {0xB3, 0x2E, 0x00, 0xC0, 0x4F, 0x99, 0x0B, 0xB4}};
-constexpr IID kIXMLDOMDocument = {0x2933BF81, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 constexpr IID kIXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 constexpr wchar_t kDefaultDocument[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gbXML>\r\n</gbXML>\r\n";
@@ -37,18 +37,11 @@ private:
 
 bool Empty(const wchar_t* s) noexcept { return s == nullptr || *s == L'\0'; }
 
-bool CreateDocument(CXmlDocument& doc)
-{
-    return SUCCEEDED(::CoCreateInstance(kDomDocument, nullptr, CLSCTX_INPROC_SERVER, kIXMLDOMDocument,
-                                        reinterpret_cast<void**>(doc.Put())));
-}
+bool CreateDocument(CXmlDocument& doc) { return xml::CreateDocument(doc); }
 
-int LoadText(CXmlDocument& doc, const wchar_t* text)
-{
-    CBstr xml(text);
-    VARIANT_BOOL ok = VARIANT_FALSE;
-    return doc->loadXML(xml.Get(), &ok) == S_OK && ok == VARIANT_TRUE ? 1 : 0;
-}
+int LoadText(CXmlDocument& doc, const wchar_t* text) { return xml::LoadText(doc, text, std::wcslen(text)); }
+
+int LoadText(CXmlDocument& doc, const std::wstring& text) { return xml::LoadText(doc, text.data(), text.size()); }
 
 bool NameOf(IXMLDOMNode* node, std::wstring& out)
 {
@@ -149,7 +142,7 @@ int CXMLHelpers::GetDocumentFromFile(const wchar_t* path, CXmlDocument& doc)
             }
         }
         file.Reset();
-        return LoadText(doc, text.c_str());
+        return LoadText(doc, text);
     } catch (...) {
         return 0;
     }
@@ -480,32 +473,76 @@ int CXMLHelpers::AddChildNode(const wchar_t* name, CXmlNode& parent, CXmlNode& c
 
 namespace {
 
-// Adds node and its descendants of that name. A child's reference passes to the result when the
-// child itself is added; a node the caller passed gets a reference of its own, except the root
-// as the first element, which the result only borrows.
-int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wchar_t* name, bool callers)
+// Adds node and its descendants of that name, depth first in document order, with a stack of
+// its own (a deep document costs no call depth). A child's reference passes to the result when
+// the child itself is added; a node the caller passed gets a reference of its own, except the
+// root as the first element, which the result only borrows.
+int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wchar_t* name)
 {
     int found = 0;
-    std::wstring nodeName;
-    if (Empty(name) || (NameOf(node, nodeName) && EqualsAsciiNoCase(nodeName, name))) {
-        const bool borrowedRoot = result.IsEmpty() && node == result.m_Root;
+    // Adds the node when it matches; true when its reference now belongs to the result.
+    const auto visit = [&](IXMLDOMNode* n, bool callers) {
+        if (!Empty(name)) {
+            CBstr nodeName;  // compared where it lies, without a copy
+            if (FAILED(n->get_nodeName(nodeName.Put())) || nodeName.Get() == nullptr ||
+                !EqualsAsciiNoCase(std::wstring_view(nodeName.Get(), ::SysStringLen(nodeName.Get())), name))
+                return false;
+        }
+        const bool borrowedRoot = result.IsEmpty() && n == result.m_Root;
         if (callers && !borrowedRoot)
-            node->AddRef();
-        result.Add(node);
+            n->AddRef();
+        result.Add(n);
         found = 1;
-    }
+        return true;
+    };
+    struct Frame {
+        IXMLDOMNode* node;
+        bool kept;         // its reference passed to the result
+        bool descended;
+    };
+    std::vector<Frame> stack;
+    const auto push = [&](IXMLDOMNode* n) {
+        try {
+            stack.push_back({n, false, false});
+        } catch (...) {
+            n->Release();
+            throw;
+        }
+        stack.back().kept = visit(n, false);
+    };
+    // Releases what the walk still holds when it ends early.
+    struct Holder {
+        std::vector<Frame>& frames;
+        ~Holder()
+        {
+            for (Frame& f : frames)
+                if (!f.kept && f.node != nullptr)
+                    f.node->Release();
+        }
+    } holder{stack};
+    visit(node, true);
     IXMLDOMNode* child = nullptr;
     node->get_firstChild(&child);
-    while (child != nullptr) {
-        const int before = result.GetSize();
-        if (Collect(result, child, name, false))
-            found = 1;
+    if (child != nullptr)
+        push(child);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.descended) {
+            top.descended = true;
+            IXMLDOMNode* first = nullptr;
+            top.node->get_firstChild(&first);
+            if (first != nullptr) {
+                push(first);
+                continue;
+            }
+        }
         IXMLDOMNode* next = nullptr;
-        child->get_nextSibling(&next);
-        const bool kept = result.GetSize() > before && result[before] == child;
-        if (!kept)
-            child->Release();
-        child = next;
+        top.node->get_nextSibling(&next);
+        if (!top.kept)
+            top.node->Release();
+        stack.pop_back();
+        if (next != nullptr)
+            push(next);
     }
     return found;
 }
@@ -523,7 +560,7 @@ int CXMLHelpers::GetAllNodes(CNodeResultArray& result, IXMLDOMNode* node, const 
             result.Release();
             result.m_Root = node;
         }
-        return Collect(result, node, name, true);
+        return Collect(result, node, name);
     } catch (...) {
         return 0;
     }

@@ -1,139 +1,81 @@
 #include "companions/menpack/ZipReader.h"
 
-#include "platform/Win.h"
+#include "platform/Handle.h"
 
-#include <zlib.h>
-
-#include <cstring>
+#include <algorithm>
 
 namespace menpack {
 
 namespace {
 
-std::uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
-std::wstring DecodeName(const unsigned char* p, std::size_t n, bool utf8)
+std::wstring DecodeName(const std::string& raw, bool utf8)
 {
     const UINT cp = utf8 ? CP_UTF8 : 437;
-    const int chars = ::MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), nullptr, 0);
+    const int n = static_cast<int>(raw.size());
+    const int chars = ::MultiByteToWideChar(cp, 0, raw.data(), n, nullptr, 0);
     std::wstring s(static_cast<std::size_t>(chars > 0 ? chars : 0), L'\0');
     if (chars > 0)
-        ::MultiByteToWideChar(cp, 0, reinterpret_cast<const char*>(p), static_cast<int>(n), s.data(), chars);
+        ::MultiByteToWideChar(cp, 0, raw.data(), n, s.data(), chars);
     return s;
 }
 
 }  // namespace
 
-bool IsSafePartName(const std::wstring& name)
+bool ZipReader::OpenFile(const wchar_t* path)
 {
-    if (name.empty() || name.size() > 200 || name[0] == L'/' || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
+    m_Entries.clear();
+    if (path == nullptr || *path == L'\0')
         return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = name.find_first_of(L"/\\", start);
-        const std::wstring segment = name.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-        if (segment.empty() || segment == L".." || segment == L".")
+    vek::CKernelHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 22 ||
+        static_cast<unsigned long long>(size.QuadPart) > kMaxArchiveBytes)
+        return false;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+        if (!::ReadFile(file.Get(), bytes.data() + done, want, &got, nullptr) || got == 0)
             return false;
-        if (end == std::wstring::npos)
-            return true;
-        start = end + 1;
+        done += got;
     }
+    return Open(std::move(bytes));
 }
 
 bool ZipReader::Open(std::vector<unsigned char> bytes)
 {
     m_Entries.clear();
-    m_Bytes = std::move(bytes);
-    const std::size_t size = m_Bytes.size();
-    if (size < 22 || size > kMaxArchiveBytes)
+    if (!m_Archive.Open(std::move(bytes)))
         return false;
-    // The end-of-directory record: within the last 64 KiB + 22 bytes.
-    std::size_t eocd = std::string::npos;
-    for (std::size_t i = size - 22 + 1; i-- > 0 && size - i <= 65535 + 22;) {
-        if (U32(&m_Bytes[i]) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    }
-    if (eocd == std::string::npos)
-        return false;
-    const std::uint16_t count = U16(&m_Bytes[eocd + 10]);
-    const std::uint32_t dirSize = U32(&m_Bytes[eocd + 12]);
-    const std::uint32_t dirOffset = U32(&m_Bytes[eocd + 16]);
-    if (count > kMaxEntries || dirOffset > eocd || dirSize > eocd - dirOffset)
-        return false;
-    std::size_t p = dirOffset;
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (p + 46 > eocd || U32(&m_Bytes[p]) != 0x02014b50)
-            return false;
-        ZipEntry e;
-        const std::uint16_t flags = U16(&m_Bytes[p + 8]);
-        e.method = U16(&m_Bytes[p + 10]);
-        e.crc = U32(&m_Bytes[p + 16]);
-        e.compressedSize = U32(&m_Bytes[p + 20]);
-        e.size = U32(&m_Bytes[p + 24]);
-        const std::uint16_t nameLen = U16(&m_Bytes[p + 28]);
-        const std::uint16_t extraLen = U16(&m_Bytes[p + 30]);
-        const std::uint16_t commentLen = U16(&m_Bytes[p + 32]);
-        e.localOffset = U32(&m_Bytes[p + 42]);
-        if (p + 46 + nameLen + extraLen + commentLen > eocd)
-            return false;
-        e.name = DecodeName(&m_Bytes[p + 46], nameLen, (flags & 0x800) != 0);
-        if (e.localOffset >= dirOffset || e.compressedSize > dirOffset - e.localOffset)
-            return false;
-        m_Entries.push_back(std::move(e));
-        p += 46 + nameLen + extraLen + commentLen;
-    }
+    const auto& records = m_Archive.Records();
+    m_Entries.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        m_Entries.push_back({DecodeName(records[i].rawName, records[i].utf8), i});
     return true;
 }
 
 const ZipEntry* ZipReader::Find(const std::wstring& name) const
 {
+    const ZipEntry* found = nullptr;
     for (const ZipEntry& e : m_Entries) {
         if (e.name.size() == name.size() &&
             ::CompareStringOrdinal(e.name.c_str(), static_cast<int>(e.name.size()), name.c_str(),
-                                   static_cast<int>(name.size()), TRUE) == CSTR_EQUAL)
-            return &e;
+                                   static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
+            if (found != nullptr)
+                return nullptr;
+            found = &e;
+        }
     }
-    return nullptr;
+    return found;
 }
 
-bool ZipReader::Extract(const ZipEntry& e, std::vector<unsigned char>& out) const
+bool ZipReader::Extract(const ZipEntry& entry, std::vector<unsigned char>& out) const
 {
     out.clear();
-    if (e.size > kMaxPartBytes || e.compressedSize > kMaxPartBytes)
-        return false;
-    const std::size_t local = e.localOffset;
-    if (local + 30 > m_Bytes.size() || U32(&m_Bytes[local]) != 0x04034b50)
-        return false;
-    const std::size_t data = local + 30 + U16(&m_Bytes[local + 26]) + U16(&m_Bytes[local + 28]);
-    if (data > m_Bytes.size() || e.compressedSize > m_Bytes.size() - data)
-        return false;
-    const unsigned char* src = &m_Bytes[data];
-    if (e.method == 0) {
-        if (e.compressedSize != e.size)
-            return false;
-        out.assign(src, src + e.size);
-    } else if (e.method == 8) {
-        out.resize(e.size);
-        z_stream z{};
-        if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
-            return false;
-        z.next_in = const_cast<Bytef*>(src);
-        z.avail_in = e.compressedSize;
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        const int rc = inflate(&z, Z_FINISH);
-        const uLong produced = z.total_out;
-        inflateEnd(&z);
-        // What inflates to more or less than the directory says is refused.
-        if (rc != Z_STREAM_END || produced != e.size)
-            return false;
-    } else {
-        return false;
-    }
-    return crc32(0, out.data(), static_cast<uInt>(out.size())) == e.crc;
+    const auto& records = m_Archive.Records();
+    return entry.index < records.size() && m_Archive.Extract(records[entry.index], out);
 }
 
 }  // namespace menpack

@@ -1,42 +1,34 @@
-// A ZIP archive read from its central directory, refusing what a hostile archive could do.
+// A ZIP archive read from a file, with its entry names decoded the way the system decodes them;
+// the directory and the inflating are ZipCore's.
 #pragma once
 
-#include <cstdint>
+#include "companions/menpack/ZipCore.h"
+
 #include <string>
 #include <vector>
 
 namespace menpack {
 
-// Limits: parts larger than this are refused, and so are archives with more entries.
-constexpr std::uint32_t kMaxPartBytes = 64u * 1024 * 1024;
-constexpr std::size_t kMaxEntries = 10000;
-constexpr std::size_t kMaxArchiveBytes = 512u * 1024 * 1024;
-
 struct ZipEntry {
     std::wstring name;  // as the archive names it
-    std::uint16_t method = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t size = 0;
-    std::uint32_t crc = 0;
-    std::uint32_t localOffset = 0;
+    std::size_t index = 0;  // of its record
 };
 
 class ZipReader {
 public:
-    // False when the bytes are no ZIP archive or its directory is damaged or unsafe.
+    // False when the file cannot be read, is larger than an archive may be (checked before
+    // reading), or is no ZIP archive with a sound directory.
+    bool OpenFile(const wchar_t* path);
     bool Open(std::vector<unsigned char> bytes);
     const std::vector<ZipEntry>& Entries() const noexcept { return m_Entries; }
-    // The entry of that name (case ignored), or null.
+    // The entry of that name (case ignored), or null; also null when several entries have that
+    // name, since which of them a reader means is not known.
     const ZipEntry* Find(const std::wstring& name) const;
-    // The entry's bytes; false when they are damaged or disagree with the directory.
     bool Extract(const ZipEntry& entry, std::vector<unsigned char>& out) const;
 
 private:
-    std::vector<unsigned char> m_Bytes;
+    ZipArchive m_Archive;
     std::vector<ZipEntry> m_Entries;
 };
-
-// A part name the module writes out: no "..", no absolute or drive names, no empty segments.
-bool IsSafePartName(const std::wstring& name);
 
 }  // namespace menpack

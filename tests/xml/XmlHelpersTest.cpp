@@ -1,6 +1,7 @@
 #include "xml/XmlHelpers.h"
 
 #include "tests/support/TempDir.h"
+#include "xml/DomDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,132 @@ TEST_F(Xml, GetAllNodesCollectsInDocumentOrderAndNeverReleasesTheRoot)
     EXPECT_EQ(L"Root", s);
     X::CNodeResultArray none;
     EXPECT_EQ(0, X::GetAllNodes(none, nullptr, nullptr));
+}
+
+// A document type declaration with an entity that thousands of references repeat: a quadratic
+// blow-up the parser's own guard does not catch.
+std::wstring EntityBlowUp(int references)
+{
+    std::wstring text = L"<!DOCTYPE R [<!ENTITY a \"" + std::wstring(100, L'x') + L"\">]><R><Name>";
+    for (int i = 0; i < references; ++i)
+        text += L"&a;";
+    return text + L"</Name></R>";
+}
+
+TEST_F(Xml, DocumentTypesAreRefusedWhereverTheTextComesFrom)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int loads;
+    };
+    const Case cases[] = {
+        {"an entity repeated 5,000 times", EntityBlowUp(5000), 0},
+        {"nested entities",
+         L"<!DOCTYPE R [<!ENTITY a \"xxxxxxxxxx\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         L"<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]><R>&c;&c;&c;</R>",
+         0},
+        {"an external entity", L"<!DOCTYPE R [<!ENTITY e SYSTEM \"file:///C:/windows/win.ini\">]><R>&e;</R>", 0},
+        {"a declaration after a comment and an instruction",
+         L"<?xml version=\"1.0\"?>\r\n<!-- c --><?pi x?>\n<!DOCTYPE R><R/>", 0},
+        {"an external subset", L"<!DOCTYPE R SYSTEM \"R.dtd\"><R/>", 0},
+        {"a declaration, a comment and an instruction", L"<?xml version=\"1.0\"?>\r\n<!-- c --><?pi x?>\n<R/>", 1},
+        {"a declaration's words as text and in a section", L"<R>&lt;!DOCTYPE R&gt;<![CDATA[<!DOCTYPE R>]]></R>", 1},
+        {"an unterminated comment", L"<!-- <R/>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXmlDocument doc;
+        EXPECT_EQ(c.loads, X::GetDocumentFromBuffer(c.text.c_str(), doc));
+        EXPECT_TRUE(doc) << "the document made stays in the handle";
+        CXmlNode node;
+        EXPECT_EQ(c.loads, X::GetNewNodeFromXMLString(node, c.text.c_str()));
+        test::TempDir dir;
+        const std::wstring path = dir.File(L"doc.xml");
+        const std::wstring bom = L"\ufeff" + c.text;
+        test::WriteBytes(path, std::string(reinterpret_cast<const char*>(bom.data()), bom.size() * sizeof(wchar_t)));
+        CXmlDocument fromFile;
+        EXPECT_EQ(c.loads, X::GetDocumentFromFile(path.c_str(), fromFile));
+    }
+}
+
+TEST_F(Xml, OnlyPrologsWhoseMarkupTheCheckReadsArePassedOn)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?><R/>", true},
+        {"UTF-8 with a mark and a document type", "\xEF\xBB\xBF<!DOCTYPE R><R/>", false},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding='ISO-8859-1'?><R>\xE4</R>", true},
+        {"windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\" ?><R/>", true},
+        {"UTF-7 declared", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-!DOCTYPE R+AD4-<R/>", false},
+        {"EBCDIC declared", "<?xml version=\"1.0\" encoding=\"IBM037\"?><R/>", false},
+        {"UTF-16LE with a mark", "\xFF\xFE<\0R\0/\0>\0"s, true},
+        {"UTF-16LE with a mark and a document type", "\xFF\xFE<\0!\0D\0O\0C\0T\0Y\0P\0E\0 \0R\0>\0<\0R\0/\0>\0"s, false},
+        {"UTF-16BE without a mark", "\0<\0R\0/\0>"s, true},
+        {"UTF-16 declaring UTF-8", "\xFF\xFE<\0?\0x\0m\0l\0 \0e\0n\0c\0o\0d\0i\0n\0g\0=\0'\0u\0t\0f\0-\08\0'\0?\0>\0<\0R\0/\0>\0"s,
+         false},
+        {"UTF-32LE", "<\0\0\0R\0\0\0/\0\0\0>\0\0\0"s, false},
+        {"EBCDIC without a declaration", "\x4C\xD9\x61\x6E", false},
+        {"blanks only", "  \r\n", false},
+        {"a comment only", "<!-- x -->", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.safe, xml::HasSafeProlog(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()));
+    }
+}
+
+TEST_F(Xml, WhatExceedsTheBoundIsNotParsed)
+{
+    // The DOM here refuses a size bound of its own, so the loaders measure.
+    const std::wstring small = L"<R>" + std::wstring(100, L' ') + L"</R>";
+    const std::wstring large = L"<R>" + std::wstring(2000, L' ') + L"</R>";
+    const std::string largeBytes = "<R>" + std::string(2000, ' ') + "</R>";
+    test::TempDir dir;
+    test::WriteBytes(dir.File(L"large.xml"), largeBytes);
+    test::WriteBytes(dir.File(L"small.xml"), "<R>" + std::string(100, ' ') + "</R>");
+    const auto fresh = [] {
+        CXmlDocument doc;
+        EXPECT_TRUE(xml::CreateDocument(doc, 1024));
+        return doc;
+    };
+    CXmlDocument d1 = fresh(), d2 = fresh(), d3 = fresh(), d4 = fresh(), d5 = fresh(), d6 = fresh();
+    EXPECT_EQ(1, xml::LoadText(d1, small.data(), small.size(), 1024));
+    EXPECT_EQ(0, xml::LoadText(d2, large.data(), large.size(), 1024)) << "2,000 characters are 4,000 bytes";
+    EXPECT_EQ(0, xml::LoadBytes(d3, reinterpret_cast<const unsigned char*>(largeBytes.data()), largeBytes.size(), 1024));
+    EXPECT_EQ(1, xml::LoadBytes(d4, reinterpret_cast<const unsigned char*>(largeBytes.data()), largeBytes.size(), 4096));
+    EXPECT_EQ(0, xml::LoadFile(d5, dir.File(L"large.xml").c_str(), 1024));
+    EXPECT_EQ(1, xml::LoadFile(d6, dir.File(L"small.xml").c_str(), 1024));
+}
+
+TEST_F(Xml, GetAllNodesWalksADeepTreeWithoutRecursing)
+{
+    // The parser stops at a depth of a few hundred; a tree built through the DOM has no such bound.
+    CXmlDocument doc = Doc(L"<R/>");
+    CXmlNode root;
+    ASSERT_EQ(1, X::GetNode(L"R", doc, root));
+    CXmlNode parent = root;
+    constexpr int kDepth = 50000;
+    for (int i = 0; i < kDepth; ++i) {
+        CBstr tag(i % 2 ? L"Tab" : L"G");
+        CComPtr<IXMLDOMElement> element;
+        ASSERT_TRUE(SUCCEEDED(doc->createElement(tag.Get(), element.Put())));
+        CXmlNode child;
+        ASSERT_TRUE(SUCCEEDED(parent->appendChild(element.Get(), child.Put())));
+        parent = child;
+    }
+    X::CNodeResultArray tabs;
+    EXPECT_EQ(1, X::GetAllNodes(tabs, root.Get(), L"tab"));
+    EXPECT_EQ(kDepth / 2, tabs.GetSize());
+    X::CNodeResultArray all(root.Get());
+    EXPECT_EQ(1, X::GetAllNodes(all, nullptr, nullptr));
+    EXPECT_EQ(kDepth + 1, all.GetSize());
+    EXPECT_EQ(root.Get(), all[0]);
 }
 
 SIZE_T PrivateBytes()
