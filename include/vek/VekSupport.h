@@ -79,10 +79,11 @@ VEKAPI VEK_RESULT VEKAPI_CALL VekListClose(VekList list);
 /* ---- configuration stores ---- */
 
 /* Opens a store on a registry path ("HKEY_CURRENT_USER\Software\...") or a file path.
- * registryType: 0 or 1 the process's registry view, 256 or 257 the 64-bit view. A path that does
- * not exist gives a store that is not loaded (VekCfgIsLoaded 0). */
+ * registryType: 0 or 1 the process's registry view, 256 or 257 the 64-bit view. A key or file
+ * that does not exist yet gives an empty store that VekCfgSet and VekCfgSave can fill. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekCfgOpen(const wchar_t* path, int registryType, VekStore* store);
-/* *loaded = 1 when the store read its key or file. */
+/* *loaded = 1 when the store is ready: it read its key or file, or starts empty where none is yet;
+ * 0 when what the path names could not be read. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekCfgIsLoaded(VekStore store, int* loaded);
 /* The value of key in section ("\" is a registry key's own values). defaultValue (may be null)
  * is given for a missing key of an existing section. VEK_E_NOT_FOUND (buffer emptied) otherwise. */
