@@ -2,6 +2,7 @@
 
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/Once.h"
 #include "platform/TextFile.h"
 
 #include <objbase.h>
@@ -73,7 +74,7 @@ bool NameIs(CXmlNode& node, const wchar_t* name)
 ExportsTable GetMenpackExports()
 {
     static std::atomic<HMODULE> module{nullptr};
-    static std::once_flag findLoaded, resolve;
+    static COnceFlag findLoaded, resolve;
     static FARPROC function = nullptr;
     static void* const nullTable[20] = {};
     // The module found is kept for the life of the process (the cache closes its packages at the
@@ -85,13 +86,13 @@ ExportsTable GetMenpackExports()
                                  reinterpret_cast<LPCWSTR>(m), &pinned);
         return m;
     };
-    std::call_once(findLoaded, [&] { module = pin(::GetModuleHandleW(L"MENPACK.dll")); });
+    CallOnce(findLoaded, [&] { module = pin(::GetModuleHandleW(L"MENPACK.dll")); });
     if (module.load() == nullptr) {
         const std::wstring folder = GetOwnModuleFolder();
         if (!folder.empty())
             module = pin(::LoadLibraryExW((folder + L"menpack.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     }
-    std::call_once(resolve, [] {
+    CallOnce(resolve, [] {
         if (HMODULE m = module.load())
             function = ResolveExport(m, "?GetExportsObject@@YA_JXZ");
     });

@@ -1,6 +1,7 @@
 #include "platform/Modules.h"
 
 #include "platform/Handle.h"
+#include "platform/Once.h"
 
 #include <atomic>
 #include <cstdint>
@@ -156,9 +157,9 @@ ExportsTable GetSetrixExports(int refresh)
 {
     // The first lookup happens once; later refreshes are plain updates of the remembered function.
     static std::atomic<FARPROC> function{nullptr};
-    static std::once_flag first;
+    static COnceFlag first;
     bool fallback = refresh == 1;
-    std::call_once(first, [&] {
+    CallOnce(first, [&] {
         function = LookUpSetrix(L"setrix.dll");
         fallback = true;
     });

@@ -5,12 +5,14 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
 #include "product/Locations.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -139,13 +141,13 @@ struct Resolution {
 
 Resolution& ResolutionTable(int choice)
 {
-    static std::once_flag onceAlias, onceOther;
-    static Resolution* alias = nullptr;
-    static Resolution* other = nullptr;
-    std::once_flag& once = choice == 1 ? onceAlias : onceOther;
-    Resolution*& slot = choice == 1 ? alias : other;
-    std::call_once(once, [&] {
-        auto* r = new Resolution;  // kept for the life of the process
+    static COnceFlag onceAlias, onceOther;
+    // Owned by the module: destroyed when it unloads (as a DLL) or the process ends.
+    static std::unique_ptr<Resolution> alias, other;
+    COnceFlag& once = choice == 1 ? onceAlias : onceOther;
+    std::unique_ptr<Resolution>& slot = choice == 1 ? alias : other;
+    CallOnce(once, [&] {
+        auto r = std::make_unique<Resolution>();
         BuildPathVariableTable(r->table.names, r->table.paths, choice == 1 ? 1 : 0);
         for (int i = 0; i < r->table.paths.GetSize(); ++i) {
             const std::size_t len = r->table.paths[i].size();
@@ -153,19 +155,19 @@ Resolution& ResolutionTable(int choice)
                                          [&](int p) { return r->table.paths[p].size() >= len; });
             r->byLength.insert(at, i);
         }
-        slot = r;
+        slot = std::move(r);
     });
     return *slot;
 }
 
 const Table& ExpansionTable()
 {
-    static std::once_flag once;
-    static Table* table = nullptr;
-    std::call_once(once, [] {
-        auto* t = new Table;  // kept for the life of the process
+    static COnceFlag once;
+    static std::unique_ptr<Table> table;  // owned by the module, like the resolution tables
+    CallOnce(once, [] {
+        auto t = std::make_unique<Table>();
         BuildPathVariableTable(t->names, t->paths, 0);
-        table = t;
+        table = std::move(t);
     });
     return *table;
 }

@@ -59,15 +59,20 @@ struct Usage {
     DWORD handles = 0;
 };
 
+// Wine 8 answers 0 for PrivateUsage and for GetProcessHandleCount: the committed private bytes
+// are PagefileUsage (on Windows the same figure), and handles are counted by probing their values.
 Usage Measure()
 {
     Usage u;
-    PROCESS_MEMORY_COUNTERS_EX counters{};
+    PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof counters;
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                           sizeof counters);
-    u.privateBytes = counters.PrivateUsage;
-    ::GetProcessHandleCount(::GetCurrentProcess(), &u.handles);
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters))
+        u.privateBytes = counters.PagefileUsage;
+    for (std::uintptr_t value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (::GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++u.handles;
+    }
     return u;
 }
 
@@ -166,9 +171,12 @@ TEST(LoadUnload, AHundredRoundsLeaveNothingBehind)
     const Usage late = Measure();
     EXPECT_LE(threadsAfterFirst, threadsBefore + 1);
     EXPECT_LE(ThreadCount(), threadsAfterFirst) << "threads outlive the unload";
-    // Ninety rounds after the first ten: at most noise, not a leak per round.
+    // Ninety rounds after the first ten: at most noise, not a leak per round (one leaked page a
+    // round, as the C++ runtime's exception arena was, is 360 KiB here).
+    ASSERT_GT(early.privateBytes, 0u);
+    ASSERT_GT(early.handles, 0u);
     EXPECT_LE(late.handles, early.handles + 5) << early.handles << " -> " << late.handles;
-    EXPECT_LE(late.privateBytes, early.privateBytes + 512 * 1024) << early.privateBytes << " -> " << late.privateBytes;
+    EXPECT_LE(late.privateBytes, early.privateBytes + 128 * 1024) << early.privateBytes << " -> " << late.privateBytes;
     EXPECT_EQ(test::FilesIn(dir.Path()).size(), 2u) << "a save left a temporary file";
 }
 
