@@ -480,5 +480,61 @@ TEST_F(Capi, InstallationsAndCuixListsCarryTheirRecords)
     EXPECT_STREQ(b, L"R23.1");
 }
 
+TEST_F(Capi, InstallationsComeWithTheirProfilesAsChildLists)
+{
+    const std::wstring release = L"SOFTWARE\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
+    const std::wstring folder = m_Dir.File(L"3001");
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    test::WriteBytes(folder + L"\\Acad.exe", "");
+    PutString(HKEY_LOCAL_MACHINE, release, L"ProductName", L"AutoCAD 2020 - English");
+    PutString(HKEY_LOCAL_MACHINE, release, L"AcadLocation", folder);
+    PutString(HKEY_LOCAL_MACHINE, release, L"UPILocation", folder + L"\\VEK\\x");
+    PutString(HKEY_LOCAL_MACHINE, release, L"SerialNumber", L"123-45678901");
+    for (const wchar_t* profile : {L"Zweites", L"Erstes"})
+        PutString(HKEY_CURRENT_USER, release + L"\\Profiles\\" + profile + L"\\General Configuration", L"MenuFile",
+                  m_Dir.File(L"none"));
+    // The product's loader makes the installation one the product is enabled in (state 1).
+    PutString(HKEY_LOCAL_MACHINE, release + L"\\Applications\\Vek Tessary 2020", L"Loader", L"C:\\Vek\\loader.arx");
+
+    VekList list = nullptr;
+    ASSERT_EQ(VekAcadInstallations(2020, 0, 1, &list), VEK_OK);
+    int count = 0;
+    ASSERT_EQ(VekListCount(list, &count), VEK_OK);
+    ASSERT_EQ(count, 1);
+    const auto field = [](VekList l, int index, int f) {
+        wchar_t b[512];
+        unsigned size = 512;
+        return VekListGetField(l, index, f, b, &size) == VEK_OK ? std::wstring(b) : std::wstring(L"(none)");
+    };
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_KEY_NAME), L"ACAD-3001:409");
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_NAME), L"AutoCAD 2020 - English");
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_EXE), folder + L"\\Acad.exe");
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_PRODUCT_KEY), release);
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_PRODUCT_CODE), L"VEK");
+    EXPECT_EQ(field(list, 0, VEK_INSTALL_SERIAL_NUMBER), L"123-45678901");
+    int state = -5;
+    EXPECT_EQ(VekListGetNumber(list, 0, VEK_STATE, &state), VEK_OK);
+    EXPECT_EQ(state, 1);
+
+    VekList profiles = nullptr;
+    ASSERT_EQ(VekListGetChildren(list, 0, &profiles), VEK_OK);
+    // The child list outlives its parent's handle.
+    EXPECT_EQ(VekListClose(list), VEK_OK);
+    ASSERT_EQ(VekListCount(profiles, &count), VEK_OK);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(field(profiles, 0, VEK_PROFILE_NAME), L"Erstes");
+    EXPECT_EQ(field(profiles, 1, VEK_PROFILE_NAME), L"Zweites");
+    EXPECT_EQ(field(profiles, 0, VEK_PROFILE_MENU_FILE), m_Dir.File(L"none.cuix"));
+    int pure = -5;
+    EXPECT_EQ(VekListGetNumber(profiles, 0, VEK_PROFILE_IS_PURE, &pure), VEK_OK);
+    EXPECT_TRUE(pure == 0 || pure == 1) << pure;
+    VekList workspaces = nullptr;
+    ASSERT_EQ(VekListGetChildren(profiles, 0, &workspaces), VEK_OK);
+    EXPECT_EQ(VekListCount(workspaces, &count), VEK_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(VekListClose(workspaces), VEK_OK);
+    EXPECT_EQ(VekListClose(profiles), VEK_OK);
+}
+
 }  // namespace
 }  // namespace vek
