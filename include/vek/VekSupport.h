@@ -24,8 +24,9 @@
  * because items may be empty texts (an entry without a value) and records have several fields.
  *
  * Handles: opaque values from a table with generation counters; a null, closed, foreign or
- * wrong-kind handle gives VEK_E_INVALID_HANDLE. Close every handle you get; a handle may be used
- * from any thread, one call at a time per store. */
+ * wrong-kind handle gives VEK_E_INVALID_HANDLE. Close every handle you get. Any thread may call any
+ * function; calls on one store are serialised, and the library's process-wide state (working
+ * release, caches) is shared by every caller in the process. */
 #ifndef VEK_SUPPORT_H
 #define VEK_SUPPORT_H
 
@@ -153,7 +154,8 @@ VEKAPI VEK_RESULT VEKAPI_CALL VekAcadReleaseOfYear(int year, wchar_t* buffer, un
 #define VEK_ACAD_EXE         2 /* its executable */
 #define VEK_ACAD_DIR         3 /* its folder */
 /* One of the current product's keys or places; productKey (may be null) names another product for
- * VEK_ACAD_EXE and VEK_ACAD_DIR. VEK_E_NOT_FOUND (buffer emptied) when there is none. */
+ * VEK_ACAD_EXE and VEK_ACAD_DIR and must be null for the keys. VEK_E_NOT_FOUND (buffer emptied)
+ * when there is none. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekAcadGet(int what, const wchar_t* productKey, wchar_t* buffer, unsigned int* size);
 /* *isLT = 1 when the current product is AutoCAD LT. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekAcadIsLT(int* isLT);
