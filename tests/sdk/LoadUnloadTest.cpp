@@ -139,6 +139,10 @@ void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring
     EXPECT_EQ(api.setInt(store, L"Rounds", L"Last", round, 0), VEK_OK);
     EXPECT_EQ(api.save(store), VEK_OK);
     EXPECT_EQ(api.close(store), VEK_OK);
+    // A changed store the host leaves open is dropped at unload, not written under the loader lock.
+    VekStore forgotten = nullptr;
+    ASSERT_EQ(api.open(cfg.c_str(), 0, &forgotten), VEK_OK);
+    EXPECT_EQ(api.setInt(forgotten, L"Rounds", L"Forgotten", round, 0), VEK_OK);
 
     ASSERT_TRUE(::FreeLibrary(module));
     EXPECT_EQ(::GetModuleHandleW(L"VekSupport.dll"), nullptr) << "round " << round;
@@ -178,6 +182,7 @@ TEST(LoadUnload, AHundredRoundsLeaveNothingBehind)
     EXPECT_LE(late.handles, early.handles + 5) << early.handles << " -> " << late.handles;
     EXPECT_LE(late.privateBytes, early.privateBytes + 128 * 1024) << early.privateBytes << " -> " << late.privateBytes;
     EXPECT_EQ(test::FilesIn(dir.Path()).size(), 2u) << "a save left a temporary file";
+    EXPECT_EQ(test::ReadBytes(cfg).find("Forgotten"), std::string::npos);
 }
 
 }  // namespace
