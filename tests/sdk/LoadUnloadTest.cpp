@@ -124,11 +124,16 @@ void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring
     // A list left open is the host's fault; unloading must still free it.
     ASSERT_EQ(api.workspaces(cuix.c_str(), &list), VEK_OK);
 
+    // The variable table is built once per load: a fresh load sees this round's environment.
+    const std::wstring folder = L"C:\\Round" + std::to_wstring(round);
+    ::SetEnvironmentVariableW(L"VekLoadRound", folder.c_str());
     wchar_t text[1024];
     unsigned int size = 1024;
-    EXPECT_EQ(api.expand(L"%APPDATA%\\x", text, &size), VEK_OK);
+    EXPECT_EQ(api.expand(L"%VekLoadRound%\\x", text, &size), VEK_OK);
+    EXPECT_EQ(std::wstring(text), folder + L"\\x");
+    wchar_t portable[1024];
     size = 1024;
-    EXPECT_EQ(api.portable(text, 1, text, &size), VEK_OK);
+    EXPECT_EQ(api.portable(text, 1, portable, &size), VEK_OK);
 
     VekStore store = nullptr;
     ASSERT_EQ(api.open(cfg.c_str(), 0, &store), VEK_OK);
