@@ -2,6 +2,7 @@
 
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/Once.h"
 #include "platform/TextFile.h"
 #include "xml/DomDocument.h"
 
@@ -175,7 +176,7 @@ bool NameIs(CXmlNode& node, const wchar_t* name)
 
 ExportsTable GetMenpackExports()
 {
-    static std::once_flag resolve;
+    static COnceFlag resolve;
     static FARPROC function = nullptr;
     static void* const nullTable[20] = {};
     // One lookup per process, and its outcome is final: a module that turns up later is not used,
@@ -183,7 +184,7 @@ ExportsTable GetMenpackExports()
     // process (the cache closes its packages at the end), also when whoever loaded it first
     // lets it go.
     try {
-        std::call_once(resolve, [] {
+        CallOnce(resolve, [] {
             HMODULE module = ::GetModuleHandleW(L"MENPACK.dll");
             if (module == nullptr) {
                 const std::wstring folder = GetOwnModuleFolder();

@@ -3,6 +3,7 @@
 
 #include "config/CfgLines.h"
 #include "platform/Modules.h"
+#include "platform/Once.h"
 
 #include <mutex>
 #include <utility>
@@ -17,9 +18,9 @@ using WriteToDrawingFn = int (*)(const wchar_t*, const wchar_t*);
 // pinned: the remembered address must stay callable when whoever loaded the module frees it.
 WriteToDrawingFn DrawingExport()
 {
-    static std::once_flag once;
+    static COnceFlag once;
     static WriteToDrawingFn function = nullptr;
-    std::call_once(once, [] {
+    CallOnce(once, [] {
         HMODULE module = PinLoadedModule(L"VekTessary.dll");
         if (module == nullptr)
             module = PinLoadedModule(L"VekApi.dll");

@@ -133,10 +133,8 @@ int CCfgReader::Save()
         m_Original = text;
         if (m_IsSavedInDrawing == 1)
             WriteToDrawing();
-        if (registry)
-            return SaveRegistry();
-        const int result = hasFolder ? WriteFileText(text) : 0;
-        // A text that did not reach the file must not count as saved.
+        const int result = registry ? SaveRegistry() : hasFolder ? WriteFileText(text) : 0;
+        // A text that did not reach the file or key must not count as saved.
         if (!result)
             m_Original = std::move(previous);
         return result;

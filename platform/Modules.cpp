@@ -1,6 +1,7 @@
 #include "platform/Modules.h"
 
 #include "platform/Handle.h"
+#include "platform/Once.h"
 
 #include <atomic>
 #include <cstdint>
@@ -196,8 +197,8 @@ ExportsTable GetSetrixExports(int refresh)
     // The first lookup (with its fallback name) happens once, and every first caller waits for
     // it; later refreshes are plain updates of the remembered function.
     static std::atomic<FARPROC> function{nullptr};
-    static std::once_flag first;
-    std::call_once(first, [] { function = LookUpSetrixEitherName(); });
+    static COnceFlag first;
+    CallOnce(first, [] { function = LookUpSetrixEitherName(); });
     if (refresh == 1)
         function = LookUpSetrixEitherName();
     ExportsTable table = CallIfStillLoaded(function.load());

@@ -1,9 +1,10 @@
 #include "product/Edition.h"
 
-#include "config/CfgReader.h"
 #include "config/CfgLines.h"
+#include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
+#include "platform/Once.h"
 #include "platform/TextFile.h"
 
 #include <cstring>
@@ -184,7 +185,7 @@ Detection Detect() noexcept
 // Made once per process; threads that ask meanwhile wait for the whole answer.
 const Detection& Detected()
 {
-    static std::once_flag once;
+    static COnceFlag once;
     static const Detection* done = nullptr;
     // A use from inside the detection on the same thread sees "not determined" instead of waiting
     // for itself.
@@ -192,7 +193,7 @@ const Detection& Detected()
     static const Detection none;
     if (detecting)
         return none;
-    std::call_once(once, [] {
+    CallOnce(once, [] {
         detecting = true;
         static const Detection detection = Detect();
         detecting = false;

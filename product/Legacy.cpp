@@ -4,6 +4,7 @@
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 
@@ -82,9 +83,9 @@ ExportsTable GetHostPluginInstaller()
 {
     // Made once; every first caller waits for it. The module is pinned, so the remembered table
     // stays valid when whoever loaded the module first frees it.
-    static std::once_flag once;
+    static COnceFlag once;
     static ExportsTable table = nullptr;
-    std::call_once(once, [] {
+    CallOnce(once, [] {
         HMODULE module = PinLoadedModule(L"HostPluginSetup.dll");
         if (module == nullptr) {
             const std::wstring own = GetOwnModuleFolder();

@@ -4,6 +4,7 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/TextFile.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace vek {
@@ -172,9 +174,9 @@ int UsesQuillfernInstallDir(int* flags)
         int result = 0;
         int flags = 1;
     };
-    static std::once_flag once;
+    static COnceFlag once;
     static Cached cached;
-    std::call_once(once, [] {
+    CallOnce(once, [] {
         try {
             wchar_t path[MAX_PATH + 1];
             const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
@@ -324,11 +326,11 @@ const wchar_t* AdaptToEdition(const wchar_t* text)
 {
     if (text == nullptr)
         return nullptr;
-    static std::once_flag once;
-    static std::array<std::wstring, 500>* ring = nullptr;
+    static COnceFlag once;
+    static std::unique_ptr<std::array<std::wstring, 500>> ring;  // freed when the module unloads
     static std::atomic<unsigned> next{0};
     try {
-        std::call_once(once, [] { ring = new std::array<std::wstring, 500>(); });
+        CallOnce(once, [] { ring = std::make_unique<std::array<std::wstring, 500>>(); });
         std::wstring& slot = (*ring)[next.fetch_add(1) % 500];
         slot = text;
         AdaptToEdition(slot);

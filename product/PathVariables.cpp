@@ -5,6 +5,7 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -156,20 +158,20 @@ void ExpandInto(const pathvars::VariableTable& t, const wchar_t* text, std::wstr
 
 const pathvars::VariableTable& ResolutionTable(int choice)
 {
-    static std::once_flag onceAlias, onceOther;
-    static pathvars::VariableTable* alias = nullptr;
-    static pathvars::VariableTable* other = nullptr;
-    std::once_flag& once = choice == 1 ? onceAlias : onceOther;
-    pathvars::VariableTable*& slot = choice == 1 ? alias : other;
-    std::call_once(once, [&] { slot = MakeTable(choice == 1 ? 1 : 0); });  // kept for the life of the process
+    static COnceFlag onceAlias, onceOther;
+    // Owned by the module: destroyed when it unloads (as a DLL) or the process ends.
+    static std::unique_ptr<pathvars::VariableTable> alias, other;
+    COnceFlag& once = choice == 1 ? onceAlias : onceOther;
+    std::unique_ptr<pathvars::VariableTable>& slot = choice == 1 ? alias : other;
+    CallOnce(once, [&] { slot.reset(MakeTable(choice == 1 ? 1 : 0)); });
     return *slot;
 }
 
 const pathvars::VariableTable& ExpansionTable()
 {
-    static std::once_flag once;
-    static pathvars::VariableTable* table = nullptr;
-    std::call_once(once, [] { table = MakeTable(0); });  // kept for the life of the process
+    static COnceFlag once;
+    static std::unique_ptr<pathvars::VariableTable> table;  // owned by the module, like the resolution tables
+    CallOnce(once, [] { table.reset(MakeTable(0)); });
     return *table;
 }
 

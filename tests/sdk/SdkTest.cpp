@@ -1,0 +1,148 @@
+// The installed SDK as other programs use it: consumers built out of tree, each run in its own
+// process from the folder that holds it and the DLLs, and the DLL's export table.
+#include "tests/support/PeExports.h"
+#include "tests/support/Process.h"
+
+#include "platform/Win.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+namespace vek {
+namespace {
+
+using Lines = std::map<std::wstring, std::wstring>;
+
+Lines Parse(const std::wstring& out)
+{
+    Lines lines;
+    for (const std::wstring& line : test::Lines(out)) {
+        const std::size_t eq = line.find(L'=');
+        if (eq != std::wstring::npos)
+            lines[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return lines;
+}
+
+test::ProcessResult RunClient(const std::wstring& folder, const std::wstring& exe)
+{
+    return test::RunProcess(test::BuildFile(L"sdk-run\\" + folder + L"\\" + exe), {});
+}
+
+bool KeyExists(const wchar_t* path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+// What the C client must print in any prefix, with either compiler.
+const std::pair<const wchar_t*, const wchar_t*> kCExpected[] = {
+    {L"cfg.open", L"0"},          {L"cfg.loaded", L"1"},        {L"cfg.get.value", L"Client"},
+    {L"cfg.getint.value", L"7"},  {L"cfg.set", L"0"},           {L"cfg.setint", L"0"},
+    {L"cfg.sections[0]", L"\\"},  {L"cfg.sections[1]", L"Sub"}, {L"cfg.save", L"0"},
+    {L"cfg.close", L"0"},         {L"cfg.closed", L"6"},        {L"cfg.reread.value", L"gr\x00fcn"},
+    {L"cfg.entries[0].key", L"Colour"}, {L"cfg.entries[1].value", L"True"},
+    {L"cfg.small", L"234"},       {L"cfg.small.size", L"5"},    {L"cfg.small.cleared", L"1"},
+    {L"file.getint.value", L"7"}, {L"file.close", L"0"},        {L"edition", L"0"},
+    {L"folder.bad", L"87"},       {L"expand", L"0"},            {L"expand.matches", L"1"},
+    {L"portable.ends", L"1"},     {L"release.value", L"R23.1"}, {L"working.value", L"R24.0"},
+    {L"acad.key.answered", L"1"}, {L"acad.islt.flag", L"1"},    {L"acad.dirs.answered", L"1"},
+    {L"findfile", L"2"},          {L"cuix.workspaces[0]", L"Vek Zeichnen"},
+    {L"cuix.workspaces[1]", L"Zeichnen"}, {L"cuix.tabs[0]", L"T1"}, {L"cuix.tabs[1]", L"T2"},
+    {L"cuix.partials[1]", L"vek.cuix"},   {L"installations", L"0"}, {L"list.closed", L"6"},
+};
+
+TEST(SdkClients, TheCClientAnswersTheSameBuiltWithGccAndWithClang)
+{
+    const test::ProcessResult gcc = RunClient(L"c-gcc", L"c_client.exe");
+    const test::ProcessResult clang = RunClient(L"c-clang", L"c_client.exe");
+    ASSERT_EQ(gcc.exitCode, 0u) << test::WideToUtf8(gcc.err);
+    ASSERT_EQ(clang.exitCode, 0u) << test::WideToUtf8(clang.err);
+    EXPECT_EQ(test::WideToUtf8(gcc.out), test::WideToUtf8(clang.out));
+    const Lines lines = Parse(gcc.out);
+    for (const auto& [name, value] : kCExpected) {
+        SCOPED_TRACE(test::WideToUtf8(name));
+        const auto it = lines.find(name);
+        ASSERT_NE(it, lines.end());
+        EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
+    }
+    // The client removes what it prepared.
+    EXPECT_FALSE(KeyExists(L"Software\\VekSdkClient"));
+}
+
+TEST(SdkClients, TheCppClientUsesTheExportedClasses)
+{
+    const test::ProcessResult run = RunClient(L"cpp", L"cpp_client.exe");
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    const Lines lines = Parse(run.out);
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"store.set", L"1"},
+                                      {L"store.save", L"1"}, {L"store.class", L"CCfgReader"},
+                                      {L"reread.result", L"1"}, {L"reread.value", L"Value"},
+                                      {L"reread.client.value", L"cpp"}, {L"folder.local.ends", L"1"},
+                                      {L"path.result", L"1"}, {L"path.expanded.ends", L"1"},
+                                      {L"acad.find", L"0"}, {L"xml.text", L"text"}}) {
+        SCOPED_TRACE(test::WideToUtf8(name));
+        const auto it = lines.find(name);
+        ASSERT_NE(it, lines.end());
+        EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
+    }
+    EXPECT_FALSE(KeyExists(L"Software\\VekSdkCppClient"));
+}
+
+std::set<std::string> DefNames(const std::wstring& path)
+{
+    std::ifstream in(test::WideToUtf8(path));
+    std::set<std::string> names;
+    std::string line;
+    bool exports = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line == "EXPORTS") {
+            exports = true;
+            continue;
+        }
+        const std::size_t first = line.find_first_not_of(' ');
+        if (exports && first != std::string::npos)
+            names.insert(line.substr(first));
+    }
+    return names;
+}
+
+TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
+{
+    const std::vector<std::string> dll = test::ReadExportNames(test::BuildFile(L"sdk\\bin\\VekSupport.dll"));
+    const std::vector<std::string> exe = test::ReadExportNames(test::BuildFile(L"VekTessarySerienummer.exe"));
+    ASSERT_FALSE(dll.empty());
+    ASSERT_FALSE(exe.empty());
+    const std::set<std::string> dllNames(dll.begin(), dll.end());
+    // Every library export of the program under the same name; only the dialog's own classes stay behind.
+    for (const std::string& name : exe) {
+        const std::string readable = test::Demangle(name);
+        if (readable.find("Serienummer") != std::string::npos || readable.find("Dialog") != std::string::npos ||
+            readable.find("AboutDlg") != std::string::npos || readable.find("CWinApp") != std::string::npos)
+            continue;
+        EXPECT_TRUE(dllNames.count(name)) << name << " (" << readable << ")";
+    }
+    // The .def (for an MSVC import library) names exactly the C interface.
+    const std::set<std::string> def = DefNames(test::BuildFile(L"sdk\\lib\\VekSupport.def"));
+    ASSERT_GT(def.size(), 20u);
+    std::set<std::string> cNames;
+    for (const std::string& name : dll)
+        if (name.rfind("Vek", 0) == 0 && name.find('@') == std::string::npos && name.find("_Z") != 0)
+            cNames.insert(name);
+    EXPECT_EQ(def, cNames);
+}
+
+}  // namespace
+}  // namespace vek
