@@ -6,6 +6,22 @@
 #include <string>
 
 namespace vek::tools {
+namespace {
+
+// Saves a store that a command changed and tells whether the change reached its file or key:
+// 0 when it did or nothing changed, 1 when the save failed.
+int SaveChanged(COutput& out, CCfgReader& store)
+{
+    if (store.Get_m_HasChanged() != 1)
+        return 0;
+    const int saved = store.Save() == 1 ? 1 : 0;
+    // Saved or not, the store must not try again on its way out: the answer is given.
+    store.Get_m_HasChanged() = 0;
+    out.Line(L"saved", saved);
+    return saved ? 0 : 1;
+}
+
+}  // namespace
 
 std::unique_ptr<CCfgReader> OpenStore(const Args& a)
 {
@@ -94,7 +110,7 @@ int CfgSet(COutput& out, const Args& a)
     for (std::size_t i = 2, n = 0; i < a.size(); i += 3, ++n)
         out.Item(L"result", static_cast<int>(n), std::to_wstring(store->SetValue(a[i], a[i + 1], a[i + 2])));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());
-    return 0;  // the store saves itself as it goes
+    return SaveChanged(out, *store);
 }
 
 int CfgGetInt(COutput& out, const Args& a)
@@ -121,7 +137,7 @@ int CfgSetInt(COutput& out, const Args& a)
     if (!store)
         return 2;
     out.Line(L"result", store->SetIntValue(a[2], a[3], number, flag));
-    return 0;
+    return SaveChanged(out, *store);
 }
 
 }  // namespace vek::tools
