@@ -66,8 +66,7 @@ int AcadProducts(COutput& out, const Args& a)
         return 2;
     CStringArray keys;
     out.Line(L"result", vek::ListAcadProductKeys(keys, a.size() == 1 ? a[0] : nullptr));
-    for (int i = 0; i < keys.GetSize(); ++i)
-        out.Item(L"key", i, keys[i]);
+    out.List(L"key", keys);
     return 0;
 }
 
@@ -120,9 +119,10 @@ int Releases(COutput& out, const Args& a)
     out.Line(L"key", key);
     out.Line(L"profile", profile);
     out.Line(L"exe", exe);
+    out.List(L"flag");
     for (int n = 0; n < count; ++n)
         if (flags[static_cast<std::size_t>(n)] == 1)
-            out.Item(L"flag", n + 1, L"1");
+            out.SetMember(L"flag", n + 1);
     return 0;
 }
 
@@ -144,7 +144,7 @@ int AcrReleases(COutput& out, const Args& a)
     out.Line(L"profile", profile);
     out.Line(L"exe", exe);
     for (int n = 0; n < count; ++n)
-        out.Item(L"flag", n + 1, std::to_wstring(flags[n]));
+        out.Item(L"flag", n + 1, static_cast<long long>(flags[n]));
     return 0;
 }
 
@@ -173,8 +173,7 @@ int SupportPath(COutput& out, const Args& a)
         return 2;
     CStringArray paths;
     out.Line(L"result", vek::GetAcadSupportPath(paths, all));
-    for (int i = 0; i < paths.GetSize(); ++i)
-        out.Item(L"path", i, paths[i]);
+    out.List(L"path", paths);
     return 0;
 }
 

@@ -5,10 +5,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace vek {
+class CAutoCADInfos;
 class CCfgReader;
 }
 
@@ -30,12 +34,31 @@ using Handler = int (*)(COutput&, const Args&);
 struct Command {
     const wchar_t* name;
     Handler run;
+    // The arguments after the name, as the usage line shows them.
+    const wchar_t* usage;
+    // What the command tells, in one line.
+    const wchar_t* summary;
+    // "<argument>: meaning" lines, and "field: meaning" lines of the output.
+    const wchar_t* arguments;
+    const wchar_t* fields;
+    // A call as one would type it.
+    const wchar_t* example;
     // The name is a prefix followed by a part of the command (acad-dirs-<year>).
     bool prefix = false;
 };
 
 // The command named name (exact names before prefixes); null for none.
 const Command* FindCommand(std::wstring_view name);
+// Every command, in the order help lists them.
+std::span<const Command> AllCommands();
+// "usage: vekinfo <name> <usage>" and where to read more.
+std::wstring UsageOf(const Command& c);
+// The usage of every command.
+std::wstring FullUsage();
+
+int Help(COutput& out, const Args& a);
+// What the library sees on this machine, section by section; it only reads.
+int Report(COutput& out, const Args& a);
 
 // Opens the store named by the first two arguments, with its central chain; null when they are
 // not a path and a number.
@@ -99,6 +122,8 @@ int Installations(COutput& out, const Args& a);
 int AcadDirs(COutput& out, const Args& a);
 int RoamableDirs(COutput& out, const Args& a);
 int YearDirs(COutput& out, const Args& a);
+// The installations with their profiles and workspaces, as the installations command gives them.
+void WriteInstallations(COutput& out, const CAutoCADInfos& infos);
 
 // COM for the DOM documents of the CUIx and installation commands.
 class CComForCommand {

@@ -24,12 +24,6 @@ CComForCommand::~CComForCommand()
 
 namespace {
 
-void Items(COutput& out, const wchar_t* name, const CStringArray& list)
-{
-    for (int i = 0; i < list.GetSize(); ++i)
-        out.Item(name, i, list[i]);
-}
-
 template <bool Roamable>
 int AcadDirsCommand(COutput& out, const Args& a)
 {
@@ -59,7 +53,7 @@ int CuixWorkspaces(COutput& out, const Args& a)
     vek::_CReadOnlyCuixFile file(a[0]);
     CStringArray names;
     out.Line(L"result", vek::GetWorkspaceNames(file, names));
-    Items(out, L"name", names);
+    out.List(L"name", names);
     return 0;
 }
 
@@ -71,7 +65,7 @@ int CuixTabs(COutput& out, const Args& a)
     vek::_CReadOnlyCuixFile file(a[0]);
     CStringArray tabs;
     out.Line(L"result", vek::GetWorkspaceTabIds(file, tabs, a.size() == 2 ? a[1] : nullptr));
-    Items(out, L"tab", tabs);
+    out.List(L"tab", tabs);
     return 0;
 }
 
@@ -83,7 +77,7 @@ int CuixPartials(COutput& out, const Args& a)
     vek::_CReadOnlyCuixFile file(a[0]);
     CStringArray files;
     out.Line(L"result", vek::GetPartialMenuFiles(file, files));
-    Items(out, L"file", files);
+    out.List(L"file", files);
     return 0;
 }
 
@@ -95,10 +89,12 @@ int CuixFill(COutput& out, const Args& a)
     vek::_CReadOnlyCuixFile file(a[0]);
     vek::CWorkSpaces workspaces;
     out.Line(L"result", workspaces.FillFromCuix(file));
+    out.List(L"name");
+    out.List(L"state");
     for (int i = 0; i < workspaces.GetSize(); ++i)
         out.Item(L"name", i, workspaces[i].m_Name);
     for (int i = 0; i < workspaces.GetSize(); ++i)
-        out.Item(L"state", i, std::to_wstring(workspaces[i].m_State));
+        out.Item(L"state", i, static_cast<long long>(workspaces[i].m_State));
     return 0;
 }
 
@@ -109,8 +105,40 @@ int ProductTabs(COutput& out, const Args& a)
     CComForCommand com;
     CStringArray tabs;
     out.Line(L"result", vek::GetProductTabIds(tabs));
-    Items(out, L"tab", tabs);
+    out.List(L"tab", tabs);
     return 0;
+}
+
+void WriteInstallations(COutput& out, const CAutoCADInfos& infos)
+{
+    out.List(L"info");
+    for (int i = 0; i < infos.GetSize(); ++i) {
+        const CAutoCADInfo& info = infos[i];
+        COutput::CElement element(out, L"info", i);
+        out.Line(L"m_KeyName", info.m_KeyName);
+        out.Line(L"m_Name", info.m_Name);
+        out.Line(L"m_State", info.m_State);
+        out.Line(L"m_AcadExe", info.m_AcadExe);
+        out.Line(L"m_ProductKey", info.m_ProductKey);
+        out.Line(L"m_ProductCode", info.m_ProductCode);
+        out.Line(L"m_SerialNumber", info.m_SerialNumber);
+        out.List(L"profile");
+        for (int j = 0; j < info.m_Profiles.GetSize(); ++j) {
+            const CAutoCADProfile& pr = info.m_Profiles[j];
+            COutput::CElement profile(out, L"profile", j);
+            out.Line(L"m_Name", pr.m_Name);
+            out.Line(L"m_State", pr.m_State);
+            out.Line(L"m_MenuFile", pr.m_MenuFile);
+            out.Line(L"m_IsPureAcadProfile", pr.m_IsPureAcadProfile);
+            out.Line(L"m_CreatedFrom", pr.m_CreatedFrom);
+            out.List(L"workspace");
+            for (int k = 0; k < pr.m_WorkSpaces.GetSize(); ++k) {
+                COutput::CElement workspace(out, L"workspace", k);
+                out.Line(L"m_Name", pr.m_WorkSpaces[k].m_Name);
+                out.Line(L"m_State", pr.m_WorkSpaces[k].m_State);
+            }
+        }
+    }
 }
 
 int Installations(COutput& out, const Args& a)
@@ -122,31 +150,7 @@ int Installations(COutput& out, const Args& a)
     vek::WorkingReleaseScope scope(year);
     vek::CAutoCADInfos infos;
     out.Line(L"result", infos.Fill(option, without));
-    for (int i = 0; i < infos.GetSize(); ++i) {
-        const vek::CAutoCADInfo& info = infos[i];
-        const std::wstring p = L"info[" + std::to_wstring(i) + L"]";
-        out.Line(p + L".m_KeyName", info.m_KeyName);
-        out.Line(p + L".m_Name", info.m_Name);
-        out.Line(p + L".m_State", info.m_State);
-        out.Line(p + L".m_AcadExe", info.m_AcadExe);
-        out.Line(p + L".m_ProductKey", info.m_ProductKey);
-        out.Line(p + L".m_ProductCode", info.m_ProductCode);
-        out.Line(p + L".m_SerialNumber", info.m_SerialNumber);
-        for (int j = 0; j < info.m_Profiles.GetSize(); ++j) {
-            const vek::CAutoCADProfile& pr = info.m_Profiles[j];
-            const std::wstring q = p + L".profile[" + std::to_wstring(j) + L"]";
-            out.Line(q + L".m_Name", pr.m_Name);
-            out.Line(q + L".m_State", pr.m_State);
-            out.Line(q + L".m_MenuFile", pr.m_MenuFile);
-            out.Line(q + L".m_IsPureAcadProfile", pr.m_IsPureAcadProfile);
-            out.Line(q + L".m_CreatedFrom", pr.m_CreatedFrom);
-            for (int k = 0; k < pr.m_WorkSpaces.GetSize(); ++k) {
-                const std::wstring r = q + L".workspace[" + std::to_wstring(k) + L"]";
-                out.Line(r + L".m_Name", pr.m_WorkSpaces[k].m_Name);
-                out.Line(r + L".m_State", pr.m_WorkSpaces[k].m_State);
-            }
-        }
-    }
+    WriteInstallations(out, infos);
     return 0;
 }
 

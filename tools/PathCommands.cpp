@@ -47,10 +47,8 @@ int PathVariables(COutput& out, const Args& a)
         return 2;
     CStringArray names, paths;
     vek::BuildPathVariableTable(names, paths, alias);
-    for (int i = 0; i < names.GetSize(); ++i)
-        out.Item(L"name", i, names[i]);
-    for (int i = 0; i < paths.GetSize(); ++i)
-        out.Item(L"path", i, paths[i]);
+    out.List(L"name", names);
+    out.List(L"path", paths);
     return 0;
 }
 

@@ -119,10 +119,8 @@ int ShellFolders(COutput& out, const Args& a)
         return 2;
     CStringArray names, paths;
     out.Line(L"result", vek::ListShellFolders(names, paths));
-    for (int i = 0; i < names.GetSize(); ++i)
-        out.Item(L"name", i, names[i]);
-    for (int i = 0; i < paths.GetSize(); ++i)
-        out.Item(L"path", i, paths[i]);
+    out.List(L"name", names);
+    out.List(L"path", paths);
     return 0;
 }
 

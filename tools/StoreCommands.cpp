@@ -18,6 +18,8 @@ int SaveChanged(COutput& out, CCfgReader& store)
     // Saved or not, the store must not try again on its way out: the answer is given.
     store.Get_m_HasChanged() = 0;
     out.Line(L"saved", saved);
+    if (!saved)
+        out.Fail(L"vekinfo: the change did not reach the store's file or key");
     return saved ? 0 : 1;
 }
 
@@ -49,9 +51,7 @@ int CfgDump(COutput& out, const Args& a)
     out.Line(L"m_IsRegistry", store->Get_m_IsRegistry());
     out.Line(L"m_FileType", static_cast<int>(store->Get_m_FileType()));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());
-    const CStringArray& data = store->Get_m_Data();
-    for (int i = 0; i < data.GetSize(); ++i)
-        out.Item(L"m_Data", i, data[i]);
+    out.List(L"m_Data", store->Get_m_Data());
     return 0;
 }
 
@@ -80,10 +80,8 @@ int CfgSection(COutput& out, const Args& a)
     CStringArray keys, values;
     const int result = store->GetSection(keys, values, a[2], central);
     out.Line(L"result", result);
-    for (int i = 0; i < keys.GetSize(); ++i)
-        out.Item(L"key", i, keys[i]);
-    for (int i = 0; i < values.GetSize(); ++i)
-        out.Item(L"value", i, values[i]);
+    out.List(L"key", keys);
+    out.List(L"value", values);
     return 0;
 }
 
@@ -95,6 +93,7 @@ int CfgSections(COutput& out, const Args& a)
     if (!store)
         return 2;
     std::wstring name;
+    out.List(L"name");
     for (int n = 0; store->GetSectionName(name, n); ++n)
         out.Item(L"name", n, name);
     return 0;
@@ -108,7 +107,7 @@ int CfgSet(COutput& out, const Args& a)
     if (!store)
         return 2;
     for (std::size_t i = 2, n = 0; i < a.size(); i += 3, ++n)
-        out.Item(L"result", static_cast<int>(n), std::to_wstring(store->SetValue(a[i], a[i + 1], a[i + 2])));
+        out.Item(L"result", static_cast<int>(n), static_cast<long long>(store->SetValue(a[i], a[i + 1], a[i + 2])));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());
     return SaveChanged(out, *store);
 }

@@ -13,42 +13,6 @@ using vek::tools::ParseInt;
 
 namespace {
 
-constexpr wchar_t kUsage[] =
-    L"usage: vekinfo <command> <arguments>\n"
-    L"  cfg-dump <path> <regtype>\n"
-    L"  cfg-get <path> <regtype> <section> <key> [<default>]\n"
-    L"  cfg-section <path> <regtype> <section> [<central flag>]\n"
-    L"  cfg-sections <path> <regtype>\n"
-    L"  cfg-set <path> <regtype> <section> <key> <value> [<section> <key> <value> ...]\n"
-    L"  cfg-getint <path> <regtype> <section> <key> <default> <flag mode>\n"
-    L"  cfg-setint <path> <regtype> <section> <key> <number> <flag mode>\n"
-    L"  edition\n"
-    L"  central-app-dir [year] | central-r-app-dir <year> | local-app-dir [year] | local-r-app-dir [year]\n"
-    L"  user-app-dir <year>\n"
-    L"  adapt <text>\n"
-    L"  acad-products [<release>]\n"
-    L"  working-release [<year>]\n"
-    L"  acad-key | acad-profile-key | is-lt | acad-exe [<product key>] | acad-dir [<product key>]"
-    L"   (each: [--year <year>] first)\n"
-    L"  releases <flag count> [<flag of interest>] [<flag>=<value> ...]\n"
-    L"  acr-releases <flag count 2..7> [<flag of interest 1..7>]\n"
-    L"  flavour <product name> | plain-name <product name>\n"
-    L"  resolve <text> <table choice> | expand <text> | path-without-vars <text> <table choice>\n"
-    L"  path-variables <alias flag>\n"
-    L"  local-config-dir | local-r-config-dir | dir-value <name>\n"
-    L"  support-path [<all profiles>] | find-file <name>\n"
-    L"  acad-appdata-dir <form> | legacy-expand <text>\n"
-    L"  cuix-workspaces <file> | cuix-tabs <file> [<workspace>] | cuix-partials <file> | cuix-fill <file>\n"
-    L"  product-tabs\n"
-    L"  installations <year> <product option> <without-CUIx flag>\n"
-    L"  acad-dirs <year> | roamable-dirs <year>\n"
-    L"  acad-dirs-<year> [--non-pure] | roamable-dirs-<year> [--non-pure]\n"
-    L"  set-acad-version <R-number>\n"
-    L"  known-folder <name>\n"
-    L"  shell-folder <name>\n"
-    L"  shell-folders\n"
-    L"Every cfg- command takes any number of \"--central <path> <regtype>\" right after its name.";
-
 // The library's hosts have the shell loaded; so has this window onto it, from the system folder.
 void LoadShell()
 {
@@ -64,17 +28,22 @@ void LoadShell()
 
 int wmain(int argc, wchar_t** argv)
 {
-    COutput out;
+    bool json = false;
+    int i = 1;
+    // Options of vekinfo itself come before the command name.
+    for (; i < argc && std::wstring_view(argv[i]) == L"--json"; ++i)
+        json = true;
+    COutput out(json);
     try {
         LoadShell();
-        const Command* c = argc >= 2 ? vek::tools::FindCommand(argv[1]) : nullptr;
+        const Command* c = i < argc ? vek::tools::FindCommand(argv[i]) : nullptr;
         if (c == nullptr) {
-            out.Error(kUsage);
+            out.Error(vek::tools::FullUsage());
+            out.Finish();
             return 2;
         }
         Args args;
-        args.command = argv[1];
-        int i = 2;
+        args.command = argv[i++];
         int rc = 0;
         // The year-in-name commands take their arguments as they come.
         for (; !c->prefix && i < argc && std::wstring_view(argv[i]) == L"--central"; i += 3) {
@@ -89,11 +58,26 @@ int wmain(int argc, wchar_t** argv)
             args.items.push_back(argv[i]);
         if (rc == 0)
             rc = c->run(out, args);
-        if (rc == 2)
-            out.Error(kUsage);
+        if (rc == 2 && !out.ErrorShown())
+            out.Error(vek::tools::UsageOf(*c));
+        out.Finish();
         return rc;
     } catch (...) {
-        out.Error(L"vekinfo: out of memory");
+        // Nothing of the answer is trusted now; the text needs no memory of its own.
+        if (json) {
+            static constexpr char kText[] = "{\"error\":\"vekinfo: out of memory\"}\n";
+            DWORD written = 0;
+            ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), kText, sizeof kText - 1, &written, nullptr);
+        } else {
+            static constexpr wchar_t kText[] = L"vekinfo: out of memory\n";
+            DWORD written = 0;
+            HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
+            DWORD mode = 0;
+            if (::GetConsoleMode(h, &mode))
+                ::WriteConsoleW(h, kText, static_cast<DWORD>(std::size(kText) - 1), &written, nullptr);
+            else
+                ::WriteFile(h, "vekinfo: out of memory\n", 23, &written, nullptr);
+        }
         return 1;
     }
 }
