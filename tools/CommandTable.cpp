@@ -98,7 +98,7 @@ constexpr Command kCommands[] = {
      L"vekinfo releases 72 44"},
     {L"acr-releases", AcrReleases, L"<flag count 2..7> [<flag of interest 1..7>]",
      L"Release detection by product codes (2006 onwards).",
-     L"<flag count>: 2 to 7\n<flag of interest>: the flag whose release counts",
+     L"<flag count 2..7>: the number of flags\n<flag of interest 1..7>: the flag whose release counts",
      L"result: the detection's result\nfound: the number of the flag found, 0 for none\nkey: the product key\n"
      L"profile: the profile key\nexe: the executable\nflag: every flag's value afterwards, flag 1 first",
      L"vekinfo acr-releases 7"},
@@ -164,11 +164,11 @@ constexpr Command kCommands[] = {
      L"result: 1 when any was found\nlt, acad, architecture, electrical, civil: the folders, (untouched) when not written",
      L"vekinfo roamable-dirs 2020"},
     {L"acad-dirs-", YearDirs, L"<year> [--non-pure]", L"acad-dirs-<year>: the year-in-name form of acad-dirs (2004..2024).",
-     L"--non-pure: counts non-pure AutoCAD installations too",
+     L"<year>: the AutoCAD year, part of the name\n--non-pure: counts non-pure AutoCAD installations too",
      L"result: 1 when any was found\nlt, acad, architecture: the folders", L"vekinfo acad-dirs-2020 --non-pure", true},
     {L"roamable-dirs-", YearDirs, L"<year> [--non-pure]",
      L"roamable-dirs-<year>: the year-in-name form of roamable-dirs (2007..2024).",
-     L"--non-pure: counts non-pure AutoCAD installations too",
+     L"<year>: the AutoCAD year, part of the name\n--non-pure: counts non-pure AutoCAD installations too",
      L"result: 1 when any was found\nlt, acad, architecture: the folders", L"vekinfo roamable-dirs-2020", true},
     {L"set-acad-version", SetVersion, L"<R-number>", L"Makes a release AutoCAD's current version (writes the user's keys).",
      L"<R-number>: a release such as R23.1",
@@ -186,7 +186,11 @@ constexpr Command kCommands[] = {
      L"error: in a section, why that part could not be read",
      L"vekinfo --json report"},
     {L"help", Help, L"[<command>]", L"The commands, or one command's usage, arguments, output and an example.",
-     L"<command>: a command's name", L"command, usage, summary, arguments, fields, example", L"vekinfo help cfg-get"},
+     L"<command>: a command's name",
+     L"command: without <command>, every command's name, usage and summary; with it, its name\n"
+     L"usage: how the command is called\nsummary: what it tells\nargument: each argument's name and meaning\n"
+     L"field: each output field's name and meaning\nexample: a call",
+     L"vekinfo help cfg-get"},
 };
 
 #undef VEK_STORE

@@ -75,7 +75,11 @@ int Help(COutput& out, const Args& a)
         }
         return 0;
     }
+    // A year-in-name command also by its bare prefix, as the list names it.
     const Command* c = FindCommand(a[0]);
+    for (const Command& each : AllCommands())
+        if (c == nullptr && std::wstring_view(a[0]) == each.name)
+            c = &each;
     if (c == nullptr) {
         out.Error(L"vekinfo: no command " + std::wstring(a[0]) + L"; vekinfo help lists them.");
         return 2;

@@ -92,9 +92,9 @@ void EditionSection(COutput& out)
         const int result = vek::DetectProductEdition(&code, name);
         out.Line(L"result", result);
         out.Line(L"code", code);
-        s.Text(L"name", name);
+        out.Line(L"name", name);
         if (result != 1)
-            s.Error(L"no edition detected");
+            s.Missing(L"edition");
     });
     s.Part([&] { s.Text(L"module-folder", vek::GetOwnModuleFolder()); });
     s.End();
