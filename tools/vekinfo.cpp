@@ -64,20 +64,11 @@ int wmain(int argc, wchar_t** argv)
         return rc;
     } catch (...) {
         // Nothing of the answer is trusted now; the text needs no memory of its own.
-        if (json) {
-            static constexpr char kText[] = "{\"error\":\"vekinfo: out of memory\"}\n";
-            DWORD written = 0;
-            ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), kText, sizeof kText - 1, &written, nullptr);
-        } else {
-            static constexpr wchar_t kText[] = L"vekinfo: out of memory\n";
-            DWORD written = 0;
-            HANDLE h = ::GetStdHandle(STD_ERROR_HANDLE);
-            DWORD mode = 0;
-            if (::GetConsoleMode(h, &mode))
-                ::WriteConsoleW(h, kText, static_cast<DWORD>(std::size(kText) - 1), &written, nullptr);
-            else
-                ::WriteFile(h, "vekinfo: out of memory\n", 23, &written, nullptr);
-        }
+        static constexpr char kJson[] = "{\"error\":\"vekinfo: out of memory\"}\n";
+        static constexpr char kText[] = "vekinfo: out of memory\n";
+        DWORD written = 0;
+        ::WriteFile(::GetStdHandle(json ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), json ? kJson : kText,
+                    json ? sizeof kJson - 1 : sizeof kText - 1, &written, nullptr);
         return 1;
     }
 }
