@@ -13,7 +13,14 @@ app=$!
 driver="$build/tests/support/dialog_driver.exe"
 timeout 60 wine "$driver" wait "$caption" 20000
 shot="$build/dialog.png"
-import -window root "$shot" 2>/dev/null && echo "screenshot=$shot"
+# The dialog window alone: the screen cropped to the window's rectangle (the virtual desktop
+# sits at the screen's origin, so window and screen coordinates agree).
+rect=$(timeout 60 wine "$driver" rect "$caption" 10000 2>/dev/null | tr -d '\r' || true)
+if [[ "$rect" =~ ^[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+$ ]]; then
+  import -window root -crop "$rect" +repage "$shot" 2>/dev/null && echo "screenshot=$shot"
+else
+  import -window root "$shot" 2>/dev/null && echo "screenshot=$shot (whole screen: no window rectangle)"
+fi
 timeout 60 wine "$driver" ok "$caption" 10000
 timeout 60 tail --pid="$app" -f /dev/null || kill "$app" 2>/dev/null || true
 wine_stop

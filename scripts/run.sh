@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the serial number dialog under Wine. Without a
-# display it runs under Xvfb: saves a screenshot, prints what the dialog shows, presses OK.
+# display it runs under Xvfb: saves a screenshot of the dialog window, prints what it shows, presses OK.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/install-deps.sh"

@@ -9,7 +9,7 @@
 
 namespace vek::tools {
 
-COutput::COutput() = default;
+COutput::COutput(bool json) : m_Json(json) {}
 
 void COutput::Write(std::wstring_view text, bool toError)
 {
@@ -33,30 +33,180 @@ void COutput::Write(std::wstring_view text, bool toError)
     ::WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
+CJsonValue& COutput::Current() { return m_Open.empty() ? m_Root : *m_Open.back(); }
+
+CJsonValue& COutput::Array(std::wstring_view name)
+{
+    CJsonValue& member = Current().Member(name);
+    if (member.GetKind() != CJsonValue::Kind::Array)
+        member = CJsonValue::Array();
+    return member;
+}
+
 void COutput::Line(std::wstring_view name, std::wstring_view value)
 {
+    if (m_Json) {
+        Current().Member(name) = CJsonValue::String(value);
+        return;
+    }
     std::wstring line;
-    line.reserve(name.size() + value.size() + 2);
-    line.append(name).append(L"=").append(value).append(L"\n");
+    line.reserve(m_Prefix.size() + name.size() + value.size() + 2);
+    line.append(m_Prefix).append(name).append(L"=").append(value).append(L"\n");
     Write(line, false);
 }
 
-void COutput::Line(std::wstring_view name, long long value) { Line(name, std::to_wstring(value)); }
+void COutput::Line(std::wstring_view name, long long value)
+{
+    if (m_Json)
+        Current().Member(name) = CJsonValue::Number(value);
+    else
+        Line(name, std::to_wstring(value));
+}
 
-void COutput::Item(std::wstring_view name, int index, std::wstring_view value)
+namespace {
+
+std::wstring Indexed(std::wstring_view name, int index)
 {
     std::wstring full(name);
     full += L'[';
     full += std::to_wstring(index);
     full += L']';
-    Line(full, value);
+    return full;
+}
+
+}  // namespace
+
+void COutput::Item(std::wstring_view name, int index, std::wstring_view value)
+{
+    if (m_Json)
+        Array(name).Append(CJsonValue::String(value));
+    else
+        Line(Indexed(name, index), value);
+}
+
+void COutput::Item(std::wstring_view name, int index, long long value)
+{
+    if (m_Json)
+        Array(name).Append(CJsonValue::Number(value));
+    else
+        Line(Indexed(name, index), std::to_wstring(value));
+}
+
+void COutput::List(std::wstring_view name, const CStringArray& list)
+{
+    List(name);
+    for (int i = 0; i < list.GetSize(); ++i)
+        Item(name, i, list[i]);
+}
+
+void COutput::List(std::wstring_view name)
+{
+    if (m_Json)
+        Array(name);
+}
+
+void COutput::SetMember(std::wstring_view name, int number)
+{
+    if (m_Json)
+        Array(name).Append(CJsonValue::Number(number));
+    else
+        Line(Indexed(name, number), L"1");
+}
+
+COutput::CElement::CElement(COutput& out, std::wstring_view name, int index) : m_Out(out), m_Prefix(out.m_Prefix.size())
+{
+    if (out.m_Json) {
+        CJsonValue& element = out.Array(name).Append(CJsonValue::Object());
+        out.m_Open.push_back(&element);
+    } else {
+        out.m_Prefix += Indexed(name, index);
+        out.m_Prefix += L'.';
+    }
+}
+
+COutput::CElement::~CElement()
+{
+    if (m_Out.m_Json)
+        m_Out.m_Open.pop_back();
+    else
+        m_Out.m_Prefix.resize(m_Prefix);
+}
+
+COutput::CSection::CSection(COutput& out, std::wstring_view name) : m_Out(out)
+{
+    if (out.m_Json) {
+        CJsonValue& section = out.Current().Member(name);
+        section = CJsonValue::Object();
+        out.m_Open.push_back(&section);
+    } else {
+        std::wstring line = L"[";
+        line.append(name).append(L"]\n");
+        out.Write(line, false);
+    }
+}
+
+COutput::CSection::~CSection()
+{
+    if (m_Out.m_Json)
+        m_Out.m_Open.pop_back();
+}
+
+void COutput::Text(std::wstring_view text)
+{
+    if (!m_Json)
+        Write(text, false);
 }
 
 void COutput::Error(std::wstring_view text)
 {
+    m_ErrorShown = true;
+    if (m_Json) {
+        m_Error = text;
+        m_Failed = true;
+        m_Root = CJsonValue::Object();
+        m_Open.clear();
+        return;
+    }
     std::wstring line(text);
     line += L'\n';
     Write(line, true);
+}
+
+void COutput::Fail(std::wstring_view text)
+{
+    if (m_Json) {
+        m_Root.Member(L"error") = CJsonValue::String(text);
+        return;
+    }
+    std::wstring line(text);
+    line += L'\n';
+    Write(line, true);
+}
+
+void COutput::Finish()
+{
+    if (!m_Json)
+        return;
+    if (m_Failed) {
+        m_Root = CJsonValue::Object();
+        m_Root.Member(L"error") = CJsonValue::String(m_Error);
+    }
+    std::wstring text;
+    m_Root.Write(text);
+    text += L'\n';
+    // JSON goes out as UTF-8 also to a console, so that what a script reads never depends on where it runs.
+    HANDLE h = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+        return;
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                            nullptr, nullptr);
+    if (bytes <= 0)
+        return;
+    std::string utf8(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), bytes, nullptr,
+                          nullptr);
+    DWORD written = 0;
+    ::WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
 bool ParseInt(const wchar_t* text, int& value)

@@ -130,3 +130,185 @@ TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
 
 }  // namespace
 }  // namespace vek
+
+#include "tests/support/FileHolder.h"
+#include "tests/support/JsonReader.h"
+#include "tests/support/ZipWriter.h"
+
+namespace vek {
+namespace {
+
+// Every subkey, value name, type and byte of a key, in one text; empty when the key is missing.
+std::wstring Snapshot(HKEY root, const std::wstring& path, REGSAM view)
+{
+    CRegKey key;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_READ | view, key.Put()) != ERROR_SUCCESS)
+        return L"";
+    std::wstring text = L"[" + path + L"]\n";
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD len = 16384, type = 0, size = 0;
+        if (::RegEnumValueW(key.Get(), i, name, &len, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        std::vector<BYTE> data(size + 2);
+        len = 16384;
+        ::RegEnumValueW(key.Get(), i, name, &len, nullptr, &type, data.data(), &size);
+        text += std::wstring(name, len) + L":" + std::to_wstring(type) + L":";
+        for (DWORD b = 0; b < size; ++b)
+            text += std::to_wstring(data[b]) + L",";
+        text += L"\n";
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD len = 256;
+        if (::RegEnumKeyExW(key.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        text += Snapshot(root, path + L"\\" + std::wstring(name, len), view);
+    }
+    return text;
+}
+
+std::wstring MachineState()
+{
+    return Snapshot(HKEY_CURRENT_USER, L"Software\\Autodesk", 0) + Snapshot(HKEY_CURRENT_USER, L"Software\\Vekto", 0) +
+           Snapshot(HKEY_LOCAL_MACHINE, L"Software\\Autodesk", KEY_WOW64_64KEY) +
+           Snapshot(HKEY_LOCAL_MACHINE, L"Software\\Autodesk", KEY_WOW64_32KEY) +
+           Snapshot(HKEY_LOCAL_MACHINE, L"Software\\Vekto", KEY_WOW64_64KEY) +
+           Snapshot(HKEY_LOCAL_MACHINE, L"Software\\Vekto", KEY_WOW64_32KEY);
+}
+
+// report with lines and with --json: both exit 0 and carry the same facts; gives the JSON.
+test::JsonNode RunReport(const std::wstring& exe = test::BuildFile(L"tools\\vekinfo.exe"))
+{
+    const auto plain = test::RunProcess(exe, {L"report"});
+    EXPECT_EQ(0u, plain.exitCode) << plain.err;
+    const auto json = test::RunProcess(exe, {L"--json", L"report"});
+    EXPECT_EQ(0u, json.exitCode) << json.err;
+    std::string error;
+    const auto v = test::JsonReader::Parse(json.out, &error);
+    EXPECT_TRUE(v.has_value()) << error;
+    if (!v)
+        return {};
+    std::vector<std::wstring> lines;
+    test::FlattenJson(*v, L"", lines);
+    EXPECT_EQ(test::Lines(plain.out), lines);
+    const wchar_t* sections[] = {L"edition", L"folders", L"config", L"path-variables", L"acad", L"installations",
+                                 L"support-path"};
+    EXPECT_EQ(std::size(sections), v->members.size());
+    for (const wchar_t* s : sections) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(s)));
+        const test::JsonNode* section = v->Find(s);
+        EXPECT_NE(nullptr, section);
+        if (section == nullptr)
+            continue;
+        EXPECT_EQ(test::JsonNode::Kind::Object, section->kind);
+        // Nothing failed; what is not there is named as missing.
+        EXPECT_EQ(nullptr, section->Find(L"error")) << testing::PrintToString((*section)[L"error"].text);
+    }
+    return *v;
+}
+
+TEST_F(VekinfoAcad, ReportShowsThePreparedMachineAndWritesNothing)
+{
+    test::TempDir dir;
+    const std::wstring folder = dir.File(L"AutoCAD 2020");
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    test::WriteBytes(folder + L"\\Acad.exe", "");
+    const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
+    Put(HKEY_LOCAL_MACHINE, p, L"AcadLocation", folder, KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, p, L"Location", folder, KEY_WOW64_64KEY);
+    Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General", L"ACAD", folder + L";C:\\Two", 0);
+    Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General Configuration", L"MenuFile", dir.File(L"ACAD"), 0);
+    // The profile's menu, with the product's partial menu in it; the CUIx module beside vekinfo.
+    const std::wstring exe = dir.File(L"vekinfo.exe");
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE));
+    ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\menpack\\menpack.dll").c_str(), dir.File(L"menpack.dll").c_str(),
+                            FALSE));
+    const std::string workspaces = "<WorkspaceRoot><Workspace><Name>Vek Arbeit</Name><WSRibbonRoot>"
+                                   "<R MenuGroup=\"_VekTessary\" TabId=\"A\"/></WSRibbonRoot></Workspace></WorkspaceRoot>";
+    const std::string header = "<CustSection><Header><CommonConfiguration><CommonItems>"
+                               "<PartialMenuFile>_VekTessary.cuix</PartialMenuFile>"
+                               "</CommonItems></CommonConfiguration></Header></CustSection>";
+    test::WriteBytes(dir.File(L"ACAD.cuix"), test::MakeZip({{"WorkspaceRoot.cui", workspaces}, {"Header.cui", header, false}}));
+    // The user's configuration folder setting, which the library puts into its environment.
+    const std::wstring product = L"Software\\Vekto\\Vek Tessary 2020";
+    CRegKey existing;
+    const bool hadProduct = ::RegOpenKeyExW(HKEY_CURRENT_USER, product.c_str(), 0, KEY_READ, existing.Put()) == ERROR_SUCCESS;
+    existing.Reset();
+    const std::wstring config = dir.File(L"Cfg");
+    Put(HKEY_CURRENT_USER, product, L"Config", config, 0);
+    ::SetEnvironmentVariableW(L"VekTessary_2020_CFG_L", nullptr);
+
+    const std::wstring before = MachineState();
+    const auto files = test::FilesIn(dir.Path());
+    const auto v = RunReport(exe);
+    EXPECT_EQ(before, MachineState());
+    EXPECT_EQ(files, test::FilesIn(dir.Path()));
+
+    if (hadProduct) {
+        CRegKey k;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, product.c_str(), 0, KEY_SET_VALUE, k.Put()) == ERROR_SUCCESS)
+            ::RegDeleteValueW(k.Get(), L"Config");
+    } else {
+        ::RegDeleteTreeW(HKEY_CURRENT_USER, product.c_str());
+    }
+    ASSERT_EQ(test::JsonNode::Kind::Object, v.kind);
+
+    const auto& acad = v[L"acad"];
+    ASSERT_EQ(1u, acad[L"product"].items.size());
+    EXPECT_EQ(p, acad[L"product"].items[0].text);
+    EXPECT_EQ(L"R23.1", acad[L"working-release"].text);
+    EXPECT_EQ(p, acad[L"key"].text);
+    EXPECT_EQ(folder, acad[L"folder"].text);
+    EXPECT_FALSE(acad[L"exe"].text.empty());
+    EXPECT_EQ(nullptr, acad.Find(L"missing"));
+
+    const auto& info = v[L"installations"][L"info"];
+    ASSERT_EQ(1u, info.items.size());
+    EXPECT_EQ(L"ACAD-3001:409", info.items[0][L"m_KeyName"].text);
+    ASSERT_FALSE(info.items[0][L"profile"].items.empty());
+    EXPECT_EQ(L"Vek", info.items[0][L"profile"].items[0][L"m_Name"].text);
+    const auto& profile = info.items[0][L"profile"].items[0];
+    EXPECT_EQ(test::JsonNode::Kind::Number, profile[L"m_State"].kind);
+    EXPECT_EQ(L"1", profile[L"m_State"].text);  // the product's menu is in the profile's
+    ASSERT_EQ(1u, profile[L"workspace"].items.size());
+    EXPECT_EQ(L"Vek Arbeit", profile[L"workspace"].items[0][L"m_Name"].text);
+
+    const auto& support = v[L"support-path"][L"path"].items;
+    ASSERT_EQ(2u, support.size());
+    EXPECT_EQ(folder + L"\\", support[0].text);
+    EXPECT_EQ(L"C:\\Two\\", support[1].text);
+
+    const auto& main = v[L"config"][L"dir"].items.at(0);
+    EXPECT_EQ(config + L"\\", main[L"folder"].text);
+    EXPECT_EQ(L"VekTessary_2020_CFG_L", main[L"variable"].text);
+    EXPECT_EQ(config + L"\\", main[L"value"].text);
+    EXPECT_EQ(L"1", main[L"set"].text);
+
+    EXPECT_FALSE(v[L"edition"][L"module-folder"].text.empty());
+    EXPECT_FALSE(v[L"path-variables"][L"variable"].items.empty());
+}
+
+// A machine without AutoCAD or the product: every section still comes and names what is missing.
+TEST(VekinfoReport, EmptyMachineSaysWhatIsMissing)
+{
+    CRegKey autodesk;
+    ASSERT_NE(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk", 0, KEY_READ, autodesk.Put()))
+        << "the prefix is not empty: another test left AutoCAD's keys";
+    const std::wstring before = MachineState();
+    const auto v = RunReport();
+    EXPECT_EQ(before, MachineState());
+    ASSERT_EQ(test::JsonNode::Kind::Object, v.kind);
+    for (const wchar_t* s : {L"acad", L"installations", L"support-path"}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(s)));
+        ASSERT_NE(nullptr, v[s].Find(L"missing"));
+        EXPECT_EQ(0u, v[s][L"missing"].text.find(L"not found: "));
+    }
+    EXPECT_NE(std::wstring::npos, v[L"acad"][L"missing"].text.find(L"products"));
+    EXPECT_TRUE(v[L"acad"][L"product"].items.empty());
+    EXPECT_TRUE(v[L"installations"][L"info"].items.empty());
+    EXPECT_TRUE(v[L"support-path"][L"path"].items.empty());
+}
+
+}  // namespace
+}  // namespace vek

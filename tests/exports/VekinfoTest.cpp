@@ -126,7 +126,8 @@ TEST_F(VekinfoFiles, SetWritesTheFileAndGetReadsItBack)
     test::WriteBytes(user, "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0o\0l\0d\0\r\0\n\0"s);
     auto r = Run({L"cfg-set", user, L"0", L"S", L"k", L"new", L"T", L"flag", L"True", L"S", L"k", L"new"});
     ASSERT_EQ(0u, r.exitCode) << r.err;
-    EXPECT_EQ((std::vector<std::wstring>{L"result[0]=1", L"result[1]=1", L"result[2]=1", L"m_HasChanged=1"}),
+    EXPECT_EQ((std::vector<std::wstring>{L"result[0]=1", L"result[1]=1", L"result[2]=1", L"m_HasChanged=1",
+                                         L"saved=1"}),
               test::Lines(r.out));
     // Written in the file's own encoding, mark included.
     EXPECT_EQ("\xFF\xFE"s, test::ReadBytes(user).substr(0, 2));
@@ -145,9 +146,9 @@ TEST_F(VekinfoFiles, SetWritesTheFileAndGetReadsItBack)
         {{L"cfg-getint", user, L"0", L"T", L"flag", L"0", L"1"}, {L"result=1", L"value=1"}},
         {{L"cfg-getint", user, L"0", L"T", L"missing", L"5", L"0"}, {L"result=1", L"value=5"}},
         {{L"cfg-getint", user, L"0", L"Nosuch", L"x", L"5", L"1"}, {L"result=0", L"value=0"}},
-        {{L"cfg-setint", user, L"0", L"T", L"n", L"-3", L"0"}, {L"result=1"}},
+        {{L"cfg-setint", user, L"0", L"T", L"n", L"-3", L"0"}, {L"result=1", L"saved=1"}},
         {{L"cfg-get", user, L"0", L"T", L"n"}, {L"result=1", L"value=-3"}},
-        {{L"cfg-setint", user, L"0", L"T", L"flag", L"0", L"1"}, {L"result=1"}},
+        {{L"cfg-setint", user, L"0", L"T", L"flag", L"0", L"1"}, {L"result=1", L"saved=1"}},
         {{L"cfg-get", user, L"0", L"T", L"flag"}, {L"result=1", L"value=False"}},
     };
     for (const auto& c : cases) {
@@ -188,6 +189,61 @@ TEST_F(VekinfoFiles, CentralChainInOrder)
     }
     EXPECT_EQ("[S]\r\nown=u\r\n", test::ReadBytes(user));
     EXPECT_EQ(2u, Run({L"cfg-get", L"--central", c1, user, L"0", L"S", L"k"}).exitCode);
+}
+
+// A changed store says whether the change reached its file: saved=1 and exit 0, or saved=0 and
+// exit 1 with the file as it was. An unchanged store says nothing about saving.
+TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
+{
+    const std::wstring locked = m_Dir.File(L"locked.ini"), held = m_Dir.File(L"held.ini"), cut = m_Dir.File(L"cut.ini");
+    const std::string text = "[S]\r\nk=v\r\n";
+    test::WriteBytes(locked, text);
+    ASSERT_TRUE(::SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY));
+    test::WriteBytes(held, text);
+    struct Case {
+        const char* name;
+        std::wstring file;
+        std::vector<std::wstring> args;
+        std::vector<std::wstring> lines;
+        DWORD exitCode;
+    };
+    const Case cases[] = {
+        {"read-only file, set", locked, {L"cfg-set", locked, L"0", L"S", L"k", L"w"},
+         {L"result[0]=1", L"m_HasChanged=1", L"saved=0"}, 1},
+        {"read-only file, setint", locked, {L"cfg-setint", locked, L"0", L"S", L"n", L"5", L"0"},
+         {L"result=1", L"saved=0"}, 1},
+        {"read-only file, unchanged", locked, {L"cfg-set", locked, L"0", L"S", L"k", L"v"},
+         {L"result[0]=1", L"m_HasChanged=0"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Run(c.args);
+        EXPECT_EQ(c.exitCode, r.exitCode) << r.err;
+        EXPECT_EQ(c.lines, test::Lines(r.out));
+        EXPECT_EQ(text, test::ReadBytes(c.file));
+    }
+    {
+        // Another process holds the file without sharing: the save cannot reach it.
+        test::FileHolder holder(held, 7000);  // longer than the save waits for a file
+        ASSERT_TRUE(holder.Holding());
+        const auto r = Run({L"cfg-set", held, L"0", L"S", L"k", L"w"});
+        EXPECT_EQ(1u, r.exitCode) << r.err;
+        EXPECT_EQ(L"saved=0", test::Lines(r.out).back());
+    }
+    EXPECT_EQ(text, test::ReadBytes(held));
+
+    // A NUL byte in the file: whatever the store makes of it, "saved=1" means the new value is
+    // in the file, and anything else means exit code 1.
+    test::WriteBytes(cut, "[S]\0k=v\r\n[T]\r\nx=1\r\n"s);
+    const auto r = Run({L"cfg-set", cut, L"0", L"S", L"k", L"w"});
+    const auto lines = test::Lines(r.out);
+    ASSERT_FALSE(lines.empty()) << r.err;
+    if (lines.back() == L"saved=1") {
+        EXPECT_EQ(0u, r.exitCode);
+        EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=w"}), test::Lines(Run({L"cfg-get", cut, L"0", L"S", L"k"}).out));
+    } else {
+        EXPECT_EQ(1u, r.exitCode) << lines.back();
+    }
 }
 
 }  // namespace
