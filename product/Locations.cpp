@@ -19,7 +19,7 @@ namespace vek {
 
 namespace {
 
-constexpr int kCurrentYear = 2020;
+constexpr int kCurrentYear = kProductYear;
 constexpr wchar_t kMainProductText[] = L"Vek Tessary 2020";
 constexpr wchar_t kPirkProductText[] = L"Vek Pirk 2020";
 

@@ -7,6 +7,9 @@
 
 namespace vek {
 
+// The product's own release year: what the fixed forms of the folder functions below ask for.
+inline constexpr int kProductYear = 2020;
+
 // Each fills buffer (at least 260 characters) or, when it is null, a buffer of its own that the
 // next call of the same function overwrites; the output is empty when nothing is found.
 VEK_API wchar_t* GetCentralAppDir(wchar_t* buffer);

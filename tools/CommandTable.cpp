@@ -177,7 +177,7 @@ constexpr Command kCommands[] = {
      L"vekinfo set-acad-version R23.1"},
     {L"report", Report, L"", L"What the library sees on this machine, section by section; it only reads.", L"",
      L"edition: the edition and the module folder it was detected from\n"
-     L"folders: the central, local and user folders for the current year\n"
+     L"folders: the central, local and user folders for the product year (2020)\n"
      L"config: the configuration folders and the environment variables they set\n"
      L"path-variables: the path variables after filtering, with their values\n"
      L"acad: the AutoCAD products in the library's order, the working release, the current product's key, "

@@ -103,9 +103,8 @@ void EditionSection(COutput& out)
 void FoldersSection(COutput& out)
 {
     CReportSection s(out, L"folders");
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    const int year = now.wYear;
+    // The product's own year, as the folder commands use without a year.
+    const int year = vek::kProductYear;
     out.Line(L"year", year);
     wchar_t buffer[260];
     s.Part([&] { s.Text(L"central", vek::GetCentralAppDir(buffer, year)); });
