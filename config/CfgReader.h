@@ -16,7 +16,7 @@
 namespace vek {
 
 struct RegReadBuffers;
-struct CfgSortKeys;
+class CfgSortKeys;
 
 class VEK_API CCfgReader : public CObject {
     VEK_DECLARE_RUNTIME_CLASS()
@@ -134,8 +134,9 @@ private:
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
-    // True when the sort keys describe the section list and, for section >= 0, that section's keys.
-    bool SortKeysInSync(int section) const noexcept;
+    // The sort keys with one key list per section; null when they could not be had (lookups then
+    // compare texts directly).
+    CfgSortKeys* SortKeys() noexcept;
     int FindSection(std::wstring_view name, int& pos);
     // sortKey receives the key's sort key when the section's sort keys are in use.
     int FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey = nullptr);
@@ -167,8 +168,8 @@ private:
     int m_HasVarPath;
 
     // Sort keys of the section names and of each section's keys, parallel to m_KeyStrings and
-    // m_VariablesStringArrays; lookups fall back to direct comparison when those were changed
-    // from outside.
+    // m_VariablesStringArrays; a key whose text a caller changed through the exported arrays is
+    // made again when a search reaches it.
     std::unique_ptr<CfgSortKeys> m_SortKeys;
 };
 
