@@ -99,6 +99,8 @@ int CCfgReader::Clear()
     m_VariablesStringArrays.RemoveAll();
     if (m_SortKeys)
         m_SortKeys->Clear();
+    std::vector<PendingLine>().swap(m_Pending);
+    std::vector<std::uint32_t>().swap(m_SettleOrder);
     m_IsInit = 0;
     m_ReadOnly = 0;
     m_Timeout = kDefaultTimeout;
@@ -196,6 +198,7 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
 int CCfgReader::BuildIndex()
 {
     try {
+        Settle();
         JoinLines(m_Data, m_Original);
         std::unique_ptr<CfgSortKeys> scratchKeys;
         CfgSortKeys* keys = m_SortKeys.get();
@@ -279,11 +282,11 @@ int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_
             out = def;
             return 1;
         }
-        const std::uint32_t p = (*m_VariablesSortedIndexArrays[i])[j];
-        if (p >= static_cast<std::uint32_t>(m_Data.GetSize()))
+        const std::wstring* line = LineAt((*m_VariablesSortedIndexArrays[i])[j]);
+        if (line == nullptr)
             return 0;
         std::wstring_view k, v;
-        if (!SplitEntry(m_Data[static_cast<int>(p)], k, v))
+        if (!SplitEntry(*line, k, v))
             return 0;
         std::wstring value(v);
         ResolveValuePath(value, 1);
@@ -305,10 +308,11 @@ int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar
         }
         int result = 0;
         for (std::uint32_t p : *m_VariablesIndexArrays[i]) {
-            if (p >= static_cast<std::uint32_t>(m_Data.GetSize()))
+            const std::wstring* line = LineAt(p);
+            if (line == nullptr)
                 continue;
             std::wstring_view k, v;
-            if (!SplitEntry(m_Data[static_cast<int>(p)], k, v))
+            if (!SplitEntry(*line, k, v))
                 continue;
             std::wstring value(v);
             ResolveValuePath(value, 1);
@@ -342,6 +346,7 @@ int CCfgReader::RebuildKeyIndex(int n, std::wstring& out)
 int CCfgReader::GetSectionName(std::wstring& out, int n)
 {
     try {
+        Settle();
         if (n < 0)
             return 0;
         const int own = m_KeyStrings.GetSize();

@@ -131,6 +131,22 @@ public:
     int SetTimeout(int value) noexcept;
 
 private:
+    // Marks a stored position that names a line inserted since the last Settle (its number there).
+    static constexpr std::uint32_t kPendingLine = 0x80000000u;
+    struct PendingLine {
+        std::uint32_t anchor;  // the settled line it goes before
+        std::wstring text;
+    };
+
+    // Puts the lines inserted since the last call into m_Data and every stored position in one
+    // pass. Room for it was reserved when they were inserted, so it cannot fail.
+    void Settle() noexcept;
+    // The line at a stored position, settled or not; null for a position outside the lines.
+    std::wstring* LineAt(std::uint32_t p) noexcept;
+    // AddEntry without settling: position receives a stored position (possibly kPendingLine | n).
+    int AddLine(std::wstring_view section, std::wstring_view key, std::uint32_t& position);
+    // Reserves what Settle needs for extraPending more inserted lines and extraLines appended ones.
+    void ReserveSettle(std::size_t extraPending, std::size_t extraLines);
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
@@ -171,6 +187,10 @@ private:
     // m_VariablesStringArrays; a key whose text a caller changed through the exported arrays is
     // made again when a search reaches it.
     std::unique_ptr<CfgSortKeys> m_SortKeys;
+    // New keys of existing sections wait here, so that a run of inserts does not move every later
+    // line each time; every operation that hands out or reads the arrays settles them first.
+    std::vector<PendingLine> m_Pending;
+    std::vector<std::uint32_t> m_SettleOrder;
 };
 
 }  // namespace vek
