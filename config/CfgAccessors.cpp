@@ -2,6 +2,8 @@
 // Those that hand out the lines or the index settle pending inserts first.
 #include "config/CfgReader.h"
 
+#include "config/CfgIndex.h"
+
 namespace vek {
 
 CStringArray& CCfgReader::GetDataArray() noexcept
@@ -36,6 +38,8 @@ CDWordArray& CCfgReader::Get_m_KeySortedIndex() noexcept
 CStringArray& CCfgReader::Get_m_KeyStrings() noexcept
 {
     Settle();
+    if (m_SortKeys)
+        m_SortKeys->verifySections = true;
     return m_KeyStrings;
 }
 std::wstring& CCfgReader::Get_m_Original() noexcept { return m_Original; }
@@ -56,6 +60,8 @@ COwnedArray<CDWordArray>& CCfgReader::Get_m_VariablesSortedIndexArrays() noexcep
 COwnedArray<CStringArray>& CCfgReader::Get_m_VariablesStringArrays() noexcept
 {
     Settle();
+    if (m_SortKeys)
+        m_SortKeys->verifyKeys = true;
     return m_VariablesStringArrays;
 }
 int CCfgReader::IsInit() const noexcept { return m_IsInit; }

@@ -220,7 +220,7 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
 }
 
 int FindCfgText(const std::string& key, const CStringArray& texts, std::vector<CfgKeySlot>& slots, CfgSortKeys& keys,
-                CfgTextOrder& order, int& pos, bool forInsert)
+                CfgTextOrder& order, int& pos, bool forInsert, bool verify)
 {
     std::string remade;
     const int size = texts.GetSize();
@@ -238,12 +238,14 @@ int FindCfgText(const std::string& key, const CStringArray& texts, std::vector<C
     // The order of the key at i against the key looked for, from the text as it is now.
     const auto compare = [&](int i) {
         CfgKeySlot& slot = slots[static_cast<std::size_t>(i)];
-        const std::wstring& text = texts[i];
-        const std::uint32_t print = CfgTextPrint(text);
-        if (print != slot.print) {
-            order.SortKey(text, remade);
-            keys.Drop(slot);
-            slot = keys.Append(remade, print);
+        if (verify) {
+            const std::wstring& text = texts[i];
+            const std::uint32_t print = CfgTextPrint(text);
+            if (print != slot.print) {
+                order.SortKey(text, remade);
+                keys.Drop(slot);
+                slot = keys.Append(remade, print);
+            }
         }
         return key.compare(keys.Key(slot));
     };

@@ -38,18 +38,24 @@ public:
     std::vector<CfgKeySlot> sections;
     std::vector<std::vector<CfgKeySlot>> keys;
     std::string scratch;  // the key of a text being looked up
+    // Set once the section names or the key lists were handed out by reference: from then on a
+    // search checks each text it reaches against the print of its key (callers may rename).
+    bool verifySections = false;
+    bool verifyKeys = false;
 
     std::string_view Key(const CfgKeySlot& slot) const noexcept
     {
         return std::string_view(m_Arena).substr(slot.offset, slot.length);
     }
     CfgKeySlot Append(std::string_view key, std::uint32_t print);
+    // Empties the lists and the arena; the verify flags stay (references handed out stay valid).
     void Clear() noexcept;
     void Reserve(std::size_t bytes) { m_Arena.reserve(bytes); }
     void ShrinkToFit() { m_Arena.shrink_to_fit(); }
     std::size_t ArenaBytes() const noexcept { return m_Arena.size(); }
     std::size_t LiveBytes() const noexcept { return m_Live; }
-    // Rewrites the arena with the bytes of the live slots only.
+    // Rewrites the arena with the bytes of the live slots only, in list order (sorted lists keep
+    // their keys side by side, which is what a bisection reads).
     void Compact();
     // Forgets a slot that is replaced or removed.
     void Drop(const CfgKeySlot& slot) noexcept { m_Live -= slot.length <= m_Live ? slot.length : m_Live; }
@@ -81,10 +87,10 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
 
 // Searches texts, a sorted list whose cached keys are slots, for key (the sort key of the text
 // looked for) with the bisection of FindSortedString: 1 and the first equal position, or 0 and
-// the insertion position. Slots whose text changed since they were made are made again first, and
-// a slot list of another length than texts is made anew, so the result is always that of the texts
-// as they are now. forInsert first tries the place after the last text (input arriving in order).
+// the insertion position. A slot list of another length than texts is made anew; with verify, each
+// slot whose text changed since it was made is made again when reached. So the result is that of
+// the texts as they are now. forInsert first tries the place after the last text.
 int FindCfgText(const std::string& key, const CStringArray& texts, std::vector<CfgKeySlot>& slots, CfgSortKeys& keys,
-                CfgTextOrder& order, int& pos, bool forInsert);
+                CfgTextOrder& order, int& pos, bool forInsert, bool verify);
 
 }  // namespace vek

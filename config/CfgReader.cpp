@@ -155,7 +155,7 @@ int CCfgReader::FindSection(std::wstring_view name, int& pos)
     if (keys == nullptr)
         return FindSortedString(name, m_KeyStrings, pos);
     MakeSortKey(name, keys->scratch);
-    return FindCfgText(keys->scratch, m_KeyStrings, keys->sections, *keys, g_Order, pos, false);
+    return FindCfgText(keys->scratch, m_KeyStrings, keys->sections, *keys, g_Order, pos, false, keys->verifySections);
 }
 
 int CCfgReader::FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey)
@@ -166,7 +166,7 @@ int CCfgReader::FindKey(int section, std::wstring_view key, int& pos, std::strin
     std::string& k = sortKey != nullptr ? *sortKey : keys->scratch;
     MakeSortKey(key, k);
     return FindCfgText(k, *m_VariablesStringArrays[section], keys->keys[static_cast<std::size_t>(section)], *keys,
-                       g_Order, pos, false);
+                       g_Order, pos, false, keys->verifyKeys);
 }
 
 void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
@@ -218,7 +218,7 @@ int CCfgReader::BuildIndex()
             BuildCfgIndex({m_Data, m_KeySortedIndex, m_KeyIndex, m_KeyStrings, m_VariablesSortedIndexArrays,
                            m_VariablesIndexArrays, m_VariablesStringArrays},
                           *keys, g_Order);
-        keys->ShrinkToFit();
+        keys->Compact();
         if (simpleList)
             JoinLines(m_Data, m_Original);
     } catch (...) {
@@ -288,6 +288,11 @@ int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_
         std::wstring_view k, v;
         if (!SplitEntry(*line, k, v))
             return 0;
+        // Outside the folder list store values are handed out as they are, into out's own room.
+        if (m_HasVarPath == 0) {
+            out.assign(v);
+            return 1;
+        }
         std::wstring value(v);
         ResolveValuePath(value, 1);
         out = std::move(value);
@@ -440,6 +445,8 @@ int CCfgReader::GetSortedKeyArray(CStringArray*& keys)
 {
     if (m_IsInit == 0)
         return 0;
+    if (m_SortKeys)
+        m_SortKeys->verifySections = true;
     keys = &m_KeyStrings;
     return 1;
 }

@@ -14,9 +14,11 @@ constexpr char kPlainTail[] = "\x01\x01\x01\x01";
 constexpr std::size_t kPlainTailSize = 4;
 
 // The weights of each ASCII character whose own key is weights followed by the plain tail;
-// empty for the others (hyphen and apostrophe, control characters), which need the system.
+// none (length 0) for the others (hyphen and apostrophe, control characters), which need the system.
 struct PlainWeights {
-    std::string weights[128];
+    static constexpr std::size_t kMax = 4;
+    char weights[128][kMax] = {};
+    unsigned char length[128] = {};
     PlainWeights()
     {
         for (wchar_t c = 0x20; c < 0x7F; ++c) {
@@ -24,8 +26,10 @@ struct PlainWeights {
             if (key.size() <= kPlainTailSize || key.compare(key.size() - kPlainTailSize, kPlainTailSize, kPlainTail) != 0)
                 continue;
             const std::string w = key.substr(0, key.size() - kPlainTailSize);
-            if (w.find('\x01') == std::string::npos && w.find('\0') == std::string::npos)
-                weights[c] = w;
+            if (w.size() <= kMax && w.find('\x01') == std::string::npos && w.find('\0') == std::string::npos) {
+                w.copy(weights[c], w.size());
+                length[c] = static_cast<unsigned char>(w.size());
+            }
         }
     }
 };
@@ -41,21 +45,25 @@ const PlainWeights& Plain()
 void MakeSortKey(std::wstring_view text, std::string& key)
 {
     const PlainWeights& plain = Plain();
-    key.clear();
+    // Written in place into room for the longest weights; cut to what was written.
+    key.resize(text.size() * PlainWeights::kMax + kPlainTailSize);
+    char* out = key.data();
     for (wchar_t c : text) {
-        if (c >= 128 || plain.weights[c].empty()) {
+        if (c >= 128 || plain.length[c] == 0) {
             key = MakeSystemSortKey(text);
             return;
         }
-        key += plain.weights[c];
+        for (unsigned i = 0; i < plain.length[c]; ++i)
+            *out++ = plain.weights[c][i];
     }
-    key.append(kPlainTail, kPlainTailSize);
+    for (std::size_t i = 0; i < kPlainTailSize; ++i)
+        *out++ = kPlainTail[i];
+    key.resize(static_cast<std::size_t>(out - key.data()));
 }
 
 std::string MakeSortKey(std::wstring_view text)
 {
     std::string key;
-    key.reserve(text.size() * 2 + kPlainTailSize);
     MakeSortKey(text, key);
     return key;
 }

@@ -245,10 +245,10 @@ TEST(CfgIndex, CoreRunsWithAStandInOrder)
     std::string key;
     order.SortKey(L"V", key);
     (*keyLists[1])[2] = L"v";
-    EXPECT_EQ(1, FindCfgText(key, *keyLists[1], keys.keys[1], keys, order, pos, false));
+    EXPECT_EQ(1, FindCfgText(key, *keyLists[1], keys.keys[1], keys, order, pos, false, true));
     EXPECT_EQ(2, pos);
     order.SortKey(L"W", key);
-    EXPECT_EQ(0, FindCfgText(key, *keyLists[1], keys.keys[1], keys, order, pos, false));
+    EXPECT_EQ(0, FindCfgText(key, *keyLists[1], keys.keys[1], keys, order, pos, false, true));
 }
 
 }  // namespace
