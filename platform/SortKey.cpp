@@ -3,6 +3,7 @@
 #include "platform/Win.h"
 
 #include <climits>
+#include <mutex>
 
 namespace vek {
 
@@ -40,6 +41,60 @@ const PlainWeights& Plain()
     return table;
 }
 
+// The system's keys of the texts asked for last, by a hash of the text: lookups ask for the same
+// section names again and again, and the system takes microseconds for each.
+class SystemKeyCache {
+public:
+    bool Find(std::wstring_view text, std::string& key)
+    {
+        if (text.size() > kMaxChars)
+            return false;
+        const std::lock_guard<std::mutex> lock(m_Lock);
+        const Slot& s = m_Slots[Hash(text)];
+        if (!s.used || s.text != text)
+            return false;
+        key.assign(s.key);
+        return true;
+    }
+    void Add(std::wstring_view text, const std::string& key) noexcept
+    {
+        if (text.size() > kMaxChars || key.empty())
+            return;
+        try {
+            const std::lock_guard<std::mutex> lock(m_Lock);
+            Slot& s = m_Slots[Hash(text)];
+            s.text.assign(text);
+            s.key = key;
+            s.used = true;
+        } catch (...) {
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    static constexpr std::size_t kMaxChars = 64;
+    struct Slot {
+        std::wstring text;
+        std::string key;
+        bool used = false;
+    };
+    static std::size_t Hash(std::wstring_view text) noexcept
+    {
+        std::uint32_t h = 2166136261u;
+        for (wchar_t c : text)
+            h = (h ^ static_cast<std::uint32_t>(c)) * 16777619u;
+        return (h ^ (h >> 16)) % kSlots;
+    }
+    std::mutex m_Lock;
+    Slot m_Slots[kSlots];
+};
+
+SystemKeyCache& Cache()
+{
+    static SystemKeyCache cache;
+    return cache;
+}
+
 }  // namespace
 
 void MakeSortKey(std::wstring_view text, std::string& key)
@@ -50,7 +105,10 @@ void MakeSortKey(std::wstring_view text, std::string& key)
     char* out = key.data();
     for (wchar_t c : text) {
         if (c >= 128 || plain.length[c] == 0) {
-            key = MakeSystemSortKey(text);
+            if (!Cache().Find(text, key)) {
+                key = MakeSystemSortKey(text);
+                Cache().Add(text, key);
+            }
             return;
         }
         for (unsigned i = 0; i < plain.length[c]; ++i)
