@@ -83,6 +83,31 @@ std::size_t BareWalk(HKEY key, std::vector<wchar_t>& name, std::vector<BYTE>& da
     return bytes;
 }
 
+// The heap bytes a string list holds at the least: its elements and the characters of those that
+// do not fit a string's own room.
+std::size_t ListBytes(const CStringArray& list)
+{
+    std::size_t bytes = list.Items().capacity() * sizeof(std::wstring);
+    for (const std::wstring& s : list)
+        bytes += s.capacity() > 7 ? (s.capacity() + 1) * sizeof(wchar_t) : 0;
+    return bytes;
+}
+
+// What the exported members of a loaded store hold: the floor of any store that keeps them.
+std::size_t ExportedBytes(CCfgReader& store)
+{
+    std::size_t bytes = ListBytes(store.Get_m_Data()) + ListBytes(store.Get_m_KeyStrings()) +
+                        ListBytes(store.Get_m_TypesIndex()) + (store.Get_m_Original().capacity() + 1) * sizeof(wchar_t);
+    bytes += (store.Get_m_KeyIndex().Items().capacity() + store.Get_m_KeySortedIndex().Items().capacity() +
+              store.Get_m_Types().Items().capacity()) * sizeof(std::uint32_t);
+    for (int i = 0; i < store.Get_m_KeyStrings().GetSize(); ++i) {
+        bytes += ListBytes(*store.Get_m_VariablesStringArrays()[i]) + 3 * sizeof(CDWordArray);
+        bytes += (store.Get_m_VariablesSortedIndexArrays()[i]->Items().capacity() +
+                  store.Get_m_VariablesIndexArrays()[i]->Items().capacity()) * sizeof(std::uint32_t);
+    }
+    return bytes;
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::wstring Lower(std::wstring s)
@@ -125,7 +150,8 @@ int main()
             load.push_back(Ms(Clock::now() - t0));
             loadPeak = bench::HeapPeak() - base;
             if (round == 0)
-                std::printf("held after the load: %.0f KiB\n", (bench::HeapNow() - base) / 1024.0);
+                std::printf("held after the load: %.0f KiB, of which the exported members alone %.0f KiB\n",
+                            (bench::HeapNow() - base) / 1024.0, ExportedBytes(store) / 1024.0);
             lineBytes = 0;
             for (const std::wstring& line : store.Get_m_Data())
                 lineBytes += line.size() * sizeof(wchar_t);
