@@ -38,7 +38,7 @@ public:
     int Load(const wchar_t* path = nullptr);
     // Empties lines and index; keeps the value types, path, encoding and central store. Gives 0.
     int Clear();
-    // Indexes m_Data (rewriting headers and simple lists); gives m_IsInit.
+    // Indexes m_Data anew (rewriting headers and simple lists); gives m_IsInit.
     int BuildIndex();
     // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
     // lines folded. Gives its length; 0 leaves text unchanged.
