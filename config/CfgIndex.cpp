@@ -159,7 +159,9 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
             line = listKey + L"=" + line;
             k = listKey;
         }
-        if (!simpleList && order.EqualsNoCase(k, L"SimpleList") &&
+        // An ordinal match ignoring case needs equal lengths: most keys are ruled out without asking.
+        constexpr std::wstring_view kSimpleList = L"SimpleList";
+        if (!simpleList && k.size() == kSimpleList.size() && order.EqualsNoCase(k, kSimpleList) &&
             (order.EqualsNoCase(value, L"True") || value == L"1")) {
             line = std::wstring(k) + L"=0";
             k = std::wstring_view(line).substr(0, line.size() - 2);
