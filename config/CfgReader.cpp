@@ -139,6 +139,9 @@ CfgSortKeys* CCfgReader::SortKeys() noexcept
     // Sections added or removed through the exported arrays: each list is keyed anew when searched.
     const auto n = static_cast<std::size_t>(m_VariablesStringArrays.GetSize());
     if (m_SortKeys->keys.size() != n) {
+        for (const auto& list : m_SortKeys->keys)
+            for (const CfgKeySlot& slot : list)
+                m_SortKeys->Drop(slot);
         try {
             m_SortKeys->keys.assign(n, std::vector<CfgKeySlot>());
         } catch (...) {
