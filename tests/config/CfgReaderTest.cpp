@@ -392,6 +392,24 @@ TEST(CfgReader, LookupsFollowRenamesThroughTheReferences)
     }
 }
 
+// References taken before the lines were indexed again still reach the lists lookups search.
+TEST(CfgReader, RenamesThroughReferencesHeldAcrossARebuild)
+{
+    CCfgReader store;
+    auto& sections = store.Get_m_KeyStrings();
+    auto& lists = store.Get_m_VariablesStringArrays();
+    LoadLines(store, {L"[S]", L"Empty=2"});
+    ASSERT_EQ(L"2", Value(store, L"S", L"Empty"));
+    (*lists[0])[0] = L"Ember";
+    sections[0] = L"T";
+    EXPECT_EQ(L"2", Value(store, L"T", L"ember"));
+    int result = -1;
+    Value(store, L"T", L"Empty", &result);
+    EXPECT_EQ(0, result);
+    Value(store, L"S", L"Ember", &result);
+    EXPECT_EQ(0, result);
+}
+
 // The answer a lookup must give: the bisection of the sorted-array search over the lists as a
 // caller left them (sorted or not), then the line the position array names.
 int LookupByTheLists(CCfgReader& s, const std::wstring& section, const std::wstring& key, std::wstring& out)
