@@ -165,6 +165,21 @@ TEST(CfgValues, ShiftLineIndicesMovesEveryPositionFromTheFirst)
     EXPECT_EQ((std::vector<std::uint32_t>{6}), store.Get_m_VariablesSortedIndexArrays()[1]->Items());
 }
 
+// New keys wait to be settled; a caller who cuts the lines through a reference taken earlier
+// must not make settling write outside them.
+TEST(CfgValues, WaitingKeysSettleInsideLinesCutThroughAHeldReference)
+{
+    CCfgReader store;
+    LoadLines(store, {L"[A]", L"a=1", L"[B]", L"b=2"});
+    CStringArray& lines = store.Get_m_Data();
+    ASSERT_EQ(1, store.SetValue(L"B", L"new", L"x"));  // waits before the line "b=2"
+    ASSERT_EQ(1, store.SetValue(L"A", L"first", L"y"));
+    lines.RemoveAt(1, 3);  // "a=1", "[B]" and "b=2" go behind the store's back
+    const CStringArray& settled = store.Get_m_Data();
+    EXPECT_EQ((std::vector<std::wstring>{L"[A]", L"first=y", L"new=x"}), settled.Items());
+    store.Get_m_HasChanged() = 0;
+}
+
 // A plain model of what SetValue does to the lines: an existing key's value replaced in place,
 // a new key right under its section's header, a new section appended after an empty line.
 class LinesModel {
