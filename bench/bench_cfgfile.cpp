@@ -1,6 +1,8 @@
 // A configuration file of 100,000 lines in 2,000 sections (UTF-16 LE with mark): loading and
 // indexing it against reading and decoding its bytes alone; lookups against
-// GetPrivateProfileStringW and a std::map of lower-cased keys; the growth of SetValue.
+// GetPrivateProfileStringW and a std::map of lower-cased keys; 10,000 new keys; and files of one
+// section in the worst orders for an index (one key repeated, keys descending).
+#include "bench/BenchTable.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/TextFile.h"
@@ -36,6 +38,26 @@ std::wstring Name(std::mt19937& rng, const wchar_t* prefix)
     for (int i = 0; i < 10; ++i)
         s += letters[rng() % (sizeof letters / sizeof letters[0] - 1)];
     return s;
+}
+
+void WriteUtf16(const std::wstring& path, const std::wstring& text)
+{
+    CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    WriteTextFile(f.Get(), text.c_str(), static_cast<DWORD>(text.size()), &written, TextFileType::Utf16LE);
+}
+
+// The median time of loading (and indexing) path.
+double LoadMs(const std::wstring& path, int rounds, std::size_t& checksum)
+{
+    std::vector<double> ms;
+    for (int round = 0; round < rounds; ++round) {
+        const auto t0 = Clock::now();
+        CCfgReader store(path.c_str(), 0);
+        checksum += static_cast<std::size_t>(store.Get_m_Data().GetSize());
+        ms.push_back(Ms(Clock::now() - t0));
+    }
+    return bench::Median(ms);
 }
 
 }  // namespace
@@ -111,9 +133,6 @@ int main()
         }
         mapParse.push_back(Ms(Clock::now() - t0));
     }
-    std::sort(read.begin(), read.end());
-    std::sort(load.begin(), load.end());
-    std::sort(mapParse.begin(), mapParse.end());
 
     CCfgReader store(path.c_str(), 0);
     std::map<std::wstring, std::wstring> map;
@@ -149,18 +168,44 @@ int main()
     }
     const double profileUs = Ms(Clock::now() - t0) * 1000.0 / kProfileCalls;
 
-    // New keys into existing sections: each moves the lines after it.
-    std::vector<double> setMs;
-    t0 = Clock::now();
-    for (int i = 1; i <= 10000; ++i) {
-        const auto& [s, k] = keys[rng() % keys.size()];
-        store.SetValue(s.c_str(), (L"new" + std::to_wstring(i)).c_str(), L"v");
-        if (i == 1000 || i == 2000 || i == 5000 || i == 10000)
-            setMs.push_back(Ms(Clock::now() - t0));
+    // New keys into existing sections, up to a read of the lines that settles them all.
+    std::vector<double> setMs, bulkMs;
+    for (int round = 0; round < 3; ++round) {
+        CCfgReader fresh(path.c_str(), 0);
+        t0 = Clock::now();
+        for (int i = 1; i <= 10000; ++i) {
+            const auto& [s, k] = keys[rng() % keys.size()];
+            fresh.SetValue(s.c_str(), (L"new" + std::to_wstring(i)).c_str(), L"v");
+            if (round == 0 && (i == 1000 || i == 2000 || i == 5000 || i == 10000))
+                setMs.push_back(Ms(Clock::now() - t0));
+        }
+        checksum += static_cast<std::size_t>(fresh.Get_m_Data().GetSize());
+        bulkMs.push_back(Ms(Clock::now() - t0));
+        fresh.Get_m_HasChanged() = 0;  // the benchmark file is not to be rewritten
     }
-    store.Get_m_HasChanged() = 0;  // the benchmark file is not to be rewritten
 
-    const double readMs = read[kRounds / 2], loadMs = load[kRounds / 2], mapMs = mapParse[kRounds / 2];
+    // One section of 100,000 lines: one key repeated, and distinct keys in descending order.
+    const std::wstring worstPath = std::wstring(tempDir) + L"vek_bench_worst.ini";
+    double worstMs = 0;
+    const wchar_t* worstShape = L"";
+    for (int shape = 0; shape < 2; ++shape) {
+        std::wstring worst = L"[Section]\r\n";
+        for (int i = 0; i < 100000; ++i) {
+            wchar_t line[64];
+            swprintf(line, 64, shape == 0 ? L"a=%d\r\n" : L"key%06d=%d\r\n", shape == 0 ? i : 100000 - i, i);
+            worst += line;
+        }
+        WriteUtf16(worstPath, worst);
+        const double ms = LoadMs(worstPath, kRounds, checksum);
+        std::printf("one section, %s: %.1f ms\n", shape == 0 ? "one key repeated" : "keys descending", ms);
+        if (ms > worstMs) {
+            worstMs = ms;
+            worstShape = shape == 0 ? L"repeated" : L"descending";
+        }
+    }
+    ::DeleteFileW(worstPath.c_str());
+
+    const double readMs = bench::Median(read), loadMs = bench::Median(load), mapMs = bench::Median(mapParse);
     std::printf("(checksum %zu)\n", checksum);
     std::printf("load and index: %.1f ms   read and decode: %.1f ms   ratio %.1fx   (std::map parse %.1f ms, %.1fx)\n",
                 loadMs, readMs, loadMs / readMs, mapMs, loadMs / mapMs);
@@ -168,6 +213,20 @@ int main()
                 getValueUs, mapUs, getValueUs / mapUs, profileUs, profileUs / getValueUs);
     std::printf("SetValue of new keys: 1000 in %.0f ms, 2000 in %.0f ms, 5000 in %.0f ms, 10000 in %.0f ms\n", setMs[0],
                 setMs[1], setMs[2], setMs[3]);
+    const double bulk = bench::Median(bulkMs);
+    bench::ReportRow("file-load", "load and index of the 100,000-line UTF-16 file", bench::Figure(loadMs, "ms"),
+                     bench::Figure(readMs, "ms") + " (read and decode)", loadMs / readMs, 5);
+    bench::ReportRow("file-worst-order",
+                     worstShape == std::wstring(L"repeated") ? "100,000 lines of one section, one key repeated"
+                                                             : "100,000 lines of one section, keys descending",
+                     bench::Figure(worstMs, "ms"), bench::Figure(loadMs, "ms") + " (the ordinary file)",
+                     worstMs / loadMs, 2);
+    bench::ReportRow("lookup-map", "GetValue in the 100,000-line file", bench::Figure(getValueUs, "us"),
+                     bench::Figure(mapUs, "us") + " (std::map)", getValueUs / mapUs, 10);
+    bench::ReportRow("lookup-profile-api", "GetValue in the 100,000-line file", bench::Figure(getValueUs, "us"),
+                     bench::Figure(profileUs, "us") + " (GetPrivateProfileStringW)", getValueUs / profileUs, 0.01);
+    bench::ReportRow("bulk-insert", "10,000 SetValue of new keys into the 100,000-line file", bench::Figure(bulk, "ms"),
+                     bench::Figure(loadMs, "ms") + " (the file's load)", bulk / loadMs, 1);
     ::DeleteFileW(path.c_str());
     return 0;
 }

@@ -1,5 +1,6 @@
 // Loading a registry tree into CCfgReader against a bare enumeration of the same tree, and
 // GetValue against a std::map of lower-cased keys. Ratios measured in one run.
+#include "bench/BenchTable.h"
 #include "bench/HeapCounter.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
@@ -82,6 +83,31 @@ std::size_t BareWalk(HKEY key, std::vector<wchar_t>& name, std::vector<BYTE>& da
     return bytes;
 }
 
+// The heap bytes a string list holds at the least: its elements and the characters of those that
+// do not fit a string's own room.
+std::size_t ListBytes(const CStringArray& list)
+{
+    std::size_t bytes = list.Items().capacity() * sizeof(std::wstring);
+    for (const std::wstring& s : list)
+        bytes += s.capacity() > 7 ? (s.capacity() + 1) * sizeof(wchar_t) : 0;
+    return bytes;
+}
+
+// What the exported members of a loaded store hold: the floor of any store that keeps them.
+std::size_t ExportedBytes(CCfgReader& store)
+{
+    std::size_t bytes = ListBytes(store.Get_m_Data()) + ListBytes(store.Get_m_KeyStrings()) +
+                        ListBytes(store.Get_m_TypesIndex()) + (store.Get_m_Original().capacity() + 1) * sizeof(wchar_t);
+    bytes += (store.Get_m_KeyIndex().Items().capacity() + store.Get_m_KeySortedIndex().Items().capacity() +
+              store.Get_m_Types().Items().capacity()) * sizeof(std::uint32_t);
+    for (int i = 0; i < store.Get_m_KeyStrings().GetSize(); ++i) {
+        bytes += ListBytes(*store.Get_m_VariablesStringArrays()[i]) + 3 * sizeof(CDWordArray);
+        bytes += (store.Get_m_VariablesSortedIndexArrays()[i]->Items().capacity() +
+                  store.Get_m_VariablesIndexArrays()[i]->Items().capacity()) * sizeof(std::uint32_t);
+    }
+    return bytes;
+}
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::wstring Lower(std::wstring s)
@@ -99,8 +125,8 @@ int main()
     const std::wstring path = std::wstring(L"HKEY_CURRENT_USER\\") + kBenchKey;
     constexpr int kRounds = 7;
 
-    std::vector<double> bare, load;
-    std::size_t barePeak = 0, loadPeak = 0, checksum = 0;
+    std::vector<double> bare, load, heapRatio;
+    std::size_t barePeak = 0, loadPeak = 0, lineBytes = 0, checksum = 0;
     for (int round = 0; round < kRounds; ++round) {
         bench::ResetHeapPeak();
         std::size_t base = bench::HeapNow();
@@ -123,11 +149,16 @@ int main()
             checksum += static_cast<std::size_t>(store.Get_m_Data().GetSize());
             load.push_back(Ms(Clock::now() - t0));
             loadPeak = bench::HeapPeak() - base;
+            if (round == 0)
+                std::printf("held after the load: %.0f KiB, of which the exported members alone %.0f KiB\n",
+                            (bench::HeapNow() - base) / 1024.0, ExportedBytes(store) / 1024.0);
+            lineBytes = 0;
+            for (const std::wstring& line : store.Get_m_Data())
+                lineBytes += line.size() * sizeof(wchar_t);
+            heapRatio.push_back(static_cast<double>(loadPeak) / static_cast<double>(lineBytes));
         }
     }
-    std::sort(bare.begin(), bare.end());
-    std::sort(load.begin(), load.end());
-    const double bareMs = bare[kRounds / 2], loadMs = load[kRounds / 2];
+    const double bareMs = bench::Median(bare), loadMs = bench::Median(load);
 
     // Lookups: every entry of the store, in random order, against a map of lower-cased keys.
     CCfgReader store(path.c_str(), 0);
@@ -170,6 +201,12 @@ int main()
     std::printf("peak heap: CCfgReader %.0f KiB   bare walk %.0f KiB   ratio %.1fx\n", loadPeak / 1024.0,
                 barePeak / 1024.0, static_cast<double>(loadPeak) / static_cast<double>(barePeak));
     std::printf("lookup: GetValue %.3f us   std::map %.3f us   ratio %.1fx\n", getValueUs, mapUs, getValueUs / mapUs);
+    std::printf("peak heap %.0f KiB for %.0f KiB of lines (UTF-16)\n", loadPeak / 1024.0, lineBytes / 1024.0);
+    bench::ReportRow("registry-load", "load 1,000 keys x 10 values", bench::Figure(loadMs, "ms"),
+                     bench::Figure(bareMs, "ms") + " (bare walk)", loadMs / bareMs, 1.5);
+    const double heap = bench::Median(heapRatio);
+    bench::ReportRow("registry-heap", "peak heap of that load", bench::Figure(loadPeak / 1048576.0, "MiB"),
+                     bench::Figure(lineBytes / 1048576.0, "MiB") + " (UTF-16 bytes of the lines)", heap, 3);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchKey);
     return 0;
 }

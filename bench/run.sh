@@ -3,6 +3,10 @@
 # the goal rows that the benchmarks reported as one Markdown table.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
+# SimpleIni, for the side-by-side rows (header-only; used by bench_simpleini alone).
+if [ ! -f /usr/include/SimpleIni.h ]; then
+  apt-get install -y libsimpleini-dev >/dev/null || echo "libsimpleini-dev not installed: no SimpleIni rows" >&2
+fi
 source "$here/scripts/build.sh"
 source "$here/scripts/wine-prefix.sh"
 wine_prefix "$build" bench-win64 win64

@@ -64,6 +64,7 @@ std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
 int CCfgReader::WriteToDrawing()
 {
     try {
+        Settle();
         WriteToDrawingFn write = DrawingExport();
         if (write == nullptr || m_File.empty())
             return 0;

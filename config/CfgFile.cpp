@@ -112,6 +112,7 @@ int CCfgReader::ParseText(const wchar_t* text)
 int CCfgReader::Save()
 {
     try {
+        Settle();
         if (m_IsInit == 0)
             return 0;
         std::wstring text;

@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "platform/SortKey.h"
 #include "product/PathVariables.h"
@@ -15,15 +16,16 @@ namespace vek {
 
 VEK_IMPLEMENT_RUNTIME_CLASS(CCfgReader, CObject)
 
-struct CfgSortKeys {
-    std::vector<std::string> sections;
-    std::vector<std::vector<std::string>> keys;
-    std::string scratch;  // the key of a text being looked up
-};
-
 namespace {
 
-bool IsCommentStart(wchar_t c) noexcept { return c == L';' || c == L'/' || c == L':'; }
+// The store's order: sort keys of the system default locale, case ignored.
+class SystemTextOrder final : public CfgTextOrder {
+public:
+    void SortKey(std::wstring_view text, std::string& key) override { MakeSortKey(text, key); }
+    bool EqualsNoCase(std::wstring_view a, std::wstring_view b) override { return EqualsOrdinalNoCase(a, b); }
+};
+
+SystemTextOrder g_Order;
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
 
@@ -95,10 +97,10 @@ int CCfgReader::Clear()
     m_VariablesSortedIndexArrays.RemoveAll();
     m_VariablesIndexArrays.RemoveAll();
     m_VariablesStringArrays.RemoveAll();
-    if (m_SortKeys) {
-        m_SortKeys->sections.clear();
-        m_SortKeys->keys.clear();
-    }
+    if (m_SortKeys)
+        m_SortKeys->Clear();
+    std::vector<PendingLine>().swap(m_Pending);
+    std::vector<std::uint32_t>().swap(m_SettleOrder);
     m_IsInit = 0;
     m_ReadOnly = 0;
     m_Timeout = kDefaultTimeout;
@@ -110,125 +112,116 @@ int CCfgReader::Clear()
 
 void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sortedPos)
 {
+    // The search that gave sortedPos left the keys parallel to the lists.
+    CfgSortKeys* keys = SortKeys();
+    if (keys != nullptr) {
+        keys->sections.reserve(keys->sections.size() + 1);
+        keys->keys.reserve(keys->keys.size() + 1);
+        MakeSortKey(name, keys->scratch);
+    }
     m_KeyStrings.InsertAt(sortedPos, std::wstring(name));
     m_KeySortedIndex.InsertAt(sortedPos, line);
     m_KeyIndex.Add(line);
     m_VariablesSortedIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
     m_VariablesStringArrays.InsertAt(sortedPos, std::make_unique<CStringArray>());
-    if (m_SortKeys && m_SortKeys->sections.size() + 1 == static_cast<std::size_t>(m_KeyStrings.GetSize()) &&
-        m_SortKeys->keys.size() == m_SortKeys->sections.size()) {
-        m_SortKeys->sections.insert(m_SortKeys->sections.begin() + sortedPos, MakeSortKey(name));
-        m_SortKeys->keys.insert(m_SortKeys->keys.begin() + sortedPos, std::vector<std::string>());
+    if (keys != nullptr) {
+        const auto at = static_cast<std::size_t>(sortedPos);
+        keys->sections.insert(keys->sections.begin() + at, keys->Append(keys->scratch, CfgTextPrint(name)));
+        keys->keys.insert(keys->keys.begin() + at, std::vector<CfgKeySlot>());
     }
 }
 
-bool CCfgReader::SortKeysInSync(int section) const noexcept
+CfgSortKeys* CCfgReader::SortKeys() noexcept
 {
-    if (!m_SortKeys || m_SortKeys->sections.size() != static_cast<std::size_t>(m_KeyStrings.GetSize()) ||
-        m_SortKeys->keys.size() != m_SortKeys->sections.size())
-        return false;
-    return section < 0 || m_SortKeys->keys[static_cast<std::size_t>(section)].size() ==
-                              static_cast<std::size_t>(m_VariablesStringArrays[section]->GetSize());
+    if (!m_SortKeys)
+        return nullptr;
+    // Sections added or removed through the exported arrays: each list is keyed anew when searched.
+    const auto n = static_cast<std::size_t>(m_VariablesStringArrays.GetSize());
+    if (m_SortKeys->keys.size() != n) {
+        for (const auto& list : m_SortKeys->keys)
+            for (const CfgKeySlot& slot : list)
+                m_SortKeys->Drop(slot);
+        try {
+            m_SortKeys->keys.assign(n, std::vector<CfgKeySlot>());
+        } catch (...) {
+            m_SortKeys->Clear();
+            return nullptr;
+        }
+    }
+    return m_SortKeys.get();
 }
 
 int CCfgReader::FindSection(std::wstring_view name, int& pos)
 {
-    if (!SortKeysInSync(-1))
-        return FindSortedStringForInsert(name, m_KeyStrings, pos);
-    MakeSortKey(name, m_SortKeys->scratch);
-    return FindSortedKey(m_SortKeys->scratch, m_SortKeys->sections, pos);
+    CfgSortKeys* keys = SortKeys();
+    if (keys == nullptr)
+        return FindSortedString(name, m_KeyStrings, pos);
+    MakeSortKey(name, keys->scratch);
+    return FindCfgText(keys->scratch, m_KeyStrings, keys->sections, *keys, g_Order, pos, false, keys->verifySections);
 }
 
 int CCfgReader::FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey)
 {
-    if (!SortKeysInSync(section))
-        return FindSortedStringForInsert(key, *m_VariablesStringArrays[section], pos);
-    std::string& k = sortKey != nullptr ? *sortKey : m_SortKeys->scratch;
+    CfgSortKeys* keys = SortKeys();
+    if (keys == nullptr || section < 0 || section >= m_VariablesStringArrays.GetSize())
+        return FindSortedString(key, *m_VariablesStringArrays[section], pos);
+    std::string& k = sortKey != nullptr ? *sortKey : keys->scratch;
     MakeSortKey(key, k);
-    return FindSortedKey(k, m_SortKeys->keys[static_cast<std::size_t>(section)], pos);
+    return FindCfgText(k, *m_VariablesStringArrays[section], keys->keys[static_cast<std::size_t>(section)], *keys,
+                       g_Order, pos, false, keys->verifyKeys);
 }
 
 void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
                            std::string sortKey)
 {
-    const bool cached = SortKeysInSync(section);
+    // The search that gave pos left this section's keys parallel to its list.
+    CfgSortKeys* keys = SortKeys();
+    std::vector<CfgKeySlot>* slots = nullptr;
+    if (keys != nullptr) {
+        slots = &keys->keys[static_cast<std::size_t>(section)];
+        if (slots->size() != static_cast<std::size_t>(m_VariablesStringArrays[section]->GetSize()))
+            slots = nullptr;
+        else
+            slots->reserve(slots->size() + 1);
+    }
     m_VariablesStringArrays[section]->InsertAt(pos, std::wstring(key));
     m_VariablesSortedIndexArrays[section]->InsertAt(pos, line);
     if (front)
         m_VariablesIndexArrays[section]->InsertAt(0, line);
     else
         m_VariablesIndexArrays[section]->Add(line);
-    if (cached) {
-        auto& keys = m_SortKeys->keys[static_cast<std::size_t>(section)];
+    if (slots != nullptr) {
         if (sortKey.empty())
-            sortKey = MakeSortKey(key);
-        keys.insert(keys.begin() + pos, std::move(sortKey));
+            MakeSortKey(key, sortKey);
+        slots->insert(slots->begin() + pos, keys->Append(sortKey, CfgTextPrint(key)));
     }
 }
 
 int CCfgReader::BuildIndex()
 {
     try {
+        Settle();
         JoinLines(m_Data, m_Original);
-
-        // The current section's sorted position; sections are only added at headers, so it
-        // holds until the next one.
-        int current = -1;
-        bool simpleList = false;
-        int counter = 0;
-
-        const int count = m_Data.GetSize();
-        for (int p = 0; p < count; ++p) {
-            ++counter;
-            std::wstring& line = m_Data[p];
-            if (line.empty())
-                continue;
-
-            if (line[0] == L'[') {
-                const std::size_t close = line.find(L']');
-                const std::wstring_view inner = std::wstring_view(line).substr(
-                    1, close == std::wstring::npos ? std::wstring::npos : close - 1);
-                const std::wstring name(TrimLine(inner));
-                if (close == std::wstring::npos)
-                    line = L"[" + name + L"]";
-                else if (name.size() < inner.size())
-                    line = L"[" + name + line.substr(close);
-                int pos = 0;
-                if (!FindSection(name, pos))
-                    AddSection(name, static_cast<std::uint32_t>(p), pos);
-                // A repeated header continues the section of that name.
-                current = pos;
-                counter = 0;
-                continue;
-            }
-            if (IsCommentStart(line[0]))
-                continue;
-
-            std::wstring_view key, value;
-            std::wstring listKey;
-            if (!SplitEntry(line, key, value)) {
-                if (!simpleList)
-                    continue;
-                listKey = MakeListKey(counter);
-                line = listKey + L"=" + line;
-                key = listKey;
-            }
-            if (!simpleList && EqualsOrdinalNoCase(key, L"SimpleList") &&
-                (EqualsOrdinalNoCase(value, L"True") || value == L"1")) {
-                line = std::wstring(key) + L"=0";
-                key = std::wstring_view(line).substr(0, line.size() - 2);
-                simpleList = true;
-                counter = 0;
-            }
-            if (current >= 0 && !key.empty()) {
-                int pos = 0;
-                std::string sortKey;
-                if (FindKey(current, key, pos, &sortKey))
-                    ++pos;
-                InsertKey(current, pos, key, static_cast<std::uint32_t>(p), false, std::move(sortKey));
-            }
+        std::unique_ptr<CfgSortKeys> scratchKeys;
+        CfgSortKeys* keys = m_SortKeys.get();
+        if (keys == nullptr) {
+            scratchKeys = std::make_unique<CfgSortKeys>();
+            keys = scratchKeys.get();
         }
+        keys->Clear();
+        // The index is made from the lines alone, also when one was built before.
+        m_KeyStrings.RemoveAll();
+        m_KeySortedIndex.RemoveAll();
+        m_KeyIndex.RemoveAll();
+        m_VariablesSortedIndexArrays.RemoveAll();
+        m_VariablesIndexArrays.RemoveAll();
+        m_VariablesStringArrays.RemoveAll();
+        const bool simpleList =
+            BuildCfgIndex({m_Data, m_KeySortedIndex, m_KeyIndex, m_KeyStrings, m_VariablesSortedIndexArrays,
+                           m_VariablesIndexArrays, m_VariablesStringArrays},
+                          *keys, g_Order);
+        keys->Compact();
         if (simpleList)
             JoinLines(m_Data, m_Original);
     } catch (...) {
@@ -292,12 +285,17 @@ int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_
             out = def;
             return 1;
         }
-        const std::uint32_t p = (*m_VariablesSortedIndexArrays[i])[j];
-        if (p >= static_cast<std::uint32_t>(m_Data.GetSize()))
+        const std::wstring* line = LineAt((*m_VariablesSortedIndexArrays[i])[j]);
+        if (line == nullptr)
             return 0;
         std::wstring_view k, v;
-        if (!SplitEntry(m_Data[static_cast<int>(p)], k, v))
+        if (!SplitEntry(*line, k, v))
             return 0;
+        // Outside the folder list store values are handed out as they are, into out's own room.
+        if (m_HasVarPath == 0) {
+            out.assign(v);
+            return 1;
+        }
         std::wstring value(v);
         ResolveValuePath(value, 1);
         out = std::move(value);
@@ -318,10 +316,11 @@ int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar
         }
         int result = 0;
         for (std::uint32_t p : *m_VariablesIndexArrays[i]) {
-            if (p >= static_cast<std::uint32_t>(m_Data.GetSize()))
+            const std::wstring* line = LineAt(p);
+            if (line == nullptr)
                 continue;
             std::wstring_view k, v;
-            if (!SplitEntry(m_Data[static_cast<int>(p)], k, v))
+            if (!SplitEntry(*line, k, v))
                 continue;
             std::wstring value(v);
             ResolveValuePath(value, 1);
@@ -355,6 +354,7 @@ int CCfgReader::RebuildKeyIndex(int n, std::wstring& out)
 int CCfgReader::GetSectionName(std::wstring& out, int n)
 {
     try {
+        Settle();
         if (n < 0)
             return 0;
         const int own = m_KeyStrings.GetSize();
@@ -448,6 +448,8 @@ int CCfgReader::GetSortedKeyArray(CStringArray*& keys)
 {
     if (m_IsInit == 0)
         return 0;
+    if (m_SortKeys)
+        m_SortKeys->verifySections = true;
     keys = &m_KeyStrings;
     return 1;
 }

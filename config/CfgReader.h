@@ -16,7 +16,7 @@
 namespace vek {
 
 struct RegReadBuffers;
-struct CfgSortKeys;
+class CfgSortKeys;
 
 class VEK_API CCfgReader : public CObject {
     VEK_DECLARE_RUNTIME_CLASS()
@@ -38,7 +38,7 @@ public:
     int Load(const wchar_t* path = nullptr);
     // Empties lines and index; keeps the value types, path, encoding and central store. Gives 0.
     int Clear();
-    // Indexes m_Data (rewriting headers and simple lists); gives m_IsInit.
+    // Indexes m_Data anew (rewriting headers and simple lists); gives m_IsInit.
     int BuildIndex();
     // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
     // lines folded. Gives its length; 0 leaves text unchanged.
@@ -131,11 +131,28 @@ public:
     int SetTimeout(int value) noexcept;
 
 private:
+    // Marks a stored position that names a line inserted since the last Settle (its number there).
+    static constexpr std::uint32_t kPendingLine = 0x80000000u;
+    struct PendingLine {
+        std::uint32_t anchor;  // the settled line it goes before
+        std::wstring text;
+    };
+
+    // Puts the lines inserted since the last call into m_Data and every stored position in one
+    // pass. Room for it was reserved when they were inserted, so it cannot fail.
+    void Settle() noexcept;
+    // The line at a stored position, settled or not; null for a position outside the lines.
+    std::wstring* LineAt(std::uint32_t p) noexcept;
+    // AddEntry without settling: position receives a stored position (possibly kPendingLine | n).
+    int AddLine(std::wstring_view section, std::wstring_view key, std::uint32_t& position);
+    // Reserves what Settle needs for extraPending more inserted lines and extraLines appended ones.
+    void ReserveSettle(std::size_t extraPending, std::size_t extraLines);
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
     int RebuildKeyIndex(int n, std::wstring& out);
-    // True when the sort keys describe the section list and, for section >= 0, that section's keys.
-    bool SortKeysInSync(int section) const noexcept;
+    // The sort keys with one key list per section; null when they could not be had (lookups then
+    // compare texts directly).
+    CfgSortKeys* SortKeys() noexcept;
     int FindSection(std::wstring_view name, int& pos);
     // sortKey receives the key's sort key when the section's sort keys are in use.
     int FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey = nullptr);
@@ -167,9 +184,13 @@ private:
     int m_HasVarPath;
 
     // Sort keys of the section names and of each section's keys, parallel to m_KeyStrings and
-    // m_VariablesStringArrays; lookups fall back to direct comparison when those were changed
-    // from outside.
+    // m_VariablesStringArrays; a key whose text a caller changed through the exported arrays is
+    // made again when a search reaches it.
     std::unique_ptr<CfgSortKeys> m_SortKeys;
+    // New keys of existing sections wait here, so that a run of inserts does not move every later
+    // line each time; every operation that hands out or reads the arrays settles them first.
+    std::vector<PendingLine> m_Pending;
+    std::vector<std::uint32_t> m_SettleOrder;
 };
 
 }  // namespace vek

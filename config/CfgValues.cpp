@@ -3,6 +3,8 @@
 
 #include "config/CfgLines.h"
 
+#include <algorithm>
+
 namespace vek {
 
 namespace {
@@ -54,6 +56,7 @@ int CCfgReader::SetIntValue(const wchar_t* section, const wchar_t* key, int valu
 // Updates "key=..." of a comment key in place: 1 when the section holds such a line, -1 when not.
 int CCfgReader::SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value)
 {
+    Settle();
     const std::wstring header = L"[" + std::wstring(section) + L"]";
     const int lines = m_Data.GetSize();
     int p = 0;
@@ -91,10 +94,13 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         std::wstring current;
         if (GetValue(current, section, key) == 1 && current == v)
             return 1;
-        const int p = AddEntry(section, key);
-        if (p < 0 || p >= m_Data.GetSize())
+        std::uint32_t p = 0;
+        if (AddLine(section, key, p) < 0)
             return 0;
-        std::wstring& line = m_Data[p];
+        std::wstring* entry = LineAt(p);
+        if (entry == nullptr)
+            return 0;
+        std::wstring& line = *entry;
         const std::size_t eq = line.find(L'=');
         if (eq == std::wstring::npos)
             return 0;
@@ -110,41 +116,165 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
 int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
 {
     try {
-        const std::wstring_view s = View(section);
-        const std::wstring_view k = View(key);
-        if (s.empty() || k.empty())
+        Settle();
+        std::uint32_t p = 0;
+        if (AddLine(View(section), View(key), p) < 0)
             return -1;
-        int i = 0;
-        if (FindSection(s, i)) {
-            int j = 0;
-            std::string sortKey;
-            if (FindKey(i, k, j, &sortKey))
-                return static_cast<int>((*m_VariablesSortedIndexArrays[i])[j]);
-            m_HasChanged = 1;
-            const std::uint32_t p = m_KeySortedIndex[i] + 1;
-            if (p > static_cast<std::uint32_t>(m_Data.GetSize()))
-                return -1;
-            ShiftLineIndices(p, 1);
-            m_Data.InsertAt(static_cast<int>(p), std::wstring(k) + L"=");
-            InsertKey(i, j, k, p, true, std::move(sortKey));
-            return static_cast<int>(p);
-        }
-        m_HasChanged = 1;
-        if (!m_Data.IsEmpty() && !m_Data[m_Data.GetSize() - 1].empty())
-            m_Data.Add(std::wstring());
-        const auto n = static_cast<std::uint32_t>(m_Data.GetSize());
-        m_Data.Add(L"[" + std::wstring(s) + L"]");
-        AddSection(s, n, i);
-        m_Data.Add(std::wstring(k) + L"=");
-        InsertKey(i, 0, k, n + 1, false);
-        return static_cast<int>(n + 1);
+        // A line inserted now is the only one waiting: it goes right before its anchor.
+        if ((p & kPendingLine) != 0)
+            p = m_Pending.front().anchor;
+        Settle();
+        return static_cast<int>(p);
     } catch (...) {
         return -1;
     }
 }
 
+int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position)
+{
+    if (s.empty() || k.empty())
+        return -1;
+    int i = 0;
+    if (FindSection(s, i)) {
+        int j = 0;
+        std::string sortKey;
+        if (FindKey(i, k, j, &sortKey)) {
+            position = (*m_VariablesSortedIndexArrays[i])[j];
+            return 0;
+        }
+        // Header positions are always settled ones.
+        const std::uint32_t p = m_KeySortedIndex[i] + 1;
+        if (p > static_cast<std::uint32_t>(m_Data.GetSize()) || m_Pending.size() >= kPendingLine - 1)
+            return -1;
+        ReserveSettle(1, 0);
+        PendingLine line{p, std::wstring(k) + L"="};
+        const std::uint32_t mark = kPendingLine | static_cast<std::uint32_t>(m_Pending.size());
+        m_HasChanged = 1;
+        InsertKey(i, j, k, mark, true, std::move(sortKey));
+        m_Pending.push_back(std::move(line));  // reserved: does not throw
+        position = mark;
+        return 1;
+    }
+    m_HasChanged = 1;
+    if (!m_Pending.empty())
+        ReserveSettle(0, 3);
+    // The last line may be one still waiting (a new first entry of the last section).
+    const bool lastIsEntry = std::any_of(m_Pending.begin(), m_Pending.end(), [&](const PendingLine& l) {
+        return l.anchor == static_cast<std::uint32_t>(m_Data.GetSize());
+    });
+    if (!m_Data.IsEmpty() && (lastIsEntry || !m_Data[m_Data.GetSize() - 1].empty()))
+        m_Data.Add(std::wstring());
+    const auto n = static_cast<std::uint32_t>(m_Data.GetSize());
+    m_Data.Add(L"[" + std::wstring(s) + L"]");
+    AddSection(s, n, i);
+    m_Data.Add(std::wstring(k) + L"=");
+    InsertKey(i, 0, k, n + 1, false);
+    position = n + 1;
+    return 1;
+}
+
+void CCfgReader::ReserveSettle(std::size_t extraPending, std::size_t extraLines)
+{
+    const auto grow = [](auto& v, std::size_t need) {
+        if (v.capacity() < need)
+            v.reserve(std::max(need, v.capacity() + v.capacity() / 2 + 16));
+    };
+    const std::size_t pending = m_Pending.size() + extraPending;
+    grow(m_Pending, pending);
+    grow(m_SettleOrder, 2 * pending);
+    grow(m_Data.Items(), m_Data.Items().size() + extraLines + pending);
+}
+
+std::wstring* CCfgReader::LineAt(std::uint32_t p) noexcept
+{
+    if ((p & kPendingLine) != 0) {
+        const std::uint32_t n = p & ~kPendingLine;
+        return n < m_Pending.size() ? &m_Pending[n].text : nullptr;
+    }
+    return p < static_cast<std::uint32_t>(m_Data.GetSize()) ? &m_Data[static_cast<int>(p)] : nullptr;
+}
+
+void CCfgReader::Settle() noexcept
+{
+    if (m_Pending.empty())
+        return;
+    std::vector<std::wstring>& lines = m_Data.Items();
+    const std::size_t n = lines.size(), k = m_Pending.size();
+    // Room was reserved with each insert; lines added past that (through a held reference) may
+    // still need it, and without it the lines keep waiting rather than fail here.
+    if (lines.capacity() < n + k || m_SettleOrder.capacity() < 2 * k) {
+        try {
+            lines.reserve(n + k);
+            m_SettleOrder.reserve(2 * k);
+        } catch (...) {
+            return;
+        }
+    }
+    // Lines removed through a held reference: what waits for them goes to the end.
+    for (PendingLine& l : m_Pending)
+        l.anchor = std::min(l.anchor, static_cast<std::uint32_t>(n));
+    // order: the waiting lines in their final order (by anchor; a later insert before an earlier
+    // one at the same anchor); rank: each one's place in that order.
+    std::vector<std::uint32_t>& order = m_SettleOrder;
+    order.resize(2 * k);
+    for (std::size_t t = 0; t < k; ++t)
+        order[t] = static_cast<std::uint32_t>(t);
+    std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(k), [&](std::uint32_t a, std::uint32_t b) {
+        return m_Pending[a].anchor != m_Pending[b].anchor ? m_Pending[a].anchor < m_Pending[b].anchor : a > b;
+    });
+    for (std::size_t r = 0; r < k; ++r)
+        order[k + order[r]] = static_cast<std::uint32_t>(r);
+
+    // Lines from the back: each moves up by the number of waiting lines placed before it.
+    lines.resize(n + k);
+    std::size_t r = k;
+    for (std::size_t q = n; q-- > 0;) {
+        while (r > 0 && m_Pending[order[r - 1]].anchor > q) {
+            --r;
+            lines[m_Pending[order[r]].anchor + r] = std::move(m_Pending[order[r]].text);
+        }
+        if (r == 0)
+            break;  // nothing waits before this line: it and all before it stay
+        lines[q + r] = std::move(lines[q]);
+    }
+    while (r > 0) {
+        --r;
+        lines[m_Pending[order[r]].anchor + r] = std::move(m_Pending[order[r]].text);
+    }
+
+    const auto moved = [&](std::uint32_t v) -> std::uint32_t {
+        if ((v & kPendingLine) != 0) {
+            const std::uint32_t t = v & ~kPendingLine;
+            return t < k ? m_Pending[t].anchor + order[k + t] : v;
+        }
+        // The number of waiting lines whose anchor is at or before v.
+        std::size_t lo = 0, hi = k;
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (m_Pending[order[mid]].anchor <= v)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return v + static_cast<std::uint32_t>(lo);
+    };
+    const auto shift = [&](CDWordArray& positions) {
+        for (std::uint32_t& p : positions.Items())
+            p = moved(p);
+    };
+    shift(m_KeySortedIndex);
+    shift(m_KeyIndex);
+    for (auto& a : m_VariablesSortedIndexArrays)
+        shift(*a);
+    for (auto& a : m_VariablesIndexArrays)
+        shift(*a);
+    std::vector<PendingLine>().swap(m_Pending);
+    std::vector<std::uint32_t>().swap(m_SettleOrder);
+}
+
 void CCfgReader::ShiftLineIndices(std::uint32_t first, int amount)
 {
+    Settle();
     const auto delta = static_cast<std::uint32_t>(amount);  // wraps as the positions do
     const auto shift = [&](CDWordArray& positions) {
         std::uint32_t* p = positions.Items().data();

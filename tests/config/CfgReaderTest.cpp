@@ -1,9 +1,14 @@
 #include "config/CfgReader.h"
 
+#include "config/CfgLines.h"
+#include "platform/SortedArray.h"
+
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace vek {
 namespace {
@@ -358,6 +363,106 @@ TEST(CfgReader, IndexExtendedByACallerIsStillSearched)
     EXPECT_TRUE(test::IndexIsConsistent(store));
     EXPECT_EQ(L"0", test::Value(store, L"S", L"a"));
     EXPECT_EQ(L"2", test::Value(store, L"S", L"zz"));
+}
+
+// Callers rename sections and keys in place through the member references; lookups answer
+// from the lists as they are now, not from what was cached before.
+TEST(CfgReader, LookupsFollowRenamesThroughTheReferences)
+{
+    CCfgReader store;
+    LoadLines(store, {L"[S]", L"Alpha=1", L"Empty=2", L"Zulu=3", L"[T]", L"x=4"});
+    ASSERT_EQ(L"2", Value(store, L"S", L"Empty"));
+    (*store.Get_m_VariablesStringArrays()[0])[1] = L"Ember";
+    (*store.Get_m_VariablesStringArrays()[0])[2].back() = L'n';  // "Zulu" -> "Zuln", same length
+    store.Get_m_KeyStrings()[1] = L"U";
+    struct Case {
+        const wchar_t *section, *key;
+        int result;
+        const wchar_t* value;
+    };
+    const Case cases[] = {
+        {L"S", L"Ember", 1, L"2"}, {L"S", L"Empty", 0, L"<unset>"}, {L"S", L"Zuln", 1, L"3"},
+        {L"S", L"Zulu", 0, L"<unset>"}, {L"S", L"alpha", 1, L"1"}, {L"U", L"x", 1, L"4"}, {L"T", L"x", 0, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.section << " " << c.key);
+        int result = -1;
+        EXPECT_EQ(c.value, Value(store, c.section, c.key, &result));
+        EXPECT_EQ(c.result, result);
+    }
+}
+
+// References taken before the lines were indexed again still reach the lists lookups search.
+TEST(CfgReader, RenamesThroughReferencesHeldAcrossARebuild)
+{
+    CCfgReader store;
+    auto& sections = store.Get_m_KeyStrings();
+    auto& lists = store.Get_m_VariablesStringArrays();
+    LoadLines(store, {L"[S]", L"Empty=2"});
+    ASSERT_EQ(L"2", Value(store, L"S", L"Empty"));
+    (*lists[0])[0] = L"Ember";
+    sections[0] = L"T";
+    EXPECT_EQ(L"2", Value(store, L"T", L"ember"));
+    int result = -1;
+    Value(store, L"T", L"Empty", &result);
+    EXPECT_EQ(0, result);
+    Value(store, L"S", L"Ember", &result);
+    EXPECT_EQ(0, result);
+}
+
+// The answer a lookup must give: the bisection of the sorted-array search over the lists as a
+// caller left them (sorted or not), then the line the position array names.
+int LookupByTheLists(CCfgReader& s, const std::wstring& section, const std::wstring& key, std::wstring& out)
+{
+    int i = 0, j = 0;
+    if (!FindSortedString(section, s.Get_m_KeyStrings(), i) ||
+        !FindSortedString(key, *s.Get_m_VariablesStringArrays()[i], j))
+        return 0;
+    std::wstring_view k, v;
+    if (!SplitEntry(s.Get_m_Data()[static_cast<int>((*s.Get_m_VariablesSortedIndexArrays()[i])[j])], k, v))
+        return 0;
+    out = v;
+    return 1;
+}
+
+TEST(CfgReader, LookupsAfterRandomChangesThroughTheReferences)
+{
+    std::mt19937 rng(1218);
+    const std::wstring names[] = {L"a", L"B", L"\u00e4", L"ae", L"Ember", L"Empty", L"k1", L"K2", L"z", L"\u00df"};
+    const auto pick = [&] { return names[rng() % std::size(names)]; };
+    CCfgReader store;
+    LoadLines(store, {L"[a]", L"a=1", L"B=2", L"Empty=3", L"k1=4", L"[Ember]", L"z=5", L"ae=6", L"[K2]", L"K2=7"});
+    for (int step = 0; step < 400; ++step) {
+        // One change through a reference: rename a section or a key (the lists may end up unsorted),
+        // or add a key at the end.
+        auto& sections = store.Get_m_KeyStrings();
+        auto& lists = store.Get_m_VariablesStringArrays();
+        const int i = static_cast<int>(rng() % static_cast<unsigned>(sections.GetSize()));
+        switch (rng() % 4) {
+        case 0: sections[i] = pick(); break;
+        case 3: {
+            const std::wstring key = pick();
+            store.Get_m_Data().Add(key + L"=n" + std::to_wstring(step));
+            lists[i]->Add(key);
+            store.Get_m_VariablesSortedIndexArrays()[i]->Add(static_cast<std::uint32_t>(store.Get_m_Data().GetSize() - 1));
+            store.Get_m_VariablesIndexArrays()[i]->Add(static_cast<std::uint32_t>(store.Get_m_Data().GetSize() - 1));
+            break;
+        }
+        default:
+            if (lists[i]->GetSize() > 0)
+                (*lists[i])[static_cast<int>(rng() % static_cast<unsigned>(lists[i]->GetSize()))] = pick();
+        }
+        for (int probe = 0; probe < 8; ++probe) {
+            const std::wstring section = pick(), key = pick();
+            SCOPED_TRACE(testing::Message() << "step " << step << " probe " << probe);
+            std::wstring want, got;
+            const int expected = LookupByTheLists(store, section, key, want);
+            ASSERT_EQ(expected, store.GetValue(got, section.c_str(), key.c_str()));
+            if (expected == 1) {
+                ASSERT_EQ(want, got);
+            }
+        }
+    }
 }
 
 }  // namespace

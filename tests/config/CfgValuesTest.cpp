@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
+#include <random>
+#include <string>
+#include <vector>
+
 namespace vek {
 namespace {
 
@@ -158,6 +163,167 @@ TEST(CfgValues, ShiftLineIndicesMovesEveryPositionFromTheFirst)
     EXPECT_EQ((std::vector<std::uint32_t>{0, 5}), store.Get_m_KeyIndex().Items());
     EXPECT_EQ((std::vector<std::uint32_t>{1}), store.Get_m_VariablesIndexArrays()[0]->Items());
     EXPECT_EQ((std::vector<std::uint32_t>{6}), store.Get_m_VariablesSortedIndexArrays()[1]->Items());
+}
+
+// New keys wait to be settled; a caller who cuts the lines through a reference taken earlier
+// must not make settling write outside them.
+TEST(CfgValues, WaitingKeysSettleInsideLinesCutThroughAHeldReference)
+{
+    CCfgReader store;
+    LoadLines(store, {L"[A]", L"a=1", L"[B]", L"b=2"});
+    CStringArray& lines = store.Get_m_Data();
+    ASSERT_EQ(1, store.SetValue(L"B", L"new", L"x"));  // waits before the line "b=2"
+    ASSERT_EQ(1, store.SetValue(L"A", L"first", L"y"));
+    lines.RemoveAt(1, 3);  // "a=1", "[B]" and "b=2" go behind the store's back
+    const CStringArray& settled = store.Get_m_Data();
+    EXPECT_EQ((std::vector<std::wstring>{L"[A]", L"first=y", L"new=x"}), settled.Items());
+    store.Get_m_HasChanged() = 0;
+}
+
+// A plain model of what SetValue does to the lines: an existing key's value replaced in place,
+// a new key right under its section's header, a new section appended after an empty line.
+class LinesModel {
+public:
+    std::vector<std::wstring> lines;
+
+    void Set(const std::wstring& s, const std::wstring& k, const std::wstring& v)
+    {
+        const std::size_t h = Header(s);
+        if (h == lines.size()) {
+            if (!lines.empty() && !lines.back().empty())
+                lines.emplace_back();
+            lines.push_back(L"[" + s + L"]");
+            lines.push_back(k + L"=" + v);
+            return;
+        }
+        const std::size_t e = Entry(h, k);
+        if (e == 0)
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(h + 1), k + L"=" + v);
+        else
+            lines[e] = lines[e].substr(0, lines[e].find(L'=') + 1) + v;
+    }
+    // 1 and the value of the first entry of k in s, or 0.
+    int Get(const std::wstring& s, const std::wstring& k, std::wstring& v) const
+    {
+        const std::size_t h = Header(s);
+        const std::size_t e = h == lines.size() ? 0 : Entry(h, k);
+        if (e == 0)
+            return 0;
+        v = lines[e].substr(lines[e].find(L'=') + 1);
+        return 1;
+    }
+    // The section's entries in file order, as key=value lines.
+    std::vector<std::wstring> Section(const std::wstring& s) const
+    {
+        std::vector<std::wstring> out;
+        const std::size_t h = Header(s);
+        for (std::size_t i = h + 1; h < lines.size() && i < lines.size() && !IsHeader(lines[i]); ++i)
+            if (!lines[i].empty())
+                out.push_back(lines[i]);
+        return out;
+    }
+
+private:
+    static bool Same(std::wstring_view a, std::wstring_view b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+                   return std::towlower(x) == std::towlower(y);
+               });
+    }
+    static bool IsHeader(const std::wstring& l) { return !l.empty() && l[0] == L'['; }
+    std::size_t Header(const std::wstring& s) const
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (IsHeader(lines[i]) && Same(std::wstring_view(lines[i]).substr(1, lines[i].size() - 2), s))
+                return i;
+        return lines.size();
+    }
+    std::size_t Entry(std::size_t h, const std::wstring& k) const
+    {
+        for (std::size_t i = h + 1; i < lines.size() && !IsHeader(lines[i]); ++i)
+            if (Same(std::wstring_view(lines[i]).substr(0, lines[i].find(L'=')), k))
+                return i;
+        return 0;
+    }
+};
+
+// Inserts, lookups and reads of the exported arrays interleaved at random: whatever waits to
+// be settled is never visible, and every read sees what the plain model holds.
+TEST(CfgValues, InsertsLookupsAndArrayReadsInterleavedMatchAPlainModel)
+{
+    std::mt19937 rng(42);
+    const auto name = [&](const wchar_t* base, int choices) {
+        std::wstring n = base + std::to_wstring(rng() % static_cast<unsigned>(choices));
+        if (rng() % 3 == 0)
+            n[0] = static_cast<wchar_t>(std::towupper(n[0]));
+        return n;
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        LinesModel model;
+        model.lines = {L"; head", L"[s0]", L"k1=a", L"k2=b", L"", L"[s1]", L"k1=c", L"[s2]"};
+        CCfgReader store;
+        store.Clear();
+        store.Get_m_Data().Items() = model.lines;
+        store.Get_m_IsInit() = 1;
+        store.BuildIndex();
+        for (int step = 0; step < 300; ++step) {
+            const std::wstring s = name(L"s", 5), k = name(L"k", 40);
+            switch (rng() % 8) {
+            case 0: {  // a whole read through the accessors
+                ASSERT_EQ(model.lines, store.Get_m_Data().Items()) << "step " << step;
+                ASSERT_TRUE(IndexIsConsistent(store)) << "step " << step;
+                break;
+            }
+            case 1: {  // one section listed in file order
+                CStringArray keys, values;
+                store.GetSection(keys, values, s.c_str(), 0);
+                std::vector<std::wstring> listed;
+                for (int i = 0; i < keys.GetSize(); ++i)
+                    listed.push_back(keys[i] + L"=" + values[i]);
+                ASSERT_EQ(model.Section(s), listed) << "step " << step;
+                break;
+            }
+            case 2: {  // a position handed out by AddEntry names the key's line
+                std::wstring ignored;
+                if (model.Get(s, k, ignored) == 0)
+                    model.Set(s, k, L"");
+                const int p = store.AddEntry(s.c_str(), k.c_str());
+                ASSERT_GE(p, 0);
+                ASSERT_LT(p, store.Get_m_Data().GetSize());
+                std::wstring key = store.Get_m_Data()[p].substr(0, k.size() + 1), want = k + L"=";
+                for (wchar_t& c : key)
+                    c = static_cast<wchar_t>(std::towlower(c));
+                for (wchar_t& c : want)
+                    c = static_cast<wchar_t>(std::towlower(c));
+                ASSERT_EQ(want, key) << "step " << step;
+                break;
+            }
+            case 3: {  // a single element read through a position array
+                const int n = store.Get_m_KeyStrings().GetSize();
+                const int i = static_cast<int>(rng() % static_cast<unsigned>(n));
+                for (std::uint32_t p : *store.Get_m_VariablesIndexArrays()[i])
+                    ASSERT_LT(p, static_cast<std::uint32_t>(store.Get_m_Data().GetSize()));
+                break;
+            }
+            default: {
+                const std::wstring v = L"v" + std::to_wstring(step);
+                ASSERT_EQ(1, store.SetValue(s.c_str(), k.c_str(), v.c_str()));
+                model.Set(s, k, v);
+                std::wstring want, got;
+                const std::wstring probe = name(L"k", 40);
+                const int expected = model.Get(s, probe, want);
+                ASSERT_EQ(expected, store.GetValue(got, s.c_str(), probe.c_str())) << "step " << step;
+                if (expected == 1) {
+                    ASSERT_EQ(want, got) << "step " << step;
+                }
+            }
+            }
+        }
+        EXPECT_EQ(model.lines, store.Get_m_Data().Items());
+        EXPECT_TRUE(IndexIsConsistent(store));
+        store.Get_m_HasChanged() = 0;
+    }
 }
 
 }  // namespace

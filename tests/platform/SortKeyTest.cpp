@@ -77,12 +77,16 @@ TEST(SortKey, FixedCases)
 TEST(SortKey, ComposedKeysEqualTheSystemKeys)
 {
     std::mt19937 rng(4711);
-    for (int i = 0; i < 20000; ++i) {
-        std::wstring s;
-        const int n = static_cast<int>(rng() % 12);
-        for (int k = 0; k < n; ++k)
-            s += static_cast<wchar_t>(0x20 + rng() % 0x5F);
-        ASSERT_EQ(MakeSystemSortKey(s), MakeSortKey(s)) << testing::PrintToString(s);
+    // ASCII alone, then mixed with the Latin letters that carry diacritics or expand (e.g. "\u00df").
+    for (const wchar_t high : {L'\x7f', L'\u0250'}) {
+        const auto span = static_cast<unsigned>(high - 0x20);
+        for (int i = 0; i < 20000; ++i) {
+            std::wstring s;
+            const int n = static_cast<int>(rng() % 12);
+            for (int k = 0; k < n; ++k)
+                s += static_cast<wchar_t>(0x20 + rng() % span);
+            ASSERT_EQ(MakeSystemSortKey(s), MakeSortKey(s)) << testing::PrintToString(s);
+        }
     }
 }
 
