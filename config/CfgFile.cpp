@@ -2,6 +2,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgLines.h"
+#include "config/CfgText.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
@@ -63,48 +64,63 @@ int CCfgReader::LoadFile()
             m_IsInit = 1;
             return 1;
         }
-        const auto bytes = static_cast<DWORD>(size.QuadPart);
-        std::wstring text(static_cast<std::size_t>(bytes) + 1, L'\0');
-        DWORD chars = 0;
-        TextFileType::Type type = TextFileType::None;
-        const int ok = ReadTextFile(file.Get(), text.data(), bytes, &chars, &type);
-        m_FileType = type;
-        m_IsInit = ok ? 1 : 0;
-        file.Reset();
-        if (!ok)
+        const auto count = static_cast<DWORD>(size.QuadPart);
+        std::wstring text;
+        {
+            // The bytes are read and decoded here, so the text needs no buffer of the size of
+            // the whole file besides its own.
+            std::string bytes(count, '\0');
+            DWORD got = 0;
+            if (!::ReadFile(file.Get(), bytes.data(), count, &got, nullptr)) {
+                m_IsInit = 0;
+                return 0;
+            }
+            file.Reset();
+            bytes.resize(got);
+            const TextFileType::Type type =
+                DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            m_FileType = type;
+            if (!DecodeText(bytes, type, text)) {
+                m_IsInit = 0;
+                return 0;
+            }
+        }
+        const bool regedit = text.size() >= 8 && EqualsOrdinalNoCase(std::wstring_view(text).substr(0, 8), L"REGEDIT4");
+        if (regedit && !ConvertRegedit4(text)) {
+            m_IsInit = 0;
             return 0;
-        text.resize(chars);
-        ConvertRegedit4(text);
-        ParseText(text.c_str());
+        }
+        // Initialised only once the whole text is lines: a store holding part of its file must
+        // never be saved over it.
+        m_IsInit = 1;
+        if (!text.empty() && !ParseText(std::wstring_view(text)))
+            m_IsInit = 0;
         return m_IsInit;
     } catch (...) {
-        m_IsInit = 0;
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
         return 0;
     }
 }
 
 int CCfgReader::ParseText(const wchar_t* text)
 {
+    return ParseText(text != nullptr ? std::wstring_view(text) : std::wstring_view());
+}
+
+int CCfgReader::ParseText(std::wstring_view text)
+{
     try {
-        if (text == nullptr || *text == L'\0')
+        if (text.empty())
             return 0;
-        const std::wstring_view all(text);
-        m_Data.Reserve(m_Data.GetSize() + static_cast<int>(std::count(all.begin(), all.end(), L'\r')) + 1);
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t cr = all.find(L'\r', start);
-            const std::size_t end = cr == std::wstring_view::npos ? all.size() : cr;
-            m_Data.Add(std::wstring(TrimLine(all.substr(start, end - start))));
-            if (cr == std::wstring_view::npos || cr + 1 == all.size())
-                break;
-            // A line feed after the carriage return belongs to the line end; anything else
-            // starts the next line.
-            start = cr + 1;
-            if (all[start] == L'\n')
-                ++start;
-        }
+        SplitTextLines(text, m_Data.Items());
         return BuildIndex();
     } catch (...) {
+        // Lines that are only part of the text must not pass for it.
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
         return 0;
     }
 }
@@ -116,6 +132,8 @@ int CCfgReader::Save()
             return 0;
         std::wstring text;
         const int n = JoinLines(m_Data, text);
+        if (n < 0)
+            return 0;
         HKEY root = nullptr;
         std::wstring subkey;
         const bool registry = SplitRegistryPath(m_File.c_str(), root, subkey) == 1;
@@ -135,6 +153,11 @@ int CCfgReader::Save()
             WriteToDrawing();
         if (registry)
             return SaveRegistry();
+        // A zero character would not read back as the same lines; the file is kept as it is.
+        if (text.find(L'\0') != std::wstring::npos) {
+            m_Original = std::move(previous);
+            return 0;
+        }
         const int result = hasFolder ? WriteFileText(text) : 0;
         // A text that did not reach the file must not count as saved.
         if (!result)

@@ -6,7 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
+
+// Allocations can be made to fail: the count of allocations still granted, or -1 for no limit.
+namespace {
+std::atomic<long> g_allocationsLeft{-1};
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n != 0 ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace vek {
 namespace {
@@ -294,6 +316,84 @@ TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
         EXPECT_EQ(0, store.Save());
     }
     EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
+}
+
+// Zero characters do not end the text: every line after one is read, and a store that could not
+// write such a text back the same keeps its file.
+TEST(CfgFileLoad, ZeroCharactersNeitherCutTheStoreNorTheFile)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* section;  // an entry behind the zero character, and its value
+        const wchar_t* key;
+        std::wstring value;
+    };
+    const Case cases[] = {
+        {"zero in a later line", std::string("[S]\r\nk=v\r\na=1\r\nb=2\r\nn=a\0b\r\n[T]\r\nx=1\r\n", 36), L"T", L"x",
+         L"1"},
+        {"zero in the first bytes", std::string("[S]\r\nk=\0v\r\n[T]\r\nx=1\r\n", 23), L"S", L"k",
+         std::wstring(L"\0v", 2)},
+        {"UTF-16 without a mark", std::string("[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 20), nullptr, nullptr, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir.File(L"zero.ini");
+        WriteBytes(path, c.bytes);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            ASSERT_TRUE(IndexIsConsistent(store));
+            if (c.section != nullptr) {
+                EXPECT_EQ(c.value, Value(store, c.section, c.key));
+            }
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+            EXPECT_EQ(0, store.Save()) << "a text that cannot be read back the same was reported saved";
+        }
+        EXPECT_EQ(c.bytes, ReadBytes(path)) << "the file was changed";
+    }
+}
+
+// One allocation failing anywhere while a file loads gives either the whole file or a store that
+// is not initialised and never writes over the file.
+TEST(CfgFileLoad, AFailedAllocationNeverGivesPartOfTheFile)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"oom.ini");
+    std::string bytes = "; head\r\n";
+    for (int s = 0; s < 4; ++s) {
+        bytes.append("[S").append(std::to_string(s)).append("]\r\n");
+        for (int k = 0; k < 6; ++k)
+            bytes.append("k").append(std::to_string(k)).append("=v").append(std::to_string(s * 10 + k)).append("\r\n");
+        bytes += "\r\n";
+    }
+    WriteBytes(path, bytes);
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        auto store = std::make_unique<CCfgReader>();
+        g_allocationsLeft = at;
+        store->Load(path.c_str());
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        if (!failed)
+            break;
+        if (store->IsInit() == 1) {
+            ASSERT_TRUE(IndexIsConsistent(*store));
+            for (int s = 0; s < 4; ++s) {
+                for (int k = 0; k < 6; ++k) {
+                    ASSERT_EQ(L"v" + std::to_wstring(s * 10 + k),
+                              Value(*store, (L"S" + std::to_wstring(s)).c_str(), (L"k" + std::to_wstring(k)).c_str()));
+                }
+            }
+        } else {
+            ++failures;
+            store->SetValue(L"S0", L"k0", L"changed");
+            store.reset();
+            ASSERT_EQ(bytes, ReadBytes(path)) << "a store that was not loaded wrote its file";
+        }
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the load was made to fail";
 }
 
 }  // namespace
