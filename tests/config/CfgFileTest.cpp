@@ -2,6 +2,7 @@
 
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,157 @@ TEST(CfgFileLoad, AFailedAllocationNeverGivesPartOfTheFile)
         }
     }
     EXPECT_GT(failures, 0) << "no allocation of the load was made to fail";
+}
+
+// Names of the files in a folder that a save may have left behind.
+std::vector<std::wstring> Leftovers(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& n : test::FilesIn(folder))
+        if (n.starts_with(L"~") || n.find(L".tmp") != std::wstring::npos)
+            names.push_back(n);
+    return names;
+}
+
+// A program that shares writing with us gets the new text at once; one that does not makes the
+// save wait and, after the time limit, fail with the file as it was.
+TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
+{
+    test::TempDir dir;
+    struct Case {
+        const wchar_t* share;
+        int result;
+    };
+    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"r", 0}, {L"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "holder shares \"" << c.share << "\"");
+        const std::wstring path = dir.File(L"shared.ini");
+        WriteBytes(path, "[S]\r\nk=v\r\n");
+        CCfgReader store(path.c_str(), 0);
+        store.SetValue(L"S", L"k", L"new");
+        store.SetTimeout(c.result ? 5000 : 400);
+        {
+            test::FileHolder holder(path, 3000, c.share);
+            ASSERT_TRUE(holder.Holding());
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(c.result, store.Save());
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (c.result) {
+                EXPECT_LT(waited, std::chrono::milliseconds(2000)) << "the save waited for the holder";
+            }
+        }
+        EXPECT_EQ(c.result ? "[S]\r\nk=new\r\n" : "[S]\r\nk=v\r\n", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        EXPECT_EQ(c.result ? 0 : 1, store.Get_m_HasChanged());
+        store.Get_m_HasChanged() = 0;
+    }
+}
+
+// A Unix symbolic link at link to the file target (a name in the same folder); false when the
+// system cannot make one.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+{
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        return false;
+    char* name = unixName(link.c_str());
+    if (name == nullptr)
+        return false;
+    const std::wstring unixLink = test::Utf8ToWide(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    std::wstring command = L"ln -s \"" + target + L"\" \"" + unixLink + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    // A Unix process gives a handle that cannot be waited for: the link is looked for instead.
+    CKernelHandle ln(process.hProcess), thread(process.hThread);
+    for (int i = 0; i < 500; ++i) {
+        if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+
+// A save writes the file a link names and keeps what makes the file itself: its other hard links
+// and its attributes.
+TEST(CfgFileSave, LinksAndAttributesAreKept)
+{
+    test::TempDir dir;
+    const std::wstring real = dir.File(L"real.ini");
+    const std::string before = "[S]\r\nk=v\r\n", after = "[S]\r\nk=new\r\n";
+    const auto change = [](const std::wstring& path) {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+        EXPECT_EQ(1, store.Save());
+    };
+    {
+        SCOPED_TRACE("symbolic link");
+        WriteBytes(real, before);
+        const std::wstring link = dir.File(L"link.ini");
+        if (MakeUnixLink(L"real.ini", link)) {
+            change(link);
+            EXPECT_EQ(after, ReadBytes(real)) << "the link's target kept the old text";
+            WriteBytes(real, "[S]\r\nk=later\r\n");
+            EXPECT_EQ("[S]\r\nk=later\r\n", ReadBytes(link)) << "the link was replaced by a file";
+            ::DeleteFileW(link.c_str());
+        } else {
+            ADD_FAILURE() << "no symbolic link could be made";
+        }
+    }
+    {
+        SCOPED_TRACE("hard link");
+        WriteBytes(real, before);
+        const std::wstring hard = dir.File(L"hard.ini");
+        ASSERT_TRUE(::CreateHardLinkW(hard.c_str(), real.c_str(), nullptr));
+        change(real);
+        EXPECT_EQ(after, ReadBytes(real));
+        EXPECT_EQ(after, ReadBytes(hard)) << "the hard link was split";
+        ::DeleteFileW(hard.c_str());
+    }
+    for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                             DWORD{FILE_ATTRIBUTE_ARCHIVE}}) {
+        SCOPED_TRACE(testing::Message() << "attributes " << std::hex << attributes);
+        ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(real, before);
+        ASSERT_TRUE(::SetFileAttributesW(real.c_str(), attributes));
+        change(real);
+        EXPECT_EQ(after, ReadBytes(real));
+        // A change marks the file for archiving; every other attribute stays.
+        EXPECT_EQ(attributes | FILE_ATTRIBUTE_ARCHIVE, ::GetFileAttributesW(real.c_str()) | FILE_ATTRIBUTE_ARCHIVE);
+    }
+    ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+}
+
+// A file whose path is just short enough is saved: the sibling's name does not lengthen it past
+// the limit.
+TEST(CfgFileSave, PathsNearTheLengthLimit)
+{
+    test::TempDir dir;
+    std::wstring folder = dir.Path() + L"\\";
+    folder += std::wstring(MAX_PATH - 1 - folder.size() - 16, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* name : {L"\\new.ini", L"\\old.ini"}) {
+        SCOPED_TRACE(testing::Message() << name);
+        const std::wstring path = folder + name + std::wstring(MAX_PATH - 1 - folder.size() - wcslen(name), L'x');
+        ASSERT_EQ(static_cast<std::size_t>(MAX_PATH - 1), path.size());
+        if (std::wstring(name) == L"\\old.ini")
+            WriteBytes(path, "[S]\r\nk=v\r\n");
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            store.SetValue(L"S", L"k", L"new");
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(folder));
+    }
 }
 
 }  // namespace
