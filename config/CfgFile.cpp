@@ -310,11 +310,21 @@ int CCfgReader::WriteFileText(const std::wstring& text)
     }
     if (!file)
         return 0;
+    // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
+    bool keepSibling = false;
+    struct SiblingRemover {
+        const std::wstring& path;
+        const bool& keep;
+        ~SiblingRemover()
+        {
+            if (!keep)
+                ::DeleteFileW(path.c_str());
+        }
+    } remover{temp, keepSibling};
     const bool written = WriteWhole(file.Get(), bytes);
     file.Reset();
 
     int result = 0;
-    bool keepSibling = false;
     const auto inPlace = [&](HANDLE open) {
         const InPlace r = WriteInPlace(open, bytes);
         // The file is neither the old nor the new text: the sibling keeps the new one whole.
@@ -370,8 +380,6 @@ int CCfgReader::WriteFileText(const std::wstring& text)
             ::Sleep(kRetryMs);
         }
     }
-    if (!keepSibling)
-        ::DeleteFileW(temp.c_str());
     if (!result)
         return 0;
     m_Original = text;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <new>
+#include <tuple>
 
 // Allocations can be made to fail: the count of allocations still granted, or -1 for no limit.
 namespace {
@@ -545,6 +546,98 @@ TEST(CfgFileSave, PathsNearTheLengthLimit)
         }
         EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(path));
         EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(folder));
+    }
+}
+
+// One allocation failing anywhere in a save: the result tells whether the file has the new text,
+// and the file is never anything but the old text or the new one.
+TEST(CfgFileSave, AFailedAllocationIsReportedAndWritesNothing)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"oom.ini");
+    const std::string before = "[S]\r\nk=v\r\n\r\n[T]\r\nx=1\r\n", after = "[S]\r\nk=w\r\n\r\n[T]\r\nx=1\r\n";
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        WriteBytes(path, before);
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+        g_allocationsLeft = at;
+        const int result = store.Save();
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        const std::string bytes = ReadBytes(path);
+        EXPECT_EQ(result ? after : before, bytes) << "the result " << result << " does not tell what the file holds";
+        EXPECT_EQ(result ? 0 : 1, store.Get_m_HasChanged());
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        if (!failed)
+            break;
+        failures += result ? 0 : 1;
+        if (!result) {
+            // Not counted as saved: the next save writes it.
+            EXPECT_EQ(1, store.Save());
+            EXPECT_EQ(after, ReadBytes(path));
+        }
+    }
+    EXPECT_GT(failures, 0);
+
+    // Failing to compose the text is no empty text.
+    CStringArray lines;
+    lines.Add(L"[A section with a long name]");
+    std::wstring text = L"unchanged";
+    g_allocationsLeft = 0;
+    const int n = CCfgReader::JoinLines(lines, text);
+    g_allocationsLeft = -1;
+    EXPECT_EQ(-1, n);
+    EXPECT_EQ(L"unchanged", text);
+    lines.RemoveAll();
+    lines.Add(L"");
+    EXPECT_EQ(0, CCfgReader::JoinLines(lines, text));
+    EXPECT_EQ(L"unchanged", text);
+}
+
+std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> Entries(CCfgReader& store)
+{
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> all;
+    std::wstring name;
+    for (int n = 0; store.GetSectionName(name, n); ++n) {
+        CStringArray keys, values;
+        store.GetSection(keys, values, name.c_str(), 0);
+        for (int i = 0; i < keys.GetSize(); ++i)
+            all.emplace_back(name, keys[i], values[i]);
+    }
+    return all;
+}
+
+// A store made from an export is saved as store lines that still begin with "REGEDIT4"; loaded
+// again, it holds what it held, also where a value ends in a backslash.
+TEST(CfgFile, Regedit4StoresLoadAgainAsTheyWereSaved)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"export.reg");
+    WriteBytes(path,
+               "REGEDIT4\r\n\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+               "\"Path\"=\"C:\\\\\"\r\n"
+               "\"Long\"=hex:01,\\\r\n"
+               "  02\r\n");
+    const wchar_t* section = L"HKEY_CURRENT_USER\\Software\\Vekto";
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> held;
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.IsInit());
+        EXPECT_EQ(L"hex:01,02", Value(store, section, L"\"Long\""));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Dir\"", L"C:\\Data\\"));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Long\"", L"C:\\"));
+        EXPECT_EQ(1, store.SetValue(L"New", L"k", L"v"));
+        held = Entries(store);
+        EXPECT_EQ(1, store.Save());
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "load " << round + 1);
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(held, Entries(store)) << testing::PrintToString(ReadBytes(path));
+        store.SetValue(L"New", L"k", round == 0 ? L"v2" : L"v");
+        std::get<2>(held.back()) = round == 0 ? L"v2" : L"v";
     }
 }
 
