@@ -176,7 +176,7 @@ namespace {
 std::wstring FinalPath(const std::wstring& path)
 {
     CKernelHandle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                  OPEN_EXISTING, 0, nullptr));
     if (!h)
         return {};
     std::wstring out(MAX_PATH, L'\0');
