@@ -87,6 +87,28 @@ TEST(CfgFile, EncodingsRoundTripByteForByte)
     }
 }
 
+// Bytes that are no text in the file's encoding stay as they were when another line changes.
+TEST(CfgFile, UndecodableBytesOfUntouchedLinesAreWrittenBack)
+{
+    test::TempDir dir;
+    const std::string bad = "bad=\xFF\xC3\x28\xE2\x82 x\xED\xA0\x80\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBB\xBF", ""},
+        {"", "<?xml version=\"1.0\"?>\r\n"},
+        {"", ""},  // ANSI
+    };
+    for (const auto& [mark, head] : cases) {
+        SCOPED_TRACE(testing::PrintToString(mark + head));
+        const std::wstring path = dir.File(L"bytes.ini");
+        WriteBytes(path, mark + head + "[S]\r\nk=v\r\n" + bad);
+        {
+            CCfgReader store(path.c_str(), 0);
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+        }
+        EXPECT_EQ(mark + head + "[S]\r\nk=w\r\n" + bad, ReadBytes(path));
+    }
+}
+
 TEST(CfgFile, EncodingsAUserSetsAreWritten)
 {
     test::TempDir dir;
