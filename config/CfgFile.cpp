@@ -3,6 +3,7 @@
 
 #include "config/CfgLines.h"
 #include "config/CfgText.h"
+#include "platform/AsciiCase.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
@@ -86,7 +87,8 @@ int CCfgReader::LoadFile()
                 return 0;
             }
         }
-        const bool regedit = text.size() >= 8 && EqualsOrdinalNoCase(std::wstring_view(text).substr(0, 8), L"REGEDIT4");
+        // As the conversion itself tells an export: by the ASCII letters, case ignored.
+        const bool regedit = text.size() >= 8 && EqualsAsciiNoCase(std::wstring_view(text).substr(0, 8), L"REGEDIT4");
         if (regedit && !ConvertRegedit4(text)) {
             m_IsInit = 0;
             return 0;
