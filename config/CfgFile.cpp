@@ -274,7 +274,11 @@ InPlace WriteInPlace(HANDLE file, const std::string& bytes)
         return InPlace::Kept;
     if (WriteWhole(file, bytes))
         return InPlace::Written;
-    return WriteWhole(file, old) ? InPlace::Kept : InPlace::Mixed;
+    if (WriteWhole(file, old))
+        return InPlace::Kept;
+    // A write refused as a whole (a locked range) changed nothing.
+    std::string now;
+    return ReadWhole(file, now) && now == old ? InPlace::Kept : InPlace::Mixed;
 }
 
 }  // namespace
