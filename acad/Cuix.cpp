@@ -2,6 +2,7 @@
 
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/Lock.h"
 #include "platform/Once.h"
 #include "platform/TextFile.h"
 #include "xml/DomDocument.h"
@@ -98,7 +99,7 @@ struct HeaderPart {
 
 // A cache entry's parts, each parsed at most once while the package stays open.
 struct PartCache {
-    std::mutex lock;
+    CLock lock;
     bool workspacesDone = false;
     WorkspacePart workspaces;
     bool headerDone = false;
@@ -115,7 +116,7 @@ struct CacheEntry {
 
 // The cache: entries kept in the order of their paths (case counts); they never move in memory.
 struct CuixCache {
-    std::mutex lock;
+    CLock lock;
     std::vector<std::unique_ptr<CacheEntry>> entries;
     std::unordered_map<std::intptr_t, CacheEntry*> byHandle;
 
@@ -145,7 +146,7 @@ CacheEntry* EntryOf(const _CCuixFile& file)
     if (file.m_Handle == 0)
         return nullptr;
     CuixCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
+    std::lock_guard<CLock> guard(cache.lock);
     const auto it = cache.byHandle.find(file.m_Handle);
     return it != cache.byHandle.end() ? it->second : nullptr;
 }
@@ -241,7 +242,7 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
         CacheEntry* entry = nullptr;
         bool opener = false;
         {
-            std::lock_guard<std::mutex> guard(cache.lock);
+            std::lock_guard<CLock> guard(cache.lock);
             auto it = cache.entries.begin();
             while (it != cache.entries.end() && (*it)->path < path)
                 ++it;
@@ -262,7 +263,7 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
                 entry->close = reinterpret_cast<CloseFn>(table[2]);
                 const std::intptr_t handle = open(path);
                 if (handle != 0) {
-                    std::lock_guard<std::mutex> guard(cache.lock);
+                    std::lock_guard<CLock> guard(cache.lock);
                     try {
                         cache.byHandle[handle] = entry;
                     } catch (...) {
@@ -434,7 +435,7 @@ const Part* PartOf(_CCuixFile& file, Part& local, bool PartCache::*done, Part Pa
 {
     if (CacheEntry* entry = EntryOf(file)) {
         PartCache& parts = entry->parts;
-        std::lock_guard<std::mutex> guard(parts.lock);
+        std::lock_guard<CLock> guard(parts.lock);
         if (!(parts.*done)) {
             Part fresh;
             if (read(file, fresh) == Load::NotNow)

@@ -2,12 +2,15 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgLines.h"
+#include "config/CfgText.h"
+#include "platform/AsciiCase.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace vek {
 
@@ -63,60 +66,80 @@ int CCfgReader::LoadFile()
             m_IsInit = 1;
             return 1;
         }
-        const auto bytes = static_cast<DWORD>(size.QuadPart);
-        std::wstring text(static_cast<std::size_t>(bytes) + 1, L'\0');
-        DWORD chars = 0;
-        TextFileType::Type type = TextFileType::None;
-        const int ok = ReadTextFile(file.Get(), text.data(), bytes, &chars, &type);
-        m_FileType = type;
-        m_IsInit = ok ? 1 : 0;
-        file.Reset();
-        if (!ok)
+        const auto count = static_cast<DWORD>(size.QuadPart);
+        std::wstring text;
+        {
+            // The bytes are read and decoded here, so the text needs no buffer of the size of
+            // the whole file besides its own.
+            std::string bytes(count, '\0');
+            DWORD got = 0;
+            if (!::ReadFile(file.Get(), bytes.data(), count, &got, nullptr)) {
+                m_IsInit = 0;
+                return 0;
+            }
+            file.Reset();
+            bytes.resize(got);
+            const TextFileType::Type type =
+                DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            m_FileType = type;
+            if (!DecodeText(bytes, type, text)) {
+                m_IsInit = 0;
+                return 0;
+            }
+        }
+        // As the conversion itself tells an export: by the ASCII letters, case ignored.
+        const bool regedit = text.size() >= 8 && EqualsAsciiNoCase(std::wstring_view(text).substr(0, 8), L"REGEDIT4");
+        if (regedit && !ConvertRegedit4(text)) {
+            m_IsInit = 0;
             return 0;
-        text.resize(chars);
-        ConvertRegedit4(text);
-        ParseText(text.c_str());
+        }
+        // Initialised only once the whole text is lines: a store holding part of its file must
+        // never be saved over it.
+        m_IsInit = 1;
+        if (!text.empty() && !ParseText(std::wstring_view(text)))
+            m_IsInit = 0;
         return m_IsInit;
     } catch (...) {
-        m_IsInit = 0;
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
         return 0;
     }
 }
 
 int CCfgReader::ParseText(const wchar_t* text)
 {
+    return ParseText(text != nullptr ? std::wstring_view(text) : std::wstring_view());
+}
+
+int CCfgReader::ParseText(std::wstring_view text)
+{
     try {
-        if (text == nullptr || *text == L'\0')
+        if (text.empty())
             return 0;
-        const std::wstring_view all(text);
-        m_Data.Reserve(m_Data.GetSize() + static_cast<int>(std::count(all.begin(), all.end(), L'\r')) + 1);
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t cr = all.find(L'\r', start);
-            const std::size_t end = cr == std::wstring_view::npos ? all.size() : cr;
-            m_Data.Add(std::wstring(TrimLine(all.substr(start, end - start))));
-            if (cr == std::wstring_view::npos || cr + 1 == all.size())
-                break;
-            // A line feed after the carriage return belongs to the line end; anything else
-            // starts the next line.
-            start = cr + 1;
-            if (all[start] == L'\n')
-                ++start;
-        }
+        SplitTextLines(text, m_Data.Items());
         return BuildIndex();
     } catch (...) {
+        // Lines that are only part of the text must not pass for it.
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
         return 0;
     }
 }
 
 int CCfgReader::Save()
 {
+    std::wstring previous;
+    bool restore = false;
     try {
         Settle();
         if (m_IsInit == 0)
             return 0;
         std::wstring text;
         const int n = JoinLines(m_Data, text);
+        if (n < 0)
+            return 0;
         HKEY root = nullptr;
         std::wstring subkey;
         const bool registry = SplitRegistryPath(m_File.c_str(), root, subkey) == 1;
@@ -130,63 +153,242 @@ int CCfgReader::Save()
         }
         if (m_Original.size() == static_cast<std::size_t>(n) && m_Original == text)
             return 1;
-        std::wstring previous = std::move(m_Original);
+        previous = m_Original;
+        restore = true;
         m_Original = text;
         if (m_IsSavedInDrawing == 1)
             WriteToDrawing();
-        const int result = registry ? SaveRegistry() : hasFolder ? WriteFileText(text) : 0;
+        // A zero character would not read back as the same lines; such a file is kept as it is.
+        const int result = registry                                                 ? SaveRegistry()
+                           : hasFolder && text.find(L'\0') == std::wstring::npos ? WriteFileText(text)
+                                                                                   : 0;
         // A text that did not reach the file or key must not count as saved.
         if (!result)
             m_Original = std::move(previous);
         return result;
     } catch (...) {
+        if (restore)
+            m_Original = std::move(previous);
         return 0;
     }
 }
 
-// Writes the whole text to a new file beside the target and puts it in the target's place, so
-// that a write failing half way leaves the old file as it was.
+namespace {
+
+// The path of the file a path finally names, links followed; empty when there is no such file.
+std::wstring FinalPath(const std::wstring& path)
+{
+    CKernelHandle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (!h)
+        return {};
+    std::wstring out(MAX_PATH, L'\0');
+    DWORD n = ::GetFinalPathNameByHandleW(h.Get(), out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    if (n >= out.size()) {
+        out.assign(n + 1, L'\0');
+        n = ::GetFinalPathNameByHandleW(h.Get(), out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
+    }
+    if (n == 0 || n >= out.size())
+        return {};
+    out.resize(n);
+    return out;
+}
+
+// The long-path form of a path, so that a name beside it fits whatever the folder's length.
+std::wstring LongForm(const std::wstring& path)
+{
+    if (path.starts_with(L"\\\\?\\"))
+        return path;
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.assign(n + 1, L'\0');
+        n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size())
+        return path;
+    full.resize(n);
+    if (full.starts_with(L"\\\\"))
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+// Writes all bytes at the start of an open file and cuts it there; flushed before it gives true.
+bool WriteWhole(HANDLE file, const std::string& bytes)
+{
+    LARGE_INTEGER zero{};
+    if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+        return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data() + done, part, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return ::SetEndOfFile(file) && ::FlushFileBuffers(file);
+}
+
+// The whole content of an open file, from its start.
+bool ReadWhole(HANDLE file, std::string& bytes)
+{
+    LARGE_INTEGER size{}, zero{};
+    if (!::GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes ||
+        !::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+        return false;
+    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+    DWORD got = 0;
+    return bytes.empty() || (::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                             got == bytes.size());
+}
+
+// The files a failed ReplaceFileW may leave in a folder.
+std::vector<std::wstring> ReplaceLeftovers(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    CFindHandle find(::FindFirstFileW((folder + L"rf*.tmp").c_str(), &data));
+    if (!find)
+        return names;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
+            names.emplace_back(data.cFileName);
+    } while (::FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+void RemoveNewLeftovers(const std::wstring& folder, const std::vector<std::wstring>& before)
+{
+    for (const std::wstring& name : ReplaceLeftovers(folder))
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            ::DeleteFileW((folder + name).c_str());
+}
+
+enum class InPlace { Written, Kept, Mixed };
+
+// Writes over an existing file in place, keeping its identity (links, attributes, security,
+// streams). The old content is put back when the write fails; Mixed when that failed as well.
+InPlace WriteInPlace(HANDLE file, const std::string& bytes)
+{
+    std::string old;
+    if (!ReadWhole(file, old))
+        return InPlace::Kept;
+    if (WriteWhole(file, bytes))
+        return InPlace::Written;
+    if (WriteWhole(file, old))
+        return InPlace::Kept;
+    // A write refused as a whole (a locked range) changed nothing.
+    std::string now;
+    return ReadWhole(file, now) && now == old ? InPlace::Kept : InPlace::Mixed;
+}
+
+}  // namespace
+
+// Writes the whole text to a sibling file first, so that a write failing half way leaves the
+// file as it was. The sibling then takes the file's place (ReplaceFileW keeps the file's
+// attributes, security and streams); a file with further hard links, or held open by another
+// program that shares writing but not deleting, is written in place instead, the sibling keeping
+// the new text until that write is flushed. A link is followed to the file it names.
 int CCfgReader::WriteFileText(const std::wstring& text)
 {
+    std::string bytes;
+    if (!text.empty() && !EncodeText(text, m_FileType, bytes))
+        return 0;
+
+    std::wstring target = FinalPath(m_File);
+    const bool existed = !target.empty();
+    if (!existed)
+        target = LongForm(m_File);
+    const std::size_t slash = target.rfind(L'\\');
+    if (slash == std::wstring::npos)
+        return 0;
+    const std::wstring folder = target.substr(0, slash + 1);
+
     std::wstring temp;
     CKernelHandle file;
-    for (unsigned attempt = 0; attempt < 100 && !file; ++attempt) {
-        temp = m_File + L".~" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(attempt) + L".tmp";
+    const DWORD seed = ::GetCurrentProcessId() * 2654435761u ^ static_cast<DWORD>(::GetTickCount64());
+    for (DWORD attempt = 0; attempt < 100 && !file; ++attempt) {
+        wchar_t name[16];
+        swprintf(name, 16, L"~vk%08lx.tmp", static_cast<unsigned long>(seed + attempt * 7919u));
+        temp = folder + name;
         file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file && ::GetLastError() != ERROR_FILE_EXISTS)
             return 0;  // no folder, or no right to write there
     }
     if (!file)
         return 0;
-
-    DWORD bytes = 0;
-    bool written =
-        text.empty() || WriteTextFile(file.Get(), text.c_str(), static_cast<DWORD>(text.size()), &bytes, m_FileType);
-    written = written && ::FlushFileBuffers(file.Get());
+    // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
+    bool keepSibling = false;
+    struct SiblingRemover {
+        const std::wstring& path;
+        const bool& keep;
+        ~SiblingRemover()
+        {
+            if (!keep)
+                ::DeleteFileW(path.c_str());
+        }
+    } remover{temp, keepSibling};
+    const bool written = WriteWhole(file.Get(), bytes);
     file.Reset();
 
     int result = 0;
+    const auto inPlace = [&](HANDLE open) {
+        const InPlace r = WriteInPlace(open, bytes);
+        // The file is neither the old nor the new text: the sibling keeps the new one whole.
+        keepSibling = r == InPlace::Mixed;
+        return r == InPlace::Written ? 1 : 0;
+    };
     if (written) {
         const ULONGLONG start = ::GetTickCount64();
         const auto limit = static_cast<ULONGLONG>(m_Timeout < 0 ? 0 : m_Timeout);
         for (;;) {
-            // A read-only file is not replaced, as it would not be overwritten.
-            const DWORD attributes = ::GetFileAttributesW(m_File.c_str());
-            const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-            if (!readOnly &&
-                ::MoveFileExW(temp.c_str(), m_File.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                result = 1;
-                break;
+            const DWORD attributes = ::GetFileAttributesW(target.c_str());
+            if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
+                if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                    result = 1;
+                    break;
+                }
+            } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+                break;  // a read-only file is not written over
+            } else {
+                // Opening it for deleting tells whether anyone keeps it from being replaced.
+                CKernelHandle whole(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, 0, nullptr));
+                BY_HANDLE_FILE_INFORMATION info{};
+                if (whole && ::GetFileInformationByHandle(whole.Get(), &info) && info.nNumberOfLinks > 1) {
+                    result = inPlace(whole.Get());
+                    break;
+                }
+                if (whole) {
+                    whole.Reset();
+                    const std::vector<std::wstring> before = ReplaceLeftovers(folder);
+                    if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                       nullptr)) {
+                        // Some systems do not carry the attributes over.
+                        if (::GetFileAttributesW(target.c_str()) != attributes)
+                            ::SetFileAttributesW(target.c_str(), attributes);
+                        result = 1;
+                        break;
+                    }
+                    RemoveNewLeftovers(folder, before);
+                }
+                // Held by a program that shares writing but not deleting: written in place.
+                CKernelHandle shared(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                                   nullptr));
+                if (shared) {
+                    result = inPlace(shared.Get());
+                    break;
+                }
             }
             if (!FileExists(m_File.c_str()) || ::GetTickCount64() - start >= limit)
                 break;
             ::Sleep(kRetryMs);
         }
     }
-    if (!result) {
-        ::DeleteFileW(temp.c_str());
+    if (!result)
         return 0;
-    }
     m_Original = text;
     m_HasChanged = 0;
     return 1;

@@ -7,20 +7,6 @@
 
 namespace vek {
 
-namespace {
-constexpr bool IsTrimmed(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\n'; }
-}  // namespace
-
-std::wstring_view TrimLine(std::wstring_view s) noexcept
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(s[b]))
-        ++b;
-    while (e > b && IsTrimmed(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) noexcept
 {
     const std::size_t eq = line.find(L'=');
@@ -66,17 +52,6 @@ std::int32_t ParseLeadingInt(std::wstring_view t) noexcept
 {
     const std::int64_t v = ParseLeadingInt64(t);
     return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v);
-}
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept

@@ -1,14 +1,13 @@
 // The line syntax of configuration stores.
 #pragma once
 
+#include "config/CfgText.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vek {
-
-// Blanks, tabs and line feeds; carriage returns are line ends and never part of a line.
-std::wstring_view TrimLine(std::wstring_view s) noexcept;
 
 // Splits "key = value" at its first "="; both parts trimmed. False when there is no "=".
 bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) noexcept;
@@ -20,9 +19,6 @@ std::wstring MakeListKey(int n);
 // allowed, reading stops at the first other character, no digits give 0. Clamped to the range.
 std::int32_t ParseLeadingInt(std::wstring_view text) noexcept;
 std::int64_t ParseLeadingInt64(std::wstring_view text) noexcept;
-
-// The value of a hexadecimal digit, or -1.
-int HexDigit(wchar_t c) noexcept;
 
 // Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
 bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;

@@ -235,35 +235,8 @@ int CCfgReader::BuildIndex()
 
 int CCfgReader::JoinLines(const CStringArray& lines, std::wstring& text)
 {
-    try {
-        const int n = lines.GetSize();
-        int first = 0;
-        while (first < n && lines[first].empty())
-            ++first;
-        int last = n - 1;
-        while (last >= first && lines[last].empty())
-            --last;
-        std::size_t length = 0;
-        for (int i = first; i <= last; ++i) {
-            if (lines[i].empty() && lines[i - 1].empty())
-                continue;
-            length += lines[i].size() + 2;
-        }
-        if (length == 0 || length > static_cast<std::size_t>(INT_MAX))
-            return 0;
-        std::wstring out;
-        out.reserve(length);
-        for (int i = first; i <= last; ++i) {
-            if (lines[i].empty() && lines[i - 1].empty())
-                continue;
-            out += lines[i];
-            out += L"\r\n";
-        }
-        text = std::move(out);
-        return static_cast<int>(length);
-    } catch (...) {
-        return 0;
-    }
+    const std::ptrdiff_t n = JoinTextLines(lines.Items(), text);
+    return n > static_cast<std::ptrdiff_t>(INT_MAX) ? -1 : static_cast<int>(n);
 }
 
 int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_t* key, const wchar_t* def)

@@ -41,7 +41,7 @@ public:
     // Indexes m_Data anew (rewriting headers and simple lists); gives m_IsInit.
     int BuildIndex();
     // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
-    // lines folded. Gives its length; 0 leaves text unchanged.
+    // lines folded. Gives its length; 0 (nothing to write) and -1 (failure) leave text unchanged.
     static int JoinLines(const CStringArray& lines, std::wstring& text);
 
     // 1 when found (or when the section exists and def is given); see the contract in the source.
@@ -68,6 +68,8 @@ public:
     int LoadFile();
     // Splits text into trimmed lines at carriage returns, appends them and indexes; 0 for no text.
     int ParseText(const wchar_t* text);
+    // The same for a text of this length, zero characters included.
+    int ParseText(std::wstring_view text);
     // Writes a changed store back (file or registry); 1 also when nothing needed writing.
     int Save();
 

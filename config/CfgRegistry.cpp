@@ -338,11 +338,13 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             const std::wstring& name = keys[i];
             const std::wstring& value = values[i];
             const wchar_t* valueName = EqualsOrdinalNoCase(name, kDefaultValueName) ? nullptr : name.c_str();
-            if (value.empty()) {
+            const std::uint32_t type = GetValueType(section, name.c_str());
+            // Empty values keep the types that can be empty; numbers have no empty form.
+            if (value.empty() && type != REG_MULTI_SZ && type != REG_BINARY && type != REG_EXPAND_SZ) {
                 SetRegValue(target, valueName, 0, REG_SZ, L"", 0);
                 continue;
             }
-            switch (GetValueType(section, name.c_str())) {
+            switch (type) {
             case REG_DWORD: {
                 const auto v = static_cast<std::uint32_t>(ParseLeadingInt(value));
                 SetRegValue(target, valueName, 0, REG_DWORD, &v, sizeof v);
@@ -353,7 +355,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
                 break;
             case REG_BINARY: {
                 const std::vector<BYTE> bytes = HexToBytes(value);
-                if (!bytes.empty())
+                if (!bytes.empty() || value.empty())
                     SetRegValue(target, valueName, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
                 break;
             }

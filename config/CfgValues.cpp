@@ -2,6 +2,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgLines.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
 
@@ -12,6 +13,19 @@ namespace {
 constexpr wchar_t kNullValue[] = L"_Null";
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
+
+bool HasLineBreak(std::wstring_view s) noexcept { return s.find_first_of(L"\r\n") != std::wstring_view::npos; }
+
+// Whether a file would read these back as the same entry of the same section: no line breaks,
+// no "]" in the section, and a key that holds no "=", does not open a header and is not trimmed.
+bool KeepsFileShape(std::wstring_view section, std::wstring_view key, std::wstring_view value, bool comment) noexcept
+{
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || section.find(L']') != std::wstring_view::npos)
+        return false;
+    if (comment)
+        return true;
+    return key.find(L'=') == std::wstring_view::npos && key.front() != L'[' && TrimLine(key).size() == key.size();
+}
 
 }  // namespace
 
@@ -85,7 +99,14 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
             return 0;
         std::wstring v(View(value));
         const std::wstring_view k(key);
-        if (k.starts_with(L";;") || k.starts_with(L"//")) {
+        const bool comment = k.starts_with(L";;") || k.starts_with(L"//");
+        // A file store refuses what would change the shape of its file; registry data may hold
+        // anything.
+        HKEY root = nullptr;
+        std::wstring subkey;
+        if (SplitRegistryPath(m_File.c_str(), root, subkey) != 1 && !KeepsFileShape(section, k, v, comment))
+            return 0;
+        if (comment) {
             if (SetCommentValue(section, k, v) == 1)
                 return 1;
         }

@@ -1,5 +1,6 @@
 #include "platform/SortKey.h"
 
+#include "platform/Lock.h"
 #include "platform/Win.h"
 
 #include <climits>
@@ -114,7 +115,7 @@ public:
     {
         if (text.size() > kMaxChars)
             return false;
-        const std::lock_guard<std::mutex> lock(m_Lock);
+        const std::lock_guard<CLock> lock(m_Lock);
         const Slot& s = m_Slots[Hash(text)];
         if (!s.used || s.text != text)
             return false;
@@ -126,7 +127,7 @@ public:
         if (text.size() > kMaxChars || key.empty())
             return;
         try {
-            const std::lock_guard<std::mutex> lock(m_Lock);
+            const std::lock_guard<CLock> lock(m_Lock);
             Slot& s = m_Slots[Hash(text)];
             s.text.assign(text);
             s.key = key;
@@ -150,7 +151,7 @@ private:
             h = (h ^ static_cast<std::uint32_t>(c)) * 16777619u;
         return (h ^ (h >> 16)) % kSlots;
     }
-    std::mutex m_Lock;
+    CLock m_Lock;
     Slot m_Slots[kSlots];
 };
 

@@ -1,6 +1,9 @@
 #include "platform/TextFile.h"
 
 #include "platform/Handle.h"
+#include "platform/TextCodec.h"
+
+#include <algorithm>
 
 #include <climits>
 #include <string>
@@ -39,7 +42,6 @@ namespace {
 
 bool Transcode(UINT codePage, std::wstring_view text, std::string& out)
 {
-    out.clear();
     if (text.empty())
         return true;
     if (text.size() > INT_MAX)
@@ -49,21 +51,58 @@ bool Transcode(UINT codePage, std::wstring_view text, std::string& out)
                                         nullptr, nullptr);
     if (n <= 0)
         return false;
-    out.resize(static_cast<std::size_t>(n));
-    return ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                                 nullptr) == n;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(n));
+    return ::WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), out.data() + at, n,
+                                 nullptr, nullptr) == n;
 }
 
-// Decodes bytes into out (capacity cap); the number of characters, 0 when decoding failed.
-DWORD Decode(UINT codePage, const char* bytes, std::size_t count, wchar_t* out, DWORD cap)
-{
-    if (count == 0 || count > INT_MAX || cap == 0)
-        return 0;
-    const int n = ::MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(count), out, static_cast<int>(cap));
-    return n > 0 ? static_cast<DWORD>(n) : 0;
-}
+// The system's ANSI or OEM code page for the portable decoders.
+class SystemCodePage final : public codec::CodePage {
+public:
+    explicit SystemCodePage(UINT codePage) noexcept : m_CodePage(codePage) {}
+
+    bool Decode(std::string_view bytes, std::wstring& out) const override
+    {
+        if (bytes.empty())
+            return true;
+        if (bytes.size() > INT_MAX)
+            return false;
+        const int count = static_cast<int>(bytes.size());
+        const int n = ::MultiByteToWideChar(m_CodePage, MB_ERR_INVALID_CHARS, bytes.data(), count, nullptr, 0);
+        if (n <= 0)
+            return false;
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(n));
+        if (::MultiByteToWideChar(m_CodePage, MB_ERR_INVALID_CHARS, bytes.data(), count, out.data() + at, n) != n) {
+            out.resize(at);
+            return false;
+        }
+        return true;
+    }
+
+    bool Encode(std::wstring_view text, std::string& out) const override { return Transcode(m_CodePage, text, out); }
+
+private:
+    UINT m_CodePage;
+};
 
 }  // namespace
+
+bool DecodeText(std::string_view bytes, TextFileType::Type type, std::wstring& text)
+{
+    switch (type) {
+    case TextFileType::Utf16LE:
+    case TextFileType::Utf16BE:
+        codec::DecodeUtf16(bytes.substr(bytes.size() >= 2 ? 2 : bytes.size()), type == TextFileType::Utf16BE, text);
+        return true;
+    case TextFileType::Utf8Bom: codec::DecodeUtf8(bytes.substr(bytes.size() >= 3 ? 3 : bytes.size()), text); return true;
+    case TextFileType::Utf8Xml: codec::DecodeUtf8(bytes, text); return true;
+    case TextFileType::Ansi: return codec::DecodeCodePage(SystemCodePage(CP_ACP), bytes, text);
+    case TextFileType::Oem: return codec::DecodeCodePage(SystemCodePage(CP_OEMCP), bytes, text);
+    default: return false;
+    }
+}
 
 TextFileType::Type DetectTextFileType(const unsigned char* b, std::size_t n) noexcept
 {
@@ -112,25 +151,19 @@ int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, Tex
     if (!ok)
         return ok;
     bytes.resize(got);
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const TextFileType::Type t = DetectTextFileType(b, got);
+    const TextFileType::Type t = DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), got);
     if (type != nullptr)
         *type = t;
     DWORD n = 0;
-    switch (t) {
-    case TextFileType::Utf16LE:
-    case TextFileType::Utf16BE: {
-        n = got >= 2 ? (got - 2) / 2 : 0;
-        const bool swap = t == TextFileType::Utf16BE;
-        for (DWORD i = 0; i < n; ++i) {
-            const unsigned lo = b[2 + 2 * i], hi = b[3 + 2 * i];
-            out[i] = static_cast<wchar_t>(swap ? (lo << 8 | hi) : (hi << 8 | lo));
+    try {
+        std::wstring text;
+        if (DecodeText(bytes, t, text)) {
+            // Never more characters than bytes were read, which is what the caller made room for.
+            n = static_cast<DWORD>(std::min<std::size_t>(text.size(), bytesToRead));
+            std::copy_n(text.data(), n, out);
         }
-        break;
-    }
-    case TextFileType::Utf8Bom: n = Decode(CP_UTF8, bytes.data() + 3, got - 3, out, bytesToRead); break;
-    case TextFileType::Utf8Xml: n = Decode(CP_UTF8, bytes.data(), got, out, bytesToRead); break;
-    default: n = Decode(CP_ACP, bytes.data(), got, out, bytesToRead); break;
+    } catch (...) {
+        n = 0;
     }
     if (chars != nullptr)
         *chars = n;
@@ -141,28 +174,19 @@ bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& by
 {
     bytes.clear();
     switch (type) {
-    case TextFileType::Ansi: return Transcode(CP_ACP, text, bytes);
-    case TextFileType::Oem: return Transcode(CP_OEMCP, text, bytes);
-    case TextFileType::Utf8Xml: return Transcode(CP_UTF8, text, bytes);
+    case TextFileType::Ansi: return codec::EncodeCodePage(SystemCodePage(CP_ACP), text, bytes);
+    case TextFileType::Oem: return codec::EncodeCodePage(SystemCodePage(CP_OEMCP), text, bytes);
+    case TextFileType::Utf8Xml: codec::EncodeUtf8(text, bytes); return true;
     case TextFileType::Utf7: return Transcode(CP_UTF7, text, bytes);
-    case TextFileType::Utf8Bom: {
-        std::string body;
-        if (!Transcode(CP_UTF8, text, body))
-            return false;
-        bytes = "\xEF\xBB\xBF" + body;
+    case TextFileType::Utf8Bom:
+        bytes = "\xEF\xBB\xBF";
+        codec::EncodeUtf8(text, bytes);
         return true;
-    }
     case TextFileType::Utf16LE:
     case TextFileType::Utf16BE: {
         const bool big = type == TextFileType::Utf16BE;
-        bytes.resize(2 + 2 * text.size());
-        bytes[0] = big ? '\xFE' : '\xFF';
-        bytes[1] = big ? '\xFF' : '\xFE';
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned>(text[i]);
-            bytes[2 + 2 * i] = static_cast<char>(big ? c >> 8 : c & 0xFF);
-            bytes[3 + 2 * i] = static_cast<char>(big ? c & 0xFF : c >> 8);
-        }
+        bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        codec::EncodeUtf16(text, big, bytes);
         return true;
     }
     default: return false;

@@ -37,6 +37,10 @@ int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, Tex
 int WriteTextFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWritten, TextFileType::Type type);
 int WriteAnsiFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWritten);
 
+// The text of a file's bytes (byte order mark included) in the given encoding, appended to text;
+// bytes that do not decode are carried (platform/TextCodec.h). False for a type that is not read.
+bool DecodeText(std::string_view bytes, TextFileType::Type type, std::wstring& text);
+
 // The bytes of text in the given encoding, byte order mark included; false for a type that is
 // not written.
 bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& bytes);

@@ -7,7 +7,9 @@
 #include "platform/Once.h"
 #include "platform/TextFile.h"
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -186,20 +188,25 @@ Detection Detect() noexcept
 const Detection& Detected()
 {
     static COnceFlag once;
-    static const Detection* done = nullptr;
     // A use from inside the detection on the same thread sees "not determined" instead of waiting
-    // for itself.
-    static thread_local bool detecting = false;
+    // for itself. The detecting thread is known by its id: a thread-local flag, like a static
+    // made inside the once, leaves runtime objects behind each time the library unloads as a DLL.
+    static std::atomic<DWORD> detecting{0};
+    static std::unique_ptr<const Detection> detection;  // owned by the module
     static const Detection none;
-    if (detecting)
+    if (detecting.load() == ::GetCurrentThreadId())
         return none;
     CallOnce(once, [] {
-        detecting = true;
-        static const Detection detection = Detect();
-        detecting = false;
-        done = &detection;
+        detecting = ::GetCurrentThreadId();
+        try {
+            detection = std::make_unique<const Detection>(Detect());
+        } catch (...) {
+            detecting = 0;
+            throw;
+        }
+        detecting = 0;
     });
-    return *done;
+    return *detection;
 }
 
 }  // namespace

@@ -2,11 +2,35 @@
 
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
+#include <tuple>
+
+// Allocations can be made to fail: the count of allocations still granted, or -1 for no limit.
+namespace {
+std::atomic<long> g_allocationsLeft{-1};
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    if (g_allocationsLeft.load() >= 0 && g_allocationsLeft.fetch_sub(1) == 0)
+        throw std::bad_alloc();
+    if (void* p = std::malloc(n != 0 ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace vek {
 namespace {
@@ -60,6 +84,28 @@ TEST(CfgFile, EncodingsRoundTripByteForByte)
         }
         EXPECT_EQ(Encode(c.prefix + after, c.type), ReadBytes(path));
         EXPECT_EQ(std::vector<std::wstring>{L"cfg.ini"}, test::FilesIn(dir.Path())) << "a temporary file was left";
+    }
+}
+
+// Bytes that are no text in the file's encoding stay as they were when another line changes.
+TEST(CfgFile, UndecodableBytesOfUntouchedLinesAreWrittenBack)
+{
+    test::TempDir dir;
+    const std::string bad = "bad=\xFF\xC3\x28\xE2\x82 x\xED\xA0\x80\r\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xEF\xBB\xBF", ""},
+        {"", "<?xml version=\"1.0\"?>\r\n"},
+        {"", ""},  // ANSI
+    };
+    for (const auto& [mark, head] : cases) {
+        SCOPED_TRACE(testing::PrintToString(mark + head));
+        const std::wstring path = dir.File(L"bytes.ini");
+        WriteBytes(path, mark + head + "[S]\r\nk=v\r\n" + bad);
+        {
+            CCfgReader store(path.c_str(), 0);
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+        }
+        EXPECT_EQ(mark + head + "[S]\r\nk=w\r\n" + bad, ReadBytes(path));
     }
 }
 
@@ -294,6 +340,327 @@ TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
         EXPECT_EQ(0, store.Save());
     }
     EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
+}
+
+// Zero characters do not end the text: every line after one is read, and a store that could not
+// write such a text back the same keeps its file.
+TEST(CfgFileLoad, ZeroCharactersNeitherCutTheStoreNorTheFile)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const wchar_t* section;  // an entry behind the zero character, and its value
+        const wchar_t* key;
+        std::wstring value;
+    };
+    const Case cases[] = {
+        {"zero in a later line", std::string("[S]\r\nk=v\r\na=1\r\nb=2\r\nn=a\0b\r\n[T]\r\nx=1\r\n", 36), L"T", L"x",
+         L"1"},
+        {"zero in the first bytes", std::string("[S]\r\nk=\0v\r\n[T]\r\nx=1\r\n", 23), L"S", L"k",
+         std::wstring(L"\0v", 2)},
+        {"UTF-16 without a mark", std::string("[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n\0", 20), nullptr, nullptr, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir.File(L"zero.ini");
+        WriteBytes(path, c.bytes);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            ASSERT_TRUE(IndexIsConsistent(store));
+            if (c.section != nullptr) {
+                EXPECT_EQ(c.value, Value(store, c.section, c.key));
+            }
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+            EXPECT_EQ(0, store.Save()) << "a text that cannot be read back the same was reported saved";
+        }
+        EXPECT_EQ(c.bytes, ReadBytes(path)) << "the file was changed";
+    }
+}
+
+// One allocation failing anywhere while a file loads gives either the whole file or a store that
+// is not initialised and never writes over the file.
+TEST(CfgFileLoad, AFailedAllocationNeverGivesPartOfTheFile)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"oom.ini");
+    std::string bytes = "; head\r\n";
+    for (int s = 0; s < 4; ++s) {
+        bytes.append("[S").append(std::to_string(s)).append("]\r\n");
+        for (int k = 0; k < 6; ++k)
+            bytes.append("k").append(std::to_string(k)).append("=v").append(std::to_string(s * 10 + k)).append("\r\n");
+        bytes += "\r\n";
+    }
+    WriteBytes(path, bytes);
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        auto store = std::make_unique<CCfgReader>();
+        g_allocationsLeft = at;
+        store->Load(path.c_str());
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        if (!failed)
+            break;
+        if (store->IsInit() == 1) {
+            ASSERT_TRUE(IndexIsConsistent(*store));
+            for (int s = 0; s < 4; ++s) {
+                for (int k = 0; k < 6; ++k) {
+                    ASSERT_EQ(L"v" + std::to_wstring(s * 10 + k),
+                              Value(*store, (L"S" + std::to_wstring(s)).c_str(), (L"k" + std::to_wstring(k)).c_str()));
+                }
+            }
+        } else {
+            ++failures;
+            store->SetValue(L"S0", L"k0", L"changed");
+            store.reset();
+            ASSERT_EQ(bytes, ReadBytes(path)) << "a store that was not loaded wrote its file";
+        }
+    }
+    EXPECT_GT(failures, 0) << "no allocation of the load was made to fail";
+}
+
+// Names of the files in a folder that a save may have left behind.
+std::vector<std::wstring> Leftovers(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& n : test::FilesIn(folder))
+        if (n.starts_with(L"~") || n.find(L".tmp") != std::wstring::npos)
+            names.push_back(n);
+    return names;
+}
+
+// A program that shares writing with us gets the new text at once; one that does not makes the
+// save wait and, after the time limit, fail with the file as it was.
+TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
+{
+    test::TempDir dir;
+    struct Case {
+        const wchar_t* share;
+        int result;
+    };
+    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"r", 0}, {L"", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "holder shares \"" << c.share << "\"");
+        const std::wstring path = dir.File(L"shared.ini");
+        WriteBytes(path, "[S]\r\nk=v\r\n");
+        CCfgReader store(path.c_str(), 0);
+        store.SetValue(L"S", L"k", L"new");
+        store.SetTimeout(c.result ? 5000 : 400);
+        {
+            test::FileHolder holder(path, 3000, c.share);
+            ASSERT_TRUE(holder.Holding());
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(c.result, store.Save());
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (c.result) {
+                EXPECT_LT(waited, std::chrono::milliseconds(2000)) << "the save waited for the holder";
+            }
+        }
+        EXPECT_EQ(c.result ? "[S]\r\nk=new\r\n" : "[S]\r\nk=v\r\n", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        EXPECT_EQ(c.result ? 0 : 1, store.Get_m_HasChanged());
+        store.Get_m_HasChanged() = 0;
+    }
+}
+
+// A Unix symbolic link at link to the file target (a name in the same folder); false when the
+// system cannot make one.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+{
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr)
+        return false;
+    char* name = unixName(link.c_str());
+    if (name == nullptr)
+        return false;
+    const std::wstring unixLink = test::Utf8ToWide(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    std::wstring command = L"ln -s \"" + target + L"\" \"" + unixLink + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return false;
+    // A Unix process gives a handle that cannot be waited for: the link is looked for instead.
+    CKernelHandle ln(process.hProcess), thread(process.hThread);
+    for (int i = 0; i < 500; ++i) {
+        if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        ::Sleep(10);
+    }
+    return false;
+}
+
+// A save writes the file a link names and keeps what makes the file itself: its other hard links
+// and its attributes.
+TEST(CfgFileSave, LinksAndAttributesAreKept)
+{
+    test::TempDir dir;
+    const std::wstring real = dir.File(L"real.ini");
+    const std::string before = "[S]\r\nk=v\r\n", after = "[S]\r\nk=new\r\n";
+    const auto change = [](const std::wstring& path) {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+        EXPECT_EQ(1, store.Save());
+    };
+    {
+        SCOPED_TRACE("symbolic link");
+        WriteBytes(real, before);
+        const std::wstring link = dir.File(L"link.ini");
+        if (MakeUnixLink(L"real.ini", link)) {
+            change(link);
+            EXPECT_EQ(after, ReadBytes(real)) << "the link's target kept the old text";
+            WriteBytes(real, "[S]\r\nk=later\r\n");
+            EXPECT_EQ("[S]\r\nk=later\r\n", ReadBytes(link)) << "the link was replaced by a file";
+            ::DeleteFileW(link.c_str());
+        } else {
+            ADD_FAILURE() << "no symbolic link could be made";
+        }
+    }
+    {
+        SCOPED_TRACE("hard link");
+        WriteBytes(real, before);
+        const std::wstring hard = dir.File(L"hard.ini");
+        ASSERT_TRUE(::CreateHardLinkW(hard.c_str(), real.c_str(), nullptr));
+        change(real);
+        EXPECT_EQ(after, ReadBytes(real));
+        EXPECT_EQ(after, ReadBytes(hard)) << "the hard link was split";
+        ::DeleteFileW(hard.c_str());
+    }
+    for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE}, DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+                             DWORD{FILE_ATTRIBUTE_ARCHIVE}}) {
+        SCOPED_TRACE(testing::Message() << "attributes " << std::hex << attributes);
+        ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(real, before);
+        ASSERT_TRUE(::SetFileAttributesW(real.c_str(), attributes));
+        change(real);
+        EXPECT_EQ(after, ReadBytes(real));
+        // A change marks the file for archiving; every other attribute stays.
+        EXPECT_EQ(attributes | FILE_ATTRIBUTE_ARCHIVE, ::GetFileAttributesW(real.c_str()) | FILE_ATTRIBUTE_ARCHIVE);
+    }
+    ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+}
+
+// A file whose path is just short enough is saved: the sibling's name does not lengthen it past
+// the limit.
+TEST(CfgFileSave, PathsNearTheLengthLimit)
+{
+    test::TempDir dir;
+    std::wstring folder = dir.Path() + L"\\";
+    folder += std::wstring(MAX_PATH - 1 - folder.size() - 16, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* name : {L"\\new.ini", L"\\old.ini"}) {
+        SCOPED_TRACE(testing::Message() << name);
+        const std::wstring path = folder + name + std::wstring(MAX_PATH - 1 - folder.size() - wcslen(name), L'x');
+        ASSERT_EQ(static_cast<std::size_t>(MAX_PATH - 1), path.size());
+        if (std::wstring(name) == L"\\old.ini")
+            WriteBytes(path, "[S]\r\nk=v\r\n");
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            store.SetValue(L"S", L"k", L"new");
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(path));
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(folder));
+    }
+}
+
+// One allocation failing anywhere in a save: the result tells whether the file has the new text,
+// and the file is never anything but the old text or the new one.
+TEST(CfgFileSave, AFailedAllocationIsReportedAndWritesNothing)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"oom.ini");
+    const std::string before = "[S]\r\nk=v\r\n\r\n[T]\r\nx=1\r\n", after = "[S]\r\nk=w\r\n\r\n[T]\r\nx=1\r\n";
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        WriteBytes(path, before);
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+        g_allocationsLeft = at;
+        const int result = store.Save();
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        const std::string bytes = ReadBytes(path);
+        EXPECT_EQ(result ? after : before, bytes) << "the result " << result << " does not tell what the file holds";
+        EXPECT_EQ(result ? 0 : 1, store.Get_m_HasChanged());
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        if (!failed)
+            break;
+        failures += result ? 0 : 1;
+        if (!result) {
+            // Not counted as saved: the next save writes it.
+            EXPECT_EQ(1, store.Save());
+            EXPECT_EQ(after, ReadBytes(path));
+        }
+    }
+    EXPECT_GT(failures, 0);
+
+    // Failing to compose the text is no empty text.
+    CStringArray lines;
+    lines.Add(L"[A section with a long name]");
+    std::wstring text = L"unchanged";
+    g_allocationsLeft = 0;
+    const int n = CCfgReader::JoinLines(lines, text);
+    g_allocationsLeft = -1;
+    EXPECT_EQ(-1, n);
+    EXPECT_EQ(L"unchanged", text);
+    lines.RemoveAll();
+    lines.Add(L"");
+    EXPECT_EQ(0, CCfgReader::JoinLines(lines, text));
+    EXPECT_EQ(L"unchanged", text);
+}
+
+std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> Entries(CCfgReader& store)
+{
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> all;
+    std::wstring name;
+    for (int n = 0; store.GetSectionName(name, n); ++n) {
+        CStringArray keys, values;
+        store.GetSection(keys, values, name.c_str(), 0);
+        for (int i = 0; i < keys.GetSize(); ++i)
+            all.emplace_back(name, keys[i], values[i]);
+    }
+    return all;
+}
+
+// A store made from an export is saved as store lines that still begin with "REGEDIT4"; loaded
+// again, it holds what it held, also where a value ends in a backslash.
+TEST(CfgFile, Regedit4StoresLoadAgainAsTheyWereSaved)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"export.reg");
+    WriteBytes(path,
+               "REGEDIT4\r\n\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+               "\"Path\"=\"C:\\\\\"\r\n"
+               "\"Long\"=hex:01,\\\r\n"
+               "  02\r\n");
+    const wchar_t* section = L"HKEY_CURRENT_USER\\Software\\Vekto";
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> held;
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.IsInit());
+        EXPECT_EQ(L"hex:01,02", Value(store, section, L"\"Long\""));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Dir\"", L"C:\\Data\\"));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Long\"", L"C:\\"));
+        EXPECT_EQ(1, store.SetValue(L"New", L"k", L"v"));
+        held = Entries(store);
+        EXPECT_EQ(1, store.Save());
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "load " << round + 1);
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(held, Entries(store)) << testing::PrintToString(ReadBytes(path));
+        store.SetValue(L"New", L"k", round == 0 ? L"v2" : L"v");
+        std::get<2>(held.back()) = round == 0 ? L"v2" : L"v";
+    }
 }
 
 }  // namespace

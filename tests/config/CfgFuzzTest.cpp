@@ -1,16 +1,22 @@
 // Mutated and random texts through the parser, the index, the export converter and the file
-// decoder; after every write the index must still describe the lines. A fixed seed keeps it
-// repeatable; VEK_FUZZ_ITERATIONS sets a longer run by hand.
+// decoder; after every write the index must still describe the lines. Random files saved and
+// loaded again must hold what the store held, their untouched lines byte for byte. A fixed seed
+// keeps it repeatable; VEK_FUZZ_ITERATIONS sets a longer run by hand.
 #include "config/CfgReader.h"
+#include "config/CfgText.h"
 
 #include "platform/Handle.h"
 #include "tests/config/CfgTestSupport.h"
+#include "tests/support/FileHolder.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
+#include <set>
+#include <tuple>
 
 namespace vek {
 namespace {
@@ -94,6 +100,185 @@ TEST(CfgFuzz, DecodingRandomBytesStaysInsideTheBuffer)
         for (std::size_t k = bytes.empty() ? 1 : bytes.size(); k < buf.size(); ++k)
             ASSERT_EQ(wchar_t(0xBDBD), buf[k]) << "iteration " << i << ", type " << type << ", " << chars
                                                 << " characters from " << testing::PrintToString(bytes);
+    }
+}
+
+// Every section's entries in file order, the store's own only.
+std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> Entries(CCfgReader& store)
+{
+    std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> all;
+    std::wstring name;
+    for (int n = 0; store.GetSectionName(name, n); ++n) {
+        CStringArray keys, values;
+        store.GetSection(keys, values, name.c_str(), 0);
+        for (int i = 0; i < keys.GetSize(); ++i)
+            all.emplace_back(name, keys[i], values[i]);
+    }
+    return all;
+}
+
+// Units of one encoding: a byte, or a UTF-16 code unit as two bytes.
+struct Units {
+    TextFileType::Type type;
+    std::size_t width;  // bytes per unit
+    bool big;
+    std::string Unit(unsigned u) const
+    {
+        if (width == 1)
+            return std::string(1, static_cast<char>(u));
+        const char a = static_cast<char>(u >> 8), b = static_cast<char>(u & 0xFF);
+        return big ? std::string{a, b} : std::string{b, a};
+    }
+    std::string Ascii(const std::string& s) const
+    {
+        std::string out;
+        for (char c : s)
+            out += Unit(static_cast<unsigned char>(c));
+        return out;
+    }
+};
+
+// A line's content: random units that are no line end, zero or outer blank.
+std::string RandomContent(std::mt19937& rng, const Units& u, int maxUnits)
+{
+    std::string out;
+    const int n = static_cast<int>(rng() % static_cast<unsigned>(maxUnits + 1));
+    for (int i = 0; i < n; ++i) {
+        unsigned c = 0;
+        const unsigned pick = rng() % 4;
+        if (u.width == 2)
+            c = pick == 0 ? rng() % 0x10000 : pick == 1 ? 0x20 + rng() % 0x5F : 0xA0 + rng() % 0x300;
+        else
+            c = pick == 0 ? 0x20 + rng() % 0x5F : 0x80 + rng() % 0x80;
+        if (c == '\r' || c == '\n' || c == 0 || c == ' ' || c == '\t')
+            c = 'q';
+        out += u.Unit(c);
+    }
+    return out;
+}
+
+TEST(CfgFuzz, SavedFilesLoadAgainAsTheyWereAndKeepUntouchedLines)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"fuzz.ini");
+    std::mt19937 rng(2024);
+    const Units encodings[] = {
+        {TextFileType::Ansi, 1, false},   {TextFileType::Utf8Bom, 1, false}, {TextFileType::Utf16LE, 2, false},
+        {TextFileType::Utf16BE, 2, true}, {TextFileType::Utf8Xml, 1, false},
+    };
+    const int iterations = Iterations(3000) / 10;
+    for (int i = 0; i < iterations; ++i) {
+        const Units& u = encodings[rng() % 5];
+        const bool regedit = u.type == TextFileType::Ansi && rng() % 3 == 0;
+        // The file's lines as bytes of its encoding, without line ends.
+        std::vector<std::string> lines;
+        if (u.type == TextFileType::Utf8Xml)
+            lines.push_back(u.Ascii("<?xml version=\"1.0\"?>"));
+        if (regedit)
+            lines.push_back(u.Ascii("REGEDIT4"));
+        const int count = static_cast<int>(rng() % 12);
+        for (int l = 0; l < count; ++l) {
+            switch (rng() % 6) {
+            case 0: lines.push_back(u.Ascii("[S" + std::to_string(rng() % 4) + "]")); break;
+            case 1: lines.push_back(std::string()); break;
+            case 2: lines.push_back(u.Ascii(";") + RandomContent(rng, u, 6)); break;
+            default:
+                lines.push_back(u.Ascii("k" + std::to_string(rng() % 5) + "=") + RandomContent(rng, u, 10));
+                break;
+            }
+        }
+        const std::string mark = u.type == TextFileType::Utf8Bom   ? "\xEF\xBB\xBF"
+                                 : u.type == TextFileType::Utf16LE ? "\xFF\xFE"
+                                 : u.type == TextFileType::Utf16BE ? "\xFE\xFF"
+                                                                   : "";
+        const std::string crlf = u.Ascii("\r\n");
+        std::string bytes = mark;
+        for (const std::string& l : lines)
+            bytes += l + crlf;
+        test::WriteBytes(path, bytes);
+        SCOPED_TRACE(testing::Message() << "iteration " << i << ", type " << u.type << ": "
+                                        << testing::PrintToString(bytes));
+
+        std::vector<std::tuple<std::wstring, std::wstring, std::wstring>> held;
+        std::wstring heldText;
+        std::vector<std::wstring> heldTrimmed;
+        std::set<std::wstring> touched;  // keys set somewhere
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            ASSERT_EQ(u.type, store.Get_m_FileType());
+            const int writes = static_cast<int>(rng() % 4);
+            for (int w = 0; w < writes; ++w) {
+                const std::wstring s = L"S" + std::to_wstring(rng() % 5);
+                const std::wstring k = (rng() % 2 ? L"k" : L"n") + std::to_wstring(rng() % 5);
+                // Characters every encoding holds (a code page writes others as its default character).
+                static constexpr std::wstring_view kAlphabet = L" =[];\\\"ax:/#";
+                std::wstring v;
+                for (int c = static_cast<int>(rng() % 8); c > 0; --c)
+                    v += kAlphabet[rng() % kAlphabet.size()];
+                if (u.width == 2 || u.type != TextFileType::Ansi)
+                    v += static_cast<wchar_t>(0xA0 + rng() % 0x2000);
+                if (rng() % 3 == 0)
+                    v += L"\\";  // a value ending in a backslash, as folder values do
+                if (store.SetValue(s.c_str(), k.c_str(), v.c_str()))
+                    touched.insert(k);
+            }
+            const int saved = store.Save();
+            CCfgReader::JoinLines(store.Get_m_Data(), heldText);
+            for (const std::wstring& l : store.Get_m_Data())
+                heldTrimmed.emplace_back(TrimLine(l));
+            held = Entries(store);
+            // Only a zero character, which a value cannot hold, keeps a file store from being saved.
+            ASSERT_EQ(1, saved) << testing::PrintToString(heldText);
+        }
+        CCfgReader again(path.c_str(), 0);
+        ASSERT_EQ(1, again.IsInit());
+        EXPECT_EQ(held, Entries(again)) << "saved: " << testing::PrintToString(test::ReadBytes(path));
+        if (!regedit) {
+            // Blanks that end a written value are no part of it when it is read.
+            const auto trimmed = [](CCfgReader& store) {
+                std::vector<std::wstring> lines;
+                for (const std::wstring& l : store.Get_m_Data())
+                    lines.emplace_back(TrimLine(l));
+                return lines;
+            };
+            std::vector<std::wstring> heldLines = trimmed(again);
+            std::wstring text, expected;
+            JoinTextLines(heldLines, text);
+            JoinTextLines(heldTrimmed, expected);
+            EXPECT_EQ(expected, text);
+        }
+        if (heldText.empty()) {
+            EXPECT_EQ("", test::ReadBytes(path)) << "a store without content leaves an empty file";
+            continue;
+        }
+
+        // Every line no write touched is in the saved file as it was, in its order.
+        const std::string out = test::ReadBytes(path);
+        ASSERT_EQ(mark, out.substr(0, mark.size()));
+        std::vector<std::string> outLines;
+        for (std::size_t at = mark.size(); at < out.size();) {
+            std::size_t end = at;
+            while (end < out.size() && out.compare(end, crlf.size(), crlf) != 0)
+                end += u.width;
+            outLines.push_back(out.substr(at, end - at));
+            at = end + crlf.size();
+        }
+        std::size_t next = 0;
+        for (const std::string& l : lines) {
+            // An export's comments are not part of the store it becomes.
+            if (l.empty() || (regedit && l[0] == ';'))
+                continue;
+            bool isTouched = false;
+            for (const std::wstring& k : touched)
+                isTouched = isTouched || l.starts_with(u.Ascii(test::WideToUtf8(k) + "="));
+            if (isTouched)
+                continue;
+            while (next < outLines.size() && outLines[next] != l)
+                ++next;
+            ASSERT_LT(next, outLines.size()) << "a line was lost or changed: " << testing::PrintToString(l);
+            ++next;
+        }
     }
 }
 

@@ -105,6 +105,64 @@ TEST_F(CfgRegistryWrite, MultiStringsRoundTripThroughTheirMemberEntries)
     EXPECT_EQ((std::vector<BYTE>{'a', 0, 0, 0, 0, 0, 'c', 0, 0, 0, 0, 0}), data);
 }
 
+// Registry data may hold line breaks and any key name: registry stores take them as they are.
+TEST_F(CfgRegistryWrite, LineBreaksAndEqualSignsAreRegistryData)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");
+    {
+        CCfgReader store(kPath, 257);
+        EXPECT_EQ(1, store.SetValue(L"\\", L"v", L"a\r\n[b]"));
+        EXPECT_EQ(1, store.SetValue(L"\\", L"k=1", L"x"));
+    }
+    std::wstring v;
+    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", 1));
+    EXPECT_EQ(L"a\r\n[b]", v);
+}
+
+// Values that are empty keep the type the store recorded for them after a change anywhere.
+TEST_F(CfgRegistryWrite, EmptyValuesKeepTheirTypes)
+{
+    const wchar_t firstEmpty[] = L"\0b\0";
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"FirstEmpty", REG_MULTI_SZ, firstEmpty, sizeof firstEmpty);
+    const wchar_t oneEmpty[] = L"\0";
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"OneEmpty", REG_MULTI_SZ, oneEmpty, sizeof oneEmpty);
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"NoBytes", REG_BINARY, nullptr, 0);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"NoText", L"", REG_EXPAND_SZ);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Other", L"o");
+    {
+        CCfgReader store(kPath, 257);
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Other", L"p"));
+    }
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    const Case cases[] = {
+        {L"FirstEmpty", REG_MULTI_SZ, {0, 0, 'b', 0, 0, 0, 0, 0}},
+        {L"OneEmpty", REG_MULTI_SZ, {0, 0, 0, 0}},
+        {L"NoBytes", REG_BINARY, {}},
+        {L"NoText", REG_EXPAND_SZ, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name);
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        LONG rc = 0;
+        Raw(kSub, c.name, type, data, rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+        EXPECT_EQ(c.type, type);
+        EXPECT_EQ(c.data, data);
+    }
+    for (const wchar_t* stray : {L"FirstEmpty_ArMember_1", L"OneEmpty_ArMember_1"}) {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        LONG rc = 0;
+        Raw(kSub, stray, type, data, rc);
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, rc) << "a member became a value of its own";
+    }
+}
+
 TEST_F(CfgRegistryWrite, SectionsWithoutEntriesCreateNoSubkey)
 {
     PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");

@@ -155,6 +155,48 @@ TEST(CfgValues, BadArgumentsChangeNothing)
     EXPECT_EQ(1, store.AddEntry(L"S", L"K"));
 }
 
+// A file store refuses what would read back as other sections or entries; nothing changes.
+TEST(CfgValues, FileStoresRefuseWhatWouldChangeTheFileShape)
+{
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    };
+    const Case refused[] = {
+        {L"S", L"k", L"x\r\n[Admin]\r\nallow=1"},
+        {L"S", L"k", L"x\ny"},
+        {L"S", L"k", L"x\ry"},
+        {L"S", L"k=evil", L"1"},
+        {L"S", L"[Admin]", L"1"},
+        {L"S", L"a\r\nb", L"1"},
+        {L"S", L" k", L"1"},
+        {L"S", L"k\t", L"1"},
+        {L"S]x", L"k", L"1"},
+        {L"New\r\n[Admin", L"allow", L"1"},
+        {L"S", L";;Note", L"a\r\n[Admin]"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.section)) << " "
+                                        << testing::PrintToString(std::wstring(c.key)) << " "
+                                        << testing::PrintToString(std::wstring(c.value)));
+        CCfgReader store;
+        LoadLines(store, {L"[S]", L"k=v", L";;Note=n", L"[Admin]", L"allow=0"});
+        const std::vector<std::wstring> before = store.Get_m_Data().Items();
+        EXPECT_EQ(0, store.SetValue(c.section, c.key, c.value));
+        EXPECT_EQ(before, store.Get_m_Data().Items());
+        EXPECT_EQ(0, store.Get_m_HasChanged());
+    }
+    // Comment keys and ordinary values keep working.
+    CCfgReader store;
+    LoadLines(store, {L"[S]", L"k=v", L";;Note=n"});
+    EXPECT_EQ(1, store.SetValue(L"S", L";;Note", L"a = b [c]"));
+    EXPECT_EQ(L";;Note=a = b [c]", store.Get_m_Data()[2]);
+    EXPECT_EQ(1, store.SetValue(L"S", L"//Memo", L"m"));
+    EXPECT_EQ(1, store.SetValue(L"S", L"k", L"x=y [z]"));
+    EXPECT_EQ(L"x=y [z]", Value(store, L"S", L"k"));
+}
+
 TEST(CfgValues, ShiftLineIndicesMovesEveryPositionFromTheFirst)
 {
     CCfgReader store;

@@ -72,8 +72,8 @@ TEST(TextFile, ReadsEveryRecognisedEncoding)
         {"<?XML version='1.0'?>\xC3\xA4", 1, TextFileType::Utf8Xml, L"<?XML version='1.0'?>\u00e4"},
         {"[S]\r\nk=\xE4", 1, TextFileType::Ansi, L"[S]\r\nk=\u00e4"},
         {"<html>", 1, TextFileType::Ansi, L"<html>"},
-        // Bytes that are not UTF-8: replaced, never written past the buffer.
-        {"\xEF\xBB\xBF\xFF\xFE\xC3", 1, TextFileType::Utf8Bom, L"\ufffd\ufffd\ufffd"},
+        // Bytes that are not UTF-8: carried one by one, never written past the buffer.
+        {"\xEF\xBB\xBF\xFF\xFE\xC3", 1, TextFileType::Utf8Bom, L"\xDCFF\xDCFE\xDCC3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(c.bytes));
@@ -82,6 +82,46 @@ TEST(TextFile, ReadsEveryRecognisedEncoding)
         EXPECT_EQ(c.type, r.type);
         EXPECT_EQ(c.text, r.text);
     }
+}
+
+// Text read and written unchanged gives the bytes it was read from, also where they do not decode.
+TEST(TextFile, BytesThatDoNotDecodeComeBackUnchanged)
+{
+    B everyByte;
+    for (int b = 1; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    struct Case {
+        const char* name;
+        B bytes;  // byte order mark included
+        TextFileType::Type type;
+        std::wstring text;  // empty: not compared
+    };
+    const Case cases[] = {
+        {"broken UTF-8", "\xEF\xBB\xBF" "a\xFF\xC3\x28\xE2\x82", TextFileType::Utf8Bom, L"a\xDCFF\xDCC3(\xDCE2\xDC82"},
+        {"overlong and surrogate forms", "<?xml\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", TextFileType::Utf8Xml,
+         L"<?xml\xDCC0\xDCAF\xDCED\xDCA0\xDC80\xDCF4\xDC90\xDC80\xDC80"},
+        {"four-byte UTF-8", "\xEF\xBB\xBF\xF0\x9F\x98\x80\xC3\xA4", TextFileType::Utf8Bom, L"\U0001F600\u00e4"},
+        {"cut at the end", "\xEF\xBB\xBF" "ab\xF0\x9F\x98", TextFileType::Utf8Bom, L"ab\xDCF0\xDC9F\xDC98"},
+        {"every ANSI byte", everyByte, TextFileType::Ansi, L""},
+        {"every OEM byte", everyByte, TextFileType::Oem, L""},
+        {"every byte after a UTF-8 mark", "\xEF\xBB\xBF" + everyByte, TextFileType::Utf8Bom, L""},
+        {"lone surrogates in UTF-16", B("\xFF\xFE\x00\xD8\x80\xDC" "a\0", 8), TextFileType::Utf16LE, L"\xD800\xDC80" L"a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring text;
+        ASSERT_TRUE(DecodeText(c.bytes, c.type, text));
+        if (!c.text.empty()) {
+            EXPECT_EQ(c.text, text);
+        }
+        B bytes;
+        ASSERT_TRUE(EncodeText(text, c.type, bytes));
+        EXPECT_EQ(c.bytes, bytes);
+    }
+    // Lone surrogates that carry no byte are no UTF-8 and are written as the replacement character.
+    B bytes;
+    ASSERT_TRUE(EncodeText(L"a\xD800" L"b\xDC10", TextFileType::Utf8Xml, bytes));
+    EXPECT_EQ("a\xEF\xBF\xBD" "b\xEF\xBF\xBD", bytes);
 }
 
 TEST(TextFile, ZeroBytesReadNothing)

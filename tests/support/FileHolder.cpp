@@ -8,8 +8,10 @@
 
 namespace vek::test {
 
-FileHolder::FileHolder(const std::wstring& path, DWORD ms)
-    : m_Process(StartProcess(BuildFile(L"tests\\support\\hold_file.exe"), {path, std::to_wstring(ms)}))
+FileHolder::FileHolder(const std::wstring& path, DWORD ms, const std::wstring& share)
+    : m_Process(StartProcess(BuildFile(L"tests\\support\\hold_file.exe"),
+                             share.empty() ? std::vector<std::wstring>{path, std::to_wstring(ms)}
+                                           : std::vector<std::wstring>{path, std::to_wstring(ms), share}))
 {
     const std::wstring marker = path + L".held";
     for (int i = 0; i < 1000 && m_Process; ++i) {

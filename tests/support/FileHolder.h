@@ -10,8 +10,9 @@ namespace vek::test {
 
 class FileHolder {
 public:
-    // Starts holding path for ms milliseconds; returns once the file is held.
-    FileHolder(const std::wstring& path, DWORD ms);
+    // Starts holding path for ms milliseconds; returns once the file is held. share names what
+    // the holder lets others do meanwhile ("r", "w", "d"; empty: nothing).
+    FileHolder(const std::wstring& path, DWORD ms, const std::wstring& share = L"");
     ~FileHolder();
     bool Holding() const noexcept { return m_Holding; }
 
