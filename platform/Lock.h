@@ -1,6 +1,6 @@
 // A lock on the system's slim reader/writer primitive, usable with std::lock_guard. It holds no
-// kernel object, so nothing stays behind when the library unloads as a DLL; this runtime's
-// std::mutex creates one on first contention and never gives it back.
+// kernel object and no state of the static runtime, so nothing of it can stay behind when the
+// library unloads as a DLL.
 #pragma once
 
 #include "platform/Win.h"
