@@ -318,8 +318,29 @@ TEST_F(Cuix, APartIsWrittenOnceAndItsFolderGoesWithThePackage)
 
 TEST_F(Cuix, WorkFoldersOfProcessesThatNoLongerRunAreRemoved)
 {
-    wchar_t temp[MAX_PATH + 1];
-    const std::wstring base(temp, ::GetTempPathW(MAX_PATH + 1, temp));
+    // A temporary folder of the test's own: test programs that run meanwhile start the module
+    // too, and each start clears the stale folders of the shared one.
+    const std::wstring base = m_Dir.File(L"temp") + L"\\";
+    ASSERT_TRUE(::CreateDirectoryW(m_Dir.File(L"temp").c_str(), nullptr));
+    struct TempVariables {
+        std::wstring tmp, temp;
+        static std::wstring Get(const wchar_t* name)
+        {
+            wchar_t value[MAX_PATH + 1];
+            const DWORD n = ::GetEnvironmentVariableW(name, value, MAX_PATH + 1);
+            return n > 0 && n <= MAX_PATH ? std::wstring(value, n) : std::wstring();
+        }
+        explicit TempVariables(const std::wstring& folder) : tmp(Get(L"TMP")), temp(Get(L"TEMP"))
+        {
+            ::SetEnvironmentVariableW(L"TMP", folder.c_str());
+            ::SetEnvironmentVariableW(L"TEMP", folder.c_str());
+        }
+        ~TempVariables()
+        {
+            ::SetEnvironmentVariableW(L"TMP", tmp.empty() ? nullptr : tmp.c_str());
+            ::SetEnvironmentVariableW(L"TEMP", temp.empty() ? nullptr : temp.c_str());
+        }
+    } variables(base);
     const std::wstring self = std::to_wstring(::GetCurrentProcessId());
     // 4000004 is no process here: Wine's ids are small and grow slowly.
     struct Folder {
