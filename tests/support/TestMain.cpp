@@ -2,6 +2,8 @@
 // before it started with. ctest runs each test in a fresh process, but a binary run whole shares
 // one process, and a test that changes the environment, the current folder, the registry
 // overrides or the working release would otherwise change what every later test sees.
+#include "tests/support/TestMain.h"
+
 #include "acad/AcadKeys.h"
 #include "platform/Win.h"
 
@@ -11,6 +13,9 @@
 #include <string>
 
 namespace {
+
+bool g_AnyStarted = false;
+bool g_First = false;
 
 // The environment block, without the hidden "=C:" current-folder entries.
 std::map<std::wstring, std::wstring> ReadEnvironment()
@@ -41,6 +46,8 @@ class ProcessStateRestorer : public ::testing::EmptyTestEventListener {
 public:
     void OnTestStart(const ::testing::TestInfo&) override
     {
+        g_First = !g_AnyStarted;
+        g_AnyStarted = true;
         m_Environment = ReadEnvironment();
         m_Folder = ReadCurrentFolder();
         m_Release = vek::GetWorkingRelease();
@@ -73,6 +80,8 @@ private:
 };
 
 }  // namespace
+
+bool vek::test::FirstTestOfProcess() { return g_First; }
 
 int main(int argc, char** argv)
 {
