@@ -6,6 +6,7 @@
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ class Drawing : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!test::FirstTestOfProcess())
+            GTEST_SKIP() << "the drawing export is looked for once per process, maybe by an earlier test: run alone";
         m_Log = m_Dir.File(L"drawing.log");
         ::SetEnvironmentVariableW(L"VEK_DRAWING_LOG", m_Log.c_str());
         m_Cfg = m_Dir.File(L"Layers.cfg");
