@@ -31,7 +31,7 @@ for exe in $(find "$build/tests" -name '*_tests.exe' | sort); do
   start=$SECONDS
   timeout 900 "$here/wine-test.sh" "$exe" </dev/null >"$log" 2>&1
   status=$?
-  summary=$(grep -E '^\[  (PASSED|SKIPPED) \] [0-9]+ tests?' "$log" | tr -d '\r' | paste -sd ' ')
+  summary=$(grep -oE '^\[  (PASSED  |SKIPPED )\] [0-9]+ tests?' "$log" | tr -s ' ' | paste -sd ',')
   if [ "$status" -eq 0 ]; then
     echo "   ok     $name: ${summary:-no summary} ($((SECONDS - start)) s)"
   else
