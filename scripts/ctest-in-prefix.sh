@@ -13,11 +13,38 @@ out="$build/test-output/$arch"
 rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
 export VEK_TEST_ARCH="$arch"
-# Now and then the Wine loader itself dies with SIGSEGV as a test process exits, after the test
-# has passed; a test that fails is therefore run again, up to three times in all.
-ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure --repeat until-pass:3
+# Every test runs once, through scripts/wine-test.sh: a failing test fails the run. Only a test
+# that passed and whose process the Wine loader then killed is run once more; each such rerun
+# is logged here and counted at the end.
+export VEK_RERUN_LOG="$out/reruns.txt"
+: >"$VEK_RERUN_LOG"
+ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure
 rc=$?
+
+# Each test program also runs whole, all its tests in one process, as a user of the suite may
+# run it: tests then share every once-per-process state and must leave none for later ones.
+# One program at a time, after ctest, since some use the desktop or the machine's keys.
+echo "== each test program whole ($arch)"
+for exe in $(find "$build/tests" -name '*_tests.exe' | sort); do
+  name=$(basename "$exe" .exe)
+  log="$out/whole-$name.log"
+  start=$SECONDS
+  timeout 900 "$here/wine-test.sh" "$exe" </dev/null >"$log" 2>&1
+  status=$?
+  summary=$(grep -oE '^\[  (PASSED  |SKIPPED )\] [0-9]+ tests?' "$log" | tr -s ' ' | paste -sd ',')
+  if [ "$status" -eq 0 ]; then
+    echo "   ok     $name: ${summary:-no summary} ($((SECONDS - start)) s)"
+  else
+    echo "   FAILED $name (exit status $status), output in $log:"
+    grep -E '^\[  FAILED  \]|Unhandled|^rerun after' "$log" | sed 's/^/     /'
+    rc=1
+  fi
+done
 wine_stop
+
+reruns=$(grep -c . "$VEK_RERUN_LOG")
+echo "== reruns after loader crash ($arch): $reruns"
+sed 's/^/   /' "$VEK_RERUN_LOG"
 # Screenshots the tests saved as bitmaps, as PNG beside them.
 for f in "$out"/*.bmp; do
   [ -e "$f" ] && convert "$f" "${f%.bmp}.png" 2>/dev/null && rm -f "$f"

@@ -17,6 +17,17 @@ wine_prefix() {
     timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 800x600 /f </dev/null >/dev/null 2>&1 || true
     timeout 120 wineserver -w || true
   fi
+  # A crashing program would wait in the automatic debugger until killed: name one that does not
+  # exist, so that a crash ends the process at once (exit status 5 for an access violation).
+  if ! grep -q 'no-debugger.exe' "$WINEPREFIX/system.reg"; then
+    local view
+    for view in 32 64; do
+      [ "$arch" = win32 ] && [ "$view" = 64 ] && continue
+      timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+        /d no-debugger.exe /f "/reg:$view" </dev/null >/dev/null 2>&1 || true
+    done
+    timeout 120 wineserver -w || true
+  fi
 }
 
 # Stops the prefix's wine server and waits until it is gone.

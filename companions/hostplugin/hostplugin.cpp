@@ -1,5 +1,6 @@
 // Stand-in for the host-plug-in setup module. Entry 44 of its installer table lists extra
-// variables: "name=value" lines of the file named by VEK_HOSTPLUGIN_VARS.
+// variables: "name=value" lines of the file named by VEK_HOSTPLUGIN_VARS when the list is first
+// asked for.
 #include "platform/Win.h"
 
 #include <fstream>
@@ -8,13 +9,15 @@
 
 namespace {
 
-std::wstring g_Names;   // zero-terminated names, then one more zero
-std::wstring g_Values;  // the same for the values
+// zero-terminated names, then one more zero; the same for the values
+struct Variables {
+    std::wstring names;
+    std::wstring values;
+};
 
-void Load()
+Variables Load()
 {
-    g_Names.clear();
-    g_Values.clear();
+    Variables vars;
     wchar_t path[MAX_PATH];
     const DWORD n = ::GetEnvironmentVariableW(L"VEK_HOSTPLUGIN_VARS", path, MAX_PATH);
     if (n != 0 && n < MAX_PATH) {
@@ -32,39 +35,53 @@ void Load()
                                                                         w.data(), static_cast<int>(w.size()))));
                 return w;
             };
-            g_Names += wide(line.substr(0, eq));
-            g_Names += L'\0';
-            g_Values += wide(line.substr(eq + 1));
-            g_Values += L'\0';
+            vars.names += wide(line.substr(0, eq));
+            vars.names += L'\0';
+            vars.values += wide(line.substr(eq + 1));
+            vars.values += L'\0';
         }
     }
-    g_Names += L'\0';
-    g_Values += L'\0';
+    vars.names += L'\0';
+    vars.values += L'\0';
+    return vars;
+}
+
+// Read once, at the first call after the module is loaded, and never changed afterwards, as the
+// module's own list is: the values pointer handed out stays valid and threads see the same texts.
+const Variables& Current()
+{
+    static const Variables vars = Load();
+    return vars;
 }
 
 // buffer null: *size receives the characters the names need. Otherwise the names are copied
 // (at most *size characters) and *values points at the values.
 void ExtraVariables(wchar_t* buffer, const wchar_t** values, int* size)
 {
-    Load();
+    const Variables& vars = Current();
     if (values != nullptr)
-        *values = g_Values.c_str();
+        *values = vars.values.c_str();
     if (size == nullptr)
         return;
     if (buffer == nullptr) {
-        *size = static_cast<int>(g_Names.size());
+        *size = static_cast<int>(vars.names.size());
         return;
     }
-    const std::size_t n = g_Names.size() < static_cast<std::size_t>(*size) ? g_Names.size() : static_cast<std::size_t>(*size);
-    g_Names.copy(buffer, n);
+    const std::size_t n = *size <= 0 ? 0
+                          : vars.names.size() < static_cast<std::size_t>(*size) ? vars.names.size()
+                                                                                : static_cast<std::size_t>(*size);
+    vars.names.copy(buffer, n);
 }
-
-void* g_Table[64];
 
 }  // namespace
 
 extern "C" long long GetInstallerImpl()
 {
-    g_Table[43] = reinterpret_cast<void*>(&ExtraVariables);
-    return static_cast<long long>(reinterpret_cast<unsigned long>(g_Table));
+    // Filled once; callers on other threads only read it.
+    static void* const* const table = [] {
+        static void* entries[64] = {};
+        entries[43] = reinterpret_cast<void*>(&ExtraVariables);
+        return entries;
+    }();
+    return static_cast<long long>(reinterpret_cast<unsigned long>(table));
 }

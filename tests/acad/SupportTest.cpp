@@ -1,5 +1,6 @@
 #include "acad/Support.h"
 #include "product/Legacy.h"
+#include "product/PathVariables.h"
 
 #include "platform/Handle.h"
 #include "tests/acad/AcadFixture.h"
@@ -15,6 +16,15 @@ using test::AcadProduct;
 
 class Support : public test::AcadMachine {
 protected:
+    // Expandable values go through the path variables, taken from the environment once per
+    // process: false when an earlier test took them before variable held its value here.
+    static bool VariableKnown(const wchar_t* variable, const std::wstring& value)
+    {
+        std::wstring out;
+        return ExpandPathVariables((L"%" + std::wstring(variable) + L"%").c_str(), out) == 1 && out == value;
+    }
+    static constexpr char kTaken[] = "an earlier test took the path variables before this one set its own: run alone";
+
     void Current(const AcadProduct& p, const wchar_t* profile)
     {
         Install({p});
@@ -43,6 +53,8 @@ TEST_F(Support, EntriesAreCleanedAndListedOnce)
 TEST_F(Support, AutoCADsOwnShapeAsAnExpandableValue)
 {
     ::SetEnvironmentVariableW(L"UserProfile", L"C:\\Users\\u");
+    if (!VariableKnown(L"UserProfile", L"C:\\Users\\u"))
+        GTEST_SKIP() << kTaken;
     Current(kAcad, L"<<Unnamed Profile>>");
     SetSupport(kAcad, L"<<Unnamed Profile>>", L"ACAD",
                L"%UserProfile%\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\Support;"
@@ -137,6 +149,8 @@ TEST_F(Support, ValuesThatAreNoWholeTextAreUnreadable)
 TEST_F(Support, ExpandedValueTooLargeReadsAs111)
 {
     ::SetEnvironmentVariableW(L"LONGFOLDER", (L"C:\\" + std::wstring(200, L'x')).c_str());
+    if (!VariableKnown(L"LONGFOLDER", L"C:\\" + std::wstring(200, L'x')))
+        GTEST_SKIP() << kTaken;
     PutString(HKEY_CURRENT_USER, L"Software\\VekSupport", L"V", L"%LONGFOLDER%;%LONGFOLDER%", REG_EXPAND_SZ, false);
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VekSupport", 0, KEY_READ, key.Put()));

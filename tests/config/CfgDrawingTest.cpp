@@ -6,6 +6,7 @@
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 

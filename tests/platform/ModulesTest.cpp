@@ -3,6 +3,7 @@
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,8 @@ TEST(SetrixExports, LoadedTableReadsProfilesAndAnUnloadedOneIsForgotten)
 
 TEST(SetrixExports, TheThirtyTwoBitNameIsTheFallback)
 {
+    if (!test::FirstTestOfProcess())
+        GTEST_SKIP() << "the fallback is tried at the first lookup of the process, which an earlier test made: run alone";
     CModule module(::LoadLibraryW(Companion(L"setrixx86.dll").c_str()));
     ASSERT_TRUE(module);
     ExportsTable table = GetSetrixExports(0);

@@ -2,7 +2,6 @@
 
 #include "platform/Handle.h"
 
-#include <thread>
 
 namespace vek::test {
 
@@ -31,12 +30,21 @@ std::wstring Quote(const std::wstring& arg)
     return q;
 }
 
-void Drain(HANDLE pipe, std::string& into)
+// Reads what the pipe holds now, without waiting; false once its writing end is closed.
+bool ReadAvailable(HANDLE pipe, std::string& into)
 {
-    char buf[4096];
-    DWORD got = 0;
-    while (::ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got != 0)
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr))
+            return false;
+        if (available == 0)
+            return true;
+        char buf[4096];
+        DWORD got = 0;
+        if (!::ReadFile(pipe, buf, available < sizeof buf ? available : DWORD{sizeof buf}, &got, nullptr) || got == 0)
+            return false;
         into.append(buf, got);
+    }
 }
 
 }  // namespace
@@ -89,13 +97,26 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
     outWrite.Reset();
     errWrite.Reset();
 
+    // Reading until the pipes close could wait forever: a process the program started (Wine
+    // starts its own helpers too) may hold their writing ends. The program's end is what counts.
     std::string out, err;
-    std::thread errReader([&] { Drain(errRead.Get(), err); });
-    Drain(outRead.Get(), out);
-    errReader.join();
-    if (::WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) {
-        result.timedOut = true;
-        ::TerminateProcess(process.Get(), 1);
+    const DWORD start = ::GetTickCount();
+    bool outOpen = true, errOpen = true;
+    for (;;) {
+        const bool ended = ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
+        if (outOpen)
+            outOpen = ReadAvailable(outRead.Get(), out);
+        if (errOpen)
+            errOpen = ReadAvailable(errRead.Get(), err);
+        if (ended)
+            break;
+        if (::GetTickCount() - start > timeoutMs) {
+            result.timedOut = true;
+            ::TerminateProcess(process.Get(), 1);
+            ::WaitForSingleObject(process.Get(), 5000);
+            break;
+        }
+        ::WaitForSingleObject(process.Get(), outOpen || errOpen ? 2 : timeoutMs);
     }
     ::GetExitCodeProcess(process.Get(), &result.exitCode);
     result.out = Utf8ToWide(out);

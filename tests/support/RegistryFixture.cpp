@@ -1,5 +1,7 @@
 #include "tests/support/RegistryFixture.h"
 
+#include "tests/support/TempDir.h"
+
 #include <cstring>
 
 namespace vek::test {
@@ -11,7 +13,7 @@ constexpr wchar_t kScratchRoot[] = L"Software\\VekTests";
 void RegistryTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Scratch = std::wstring(kScratchRoot) + L"\\" + std::to_wstring(::GetCurrentProcessId()) + L"_" +
+    m_Scratch = std::wstring(kScratchRoot) + L"\\" + LetterTag(::GetCurrentProcessId()) + L"_" +
                 std::wstring(info->name(), info->name() + std::strlen(info->name()));
     ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Scratch.c_str());
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Scratch + L"\\HKLM").c_str(), 0, nullptr, 0,

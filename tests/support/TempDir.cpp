@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace vek::test {
 
 TempDir::TempDir()
@@ -13,9 +15,9 @@ TempDir::TempDir()
     std::wstring root(base, n);
     if (!root.empty() && root.back() == L'\\')
         root.pop_back();
-    static unsigned counter = 0;
+    static std::atomic<unsigned long> counter{0};
     for (;;) {
-        m_Path = root + L"\\vektest_" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++counter);
+        m_Path = root + L"\\vektest_" + LetterTag(::GetCurrentProcessId()) + L"_" + LetterTag(++counter);
         if (::CreateDirectoryW(m_Path.c_str(), nullptr))
             break;
         if (::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -26,6 +28,16 @@ TempDir::TempDir()
 }
 
 TempDir::~TempDir() { RemoveTree(m_Path); }
+
+std::wstring LetterTag(unsigned long number)
+{
+    std::wstring tag;
+    do {
+        tag.insert(tag.begin(), static_cast<wchar_t>(L'a' + number % 26));
+        number /= 26;
+    } while (number != 0);
+    return tag;
+}
 
 void RemoveTree(const std::wstring& path)
 {

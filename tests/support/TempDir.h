@@ -20,6 +20,11 @@ private:
     std::wstring m_Path;
 };
 
+// A number written in the letters a to z (0 is "a", 26 is "ba"): distinct numbers give distinct
+// names, and names built from it hold no digits. AutoCAD release detection reads four-digit
+// numbers in a product's location, so a process id in a folder name would change its results.
+std::wstring LetterTag(unsigned long number);
+
 // Removes a folder and everything below it.
 void RemoveTree(const std::wstring& path);
 // Writes bytes to a file, replacing it.

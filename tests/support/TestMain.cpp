@@ -1,0 +1,91 @@
+// The suites' main: GoogleTest, plus a listener that gives every test the process state the one
+// before it started with. ctest runs each test in a fresh process, but a binary run whole shares
+// one process, and a test that changes the environment, the current folder, the registry
+// overrides or the working release would otherwise change what every later test sees.
+#include "tests/support/TestMain.h"
+
+#include "acad/AcadKeys.h"
+#include "platform/Win.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+bool g_AnyStarted = false;
+bool g_First = false;
+
+// The environment block, without the hidden "=C:" current-folder entries.
+std::map<std::wstring, std::wstring> ReadEnvironment()
+{
+    std::map<std::wstring, std::wstring> vars;
+    wchar_t* block = ::GetEnvironmentStringsW();
+    if (block == nullptr)
+        return vars;
+    for (const wchar_t* p = block; *p != L'\0';) {
+        const std::wstring entry = p;
+        p += entry.size() + 1;
+        const std::size_t eq = entry.find(L'=', 1);
+        if (entry[0] != L'=' && eq != std::wstring::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    ::FreeEnvironmentStringsW(block);
+    return vars;
+}
+
+std::wstring ReadCurrentFolder()
+{
+    std::wstring folder(::GetCurrentDirectoryW(0, nullptr), L'\0');
+    folder.resize(::GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+    return folder;
+}
+
+class ProcessStateRestorer : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        g_First = !g_AnyStarted;
+        g_AnyStarted = true;
+        m_Environment = ReadEnvironment();
+        m_Folder = ReadCurrentFolder();
+        m_Release = vek::GetWorkingRelease();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        const auto now = ReadEnvironment();
+        for (const auto& [name, value] : now) {
+            if (m_Environment.find(name) == m_Environment.end())
+                ::SetEnvironmentVariableW(name.c_str(), nullptr);
+        }
+        for (const auto& [name, value] : m_Environment) {
+            const auto it = now.find(name);
+            if (it == now.end() || it->second != value)
+                ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+        }
+        if (ReadCurrentFolder() != m_Folder)
+            ::SetCurrentDirectoryW(m_Folder.c_str());
+        // Overrides are process-wide; a test that failed before its tear-down may leave one set.
+        ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+        ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        vek::GetWorkingRelease() = m_Release;
+    }
+
+private:
+    std::map<std::wstring, std::wstring> m_Environment;
+    std::wstring m_Folder;
+    std::wstring m_Release;
+};
+
+}  // namespace
+
+bool vek::test::FirstTestOfProcess() { return g_First; }
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateRestorer);
+    return RUN_ALL_TESTS();
+}
