@@ -1,6 +1,6 @@
 #include "acad/Releases.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"

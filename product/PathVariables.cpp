@@ -1,6 +1,6 @@
 #include "product/PathVariables.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"

@@ -1,7 +1,7 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "config/CfgReader.h"
 #include "acad/AcadDirs.h"
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/AcadVersion.h"
 #include "acad/Installations.h"
 #include "acad/Cuix.h"

@@ -1,6 +1,6 @@
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 
-#include "acad/StoreValues.h"
+#include "acadkeys/StoreValues.h"
 
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"

@@ -1,4 +1,4 @@
-#include "acad/StoreValues.h"
+#include "acadkeys/StoreValues.h"
 
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
