@@ -54,6 +54,11 @@ int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, int vi
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data,
                         std::size_t maxBytes = kRegMaxValueChars * sizeof(wchar_t));
 
+// A string or expandable string's text as stored (not expanded), and with numbers also a 32-bit
+// number in decimal, when it is shorter than a path buffer: true. false (missing, another type,
+// too long, key null) leaves out untouched.
+bool QueryRegPathText(HKEY key, const wchar_t* name, std::wstring& out, bool numbers);
+
 // The text of string data as the registry holds it: odd last byte dropped, cut at the first zero.
 std::wstring RegBytesToString(const BYTE* data, std::size_t bytes);
 

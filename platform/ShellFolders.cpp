@@ -1,5 +1,6 @@
 #include "platform/ShellFolders.h"
 
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
@@ -228,12 +229,8 @@ int GetShellFolder(const wchar_t* name, std::wstring& out)
             return 1;
         }
         if (out.empty() && CompareNoCase(name, L"AppData") == Order::Equal) {
-            wchar_t env[MAX_PATH];
-            const DWORD n = ::GetEnvironmentVariableW(L"AppData", env, MAX_PATH);
-            if (n != 0 && n < MAX_PATH) {
-                out.assign(env, n);
+            if (ReadEnvironmentPath(L"AppData", out))
                 return 1;
-            }
             out = ReadTempFolder();
             return out.empty() ? 0 : 1;
         }

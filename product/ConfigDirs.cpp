@@ -1,6 +1,7 @@
 #include "product/ConfigDirs.h"
 
 #include "platform/Buffer.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
@@ -8,9 +9,7 @@
 #include "product/Edition.h"
 #include "product/Locations.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vek {
 
@@ -20,36 +19,8 @@ constexpr wchar_t kMainKey[] = L"Software\\Vekto\\Vek Tessary 2020";
 constexpr wchar_t kPirkKey[] = L"Software\\Vekto\\Vek Pirk 2020";
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// An environment variable that fits a path buffer; a longer one counts as unset.
-bool ReadEnvironment(const wchar_t* name, std::wstring& out)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
-    if (n == 0 || n >= kPathChars)
-        return false;
-    out.assign(buf, n);
-    return true;
-}
-
-// A value's text (no expansion) when it fits a path buffer.
-bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (key == nullptr || QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
-        return false;
-    std::wstring text;
-    if (type == REG_SZ || type == REG_EXPAND_SZ)
-        text = RegBytesToString(data.data(), data.size());
-    else if (type == REG_DWORD && data.size() >= 4)
-        text = std::to_wstring(*reinterpret_cast<const std::int32_t*>(data.data()));
-    else
-        return false;
-    if (text.size() >= kPathChars)
-        return false;
-    out = std::move(text);
-    return true;
-}
+// A value's text (no expansion, numbers in decimal) when it fits a path buffer.
+bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out) { return QueryRegPathText(key, name, out, true); }
 
 // A value that names a folder: read, and not empty (an empty one moves on to the next source).
 bool ReadFolder(HKEY key, const wchar_t* name, std::wstring& out) { return ReadValue(key, name, out) && !out.empty(); }
@@ -59,13 +30,6 @@ std::wstring Separated(std::wstring s)
     if (!s.empty() && s.back() != L'\\')
         s += L'\\';
     return s;
-}
-
-std::wstring Expand(const std::wstring& text)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
-    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
 }
 
 std::wstring OwnModuleConfig()
@@ -86,7 +50,7 @@ std::wstring LocalConfigDir()
 {
     const std::wstring firstVar = AdaptToEdition(L"VekTessary_2020_CFG_L");
     std::wstring text;
-    if (ReadEnvironment(firstVar.c_str(), text) || ReadEnvironment(L"VekTessary_2020_CFG_L", text))
+    if (ReadEnvironmentPath(firstVar.c_str(), text) || ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text))
         return Separated(text);
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, 0));
     if (user) {
@@ -104,9 +68,9 @@ std::wstring LocalConfigDir()
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
-            return Expand(Separated(text) + L"Config\\");
+            return ExpandPath(Separated(text) + L"Config\\");
     }
-    if (ReadEnvironment(L"AppData", text))
+    if (ReadEnvironmentPath(L"AppData", text))
         return Separated(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
     return OwnModuleConfig();
 }
@@ -114,7 +78,7 @@ std::wstring LocalConfigDir()
 std::wstring LocalRConfigDir()
 {
     std::wstring text;
-    if (ReadEnvironment(L"VekPirk_2020_CFG_L", text))
+    if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text))
         return Separated(text);
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, 0));
     if (user) {
@@ -129,7 +93,7 @@ std::wstring LocalRConfigDir()
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, 0)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
-            return Expand(Separated(text) + L"Config\\");
+            return ExpandPath(Separated(text) + L"Config\\");
     }
     CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, 0));
     if (!shell)

@@ -152,11 +152,9 @@ Detection Detect() noexcept
 {
     Detection d;
     try {
-        wchar_t path[MAX_PATH + 1];
-        const DWORD n = ::GetModuleFileNameW(GetOwnModule(), path, MAX_PATH + 1);
-        if (n == 0 || n > MAX_PATH)
+        const std::wstring full = GetModulePath(GetOwnModule());
+        if (full.empty())
             return d;
-        const std::wstring full(path, n);
         const std::size_t slash = full.rfind(L'\\');
         const std::wstring folder = full.substr(0, slash + 1);
         const std::wstring file = full.substr(slash + 1);

@@ -67,11 +67,7 @@ std::vector<Row> BuildTable()
 
 std::wstring MainExecutableFolder()
 {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH)
-        return {};
-    const std::wstring p(path, n);
+    const std::wstring p = GetModulePath(nullptr);
     const std::size_t slash = p.rfind(L'\\');
     return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
 }

@@ -3,7 +3,9 @@
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
+#include "platform/Modules.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/TextFile.h"
@@ -39,20 +41,6 @@ bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
     return true;
 }
 
-std::wstring Expand(const std::wstring& text)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
-    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
-}
-
-std::wstring Environment(const wchar_t* name)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
-    return n != 0 && n < kPathChars ? std::wstring(buf, n) : std::wstring();
-}
-
 // Hands text out through the caller's buffer or the function's own one.
 wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
 {
@@ -86,10 +74,11 @@ std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const 
     if (key) {
         std::wstring text;
         if (ReadPathValue(key.Get(), L"AppData", text) || (second != nullptr && ReadPathValue(key.Get(), second, text)))
-            return Expand(text);
+            return ExpandPath(text);
         return {};
     }
-    std::wstring out = Environment(L"AppData");
+    std::wstring out;
+    ReadEnvironmentPath(L"AppData", out);
     if (!out.empty() && out.back() != L'\\')
         out += L'\\';
     return out + relative;
@@ -157,7 +146,7 @@ wchar_t* GetUserAppDir(wchar_t* buffer, int year)
             CRegKey key(OpenRegKey(root, keyName.c_str(), 0));
             std::wstring text;
             if (key && (ReadPathValue(key.Get(), L"AppData", text) || ReadPathValue(key.Get(), second.c_str(), text)))
-                return Expand(text);
+                return ExpandPath(text);
         }
         std::wstring shell;
         if (GetShellFolder(L"AppData", shell) && !shell.empty())
@@ -176,9 +165,7 @@ int UsesQuillfernInstallDir(int* flags)
     static Cached cached;
     std::call_once(once, [] {
         try {
-            wchar_t path[MAX_PATH + 1];
-            const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
-            const std::wstring exe = n != 0 && n <= MAX_PATH ? std::wstring(path, n) : std::wstring();
+            const std::wstring exe = GetModulePath(nullptr);
             const std::size_t slash = exe.rfind(L'\\');
             const std::wstring file = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {

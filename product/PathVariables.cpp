@@ -52,12 +52,9 @@ std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
     CRegKey k(OpenRegKey(root, key.c_str(), 0));
     if (!k)
         return {};
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (QueryRegValueBytes(k.Get(), name, type, data) != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    std::wstring text = RegBytesToString(data.data(), data.size());
-    return text.size() < kPathChars ? text : std::wstring();
+    std::wstring text;
+    QueryRegPathText(k.Get(), name, text, false);
+    return text;
 }
 
 void AddEnvironment(Table& t)
