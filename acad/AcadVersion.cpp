@@ -3,6 +3,7 @@
 #include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
+#include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "product/Edition.h"
@@ -134,7 +135,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
     index = -1;
     std::wstring current;
     CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), 0));
-    if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= 260 || current.empty())
+    if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= kPathChars || current.empty())
         return 0;
     for (int i = infos.GetSize() - 1; i >= 0; --i) {
         if (EqualsOrdinalNoCase(infos[i].m_KeyName, current)) {
@@ -169,8 +170,8 @@ int MakeAcadCurrent(const wchar_t* keyName)
         CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE,
                                    (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + name).c_str(), 1));
         std::wstring acad, upi;
-        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < 260 &&
-            QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < 260) {
+        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < kPathChars &&
+            QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < kPathChars) {
             const std::size_t slash = upi.rfind(L'\\');
             const std::wstring cut = slash == std::wstring::npos ? upi : upi.substr(0, slash);
             bool have = false;

@@ -2,6 +2,8 @@
 
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/TextFile.h"
 #include "xml/DomDocument.h"
 
@@ -177,7 +179,7 @@ ExportsTable GetMenpackExports()
 {
     static std::once_flag resolve;
     static FARPROC function = nullptr;
-    static void* const nullTable[20] = {};
+    static void* const nullTable[kMenpackEntries] = {};
     // One lookup per process, and its outcome is final: a module that turns up later is not used,
     // and no later call tries to load it again. The module found is pinned for the life of the
     // process (the cache closes its packages at the end), also when whoever loaded it first
@@ -209,7 +211,7 @@ _CCuixFile::_CCuixFile(const wchar_t* path) : m_Path(path != nullptr ? path : L"
 _CCuixFile::~_CCuixFile()
 {
     if (m_Handle != 0 && m_IsBorrowed == 0) {
-        if (auto close = reinterpret_cast<CloseFn>(GetMenpackExports()[2]))
+        if (auto close = reinterpret_cast<CloseFn>(GetMenpackExports()[kMenpackClose]))
             close(&m_Handle);
     }
 }
@@ -257,8 +259,8 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
         }
         if (opener) {
             ExportsTable table = GetMenpackExports();
-            if (auto open = reinterpret_cast<OpenFn>(table[1])) {
-                entry->close = reinterpret_cast<CloseFn>(table[2]);
+            if (auto open = reinterpret_cast<OpenFn>(table[kMenpackOpen])) {
+                entry->close = reinterpret_cast<CloseFn>(table[kMenpackClose]);
                 const std::intptr_t handle = open(path);
                 if (handle != 0) {
                     std::lock_guard<std::mutex> guard(cache.lock);
@@ -293,11 +295,11 @@ enum class Load { Loaded, Failed, NotNow };
 Load LoadPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
 {
     doc.Reset();
-    auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[6]);
-    wchar_t path[260] = {};
+    auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[kMenpackExtract]);
+    wchar_t path[kPathChars] = {};
     if (extract == nullptr || !extract(file.m_Handle, part, path))
         return Load::NotNow;
-    path[259] = L'\0';
+    path[kPathChars - 1] = L'\0';
     if (!xml::CreateDocument(doc, kMaxPartXmlBytes))
         return Load::NotNow;
     return xml::LoadFile(doc, path, kMaxPartXmlBytes) ? Load::Loaded : Load::Failed;

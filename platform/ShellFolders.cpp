@@ -1,5 +1,6 @@
 #include "platform/ShellFolders.h"
 
+#include "platform/Buffer.h"
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
@@ -204,7 +205,7 @@ void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view
     CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
     if (!key)
         return;
-    constexpr DWORD kChars = 260;
+    constexpr DWORD kChars = kPathChars;
     wchar_t name[kChars];
     BYTE data[kChars * sizeof(wchar_t)];
     for (DWORD i = 0;; ++i) {

@@ -1,6 +1,7 @@
 #include "product/ConfigDirs.h"
 
 #include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
@@ -145,7 +146,7 @@ std::wstring DirValue(const wchar_t* name)
     if (!loaded)
         return {};
     ExportsTable table = GetSetrixExports(1);
-    auto read = reinterpret_cast<ReadProfileFn>(table[1]);
+    auto read = reinterpret_cast<ReadProfileFn>(table[kSetrixReadProfileString]);
     wchar_t buf[kPathChars] = {};
     std::wstring out;
     if (read != nullptr && read(list.c_str(), L"Ordner", name, buf) == 1) {

@@ -3,6 +3,7 @@
 #include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
@@ -40,7 +41,7 @@ std::vector<Row> BuildTable()
         });
     }
     if (ExportsTable table = GetHostPluginInstaller()) {
-        auto query = reinterpret_cast<ExtraVariablesFn>(table[43]);
+        auto query = reinterpret_cast<ExtraVariablesFn>(table[kHostPluginExtraVariables]);
         if (query != nullptr) {
             int size = 0;
             const wchar_t* values = nullptr;

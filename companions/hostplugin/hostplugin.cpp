@@ -1,5 +1,6 @@
 // Stand-in for the host-plug-in setup module. Entry 44 of its installer table lists extra
 // variables: "name=value" lines of the file named by VEK_HOSTPLUGIN_VARS.
+#include "platform/CompanionTables.h"
 #include "platform/Win.h"
 
 #include <fstream>
@@ -59,12 +60,12 @@ void ExtraVariables(wchar_t* buffer, const wchar_t** values, int* size)
     g_Names.copy(buffer, n);
 }
 
-void* g_Table[64];
+void* g_Table[vek::kHostPluginEntries];
 
 }  // namespace
 
 extern "C" long long GetInstallerImpl()
 {
-    g_Table[43] = reinterpret_cast<void*>(&ExtraVariables);
+    g_Table[vek::kHostPluginExtraVariables] = reinterpret_cast<void*>(&ExtraVariables);
     return static_cast<long long>(reinterpret_cast<unsigned long>(g_Table));
 }
