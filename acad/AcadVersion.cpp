@@ -150,19 +150,13 @@ int MakeAcadCurrent(const wchar_t* keyName)
 {
     try {
         const std::wstring name = keyName != nullptr ? keyName : L"";
-        HKEY raw = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw) == 0) {
-            CRegKey k(raw);
+        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk", KEY_SET_VALUE, 1))
             WriteString(k.Get(), L"CurProd", L"AutoCAD");
-        }
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
-                            &raw) == 0) {
-            CRegKey k(raw);
+        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
             WriteString(k.Get(), L"CurVer", GetWorkingRelease());
-        }
-        CRegKey release;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), 0,
-                            KEY_READ | KEY_WRITE | KEY_WOW64_64KEY, release.Put()) != 0)
+        const CRegKey release = OpenRegKeyWithRights(
+            HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), KEY_READ | KEY_WRITE, 1);
+        if (!release)
             return 0;
         WriteString(release.Get(), L"CurVer", name);
         // AutoCAD's machine keys are read in the 64-bit view here too: in the 32-bit view the key
@@ -202,12 +196,9 @@ int SetAcadVersion(const wchar_t* release)
 {
     try {
         int result = 0;
-        HKEY raw = nullptr;
-        if (release != nullptr &&
-            ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw) ==
-                0) {
-            CRegKey k(raw);
-            result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
+        if (release != nullptr) {
+            if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
+                result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
         }
         CAutoCADInfos enabled, installed;
         AddEnabledInstallations(enabled, kProductKey);

@@ -258,6 +258,11 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
             }
         }
         if (opener) {
+            // Set however the opening ends, exceptions included, so that no waiter spins for ever.
+            struct ReadyOnExit {
+                std::atomic<int>& flag;
+                ~ReadyOnExit() { flag = 1; }
+            } ready{entry->ready};
             ExportsTable table = GetMenpackExports();
             if (auto open = reinterpret_cast<OpenFn>(table[kMenpackOpen])) {
                 entry->close = reinterpret_cast<CloseFn>(table[kMenpackClose]);
@@ -272,7 +277,6 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
                 }
                 entry->file->m_Handle = handle;
             }
-            entry->ready = 1;
         } else {
             while (entry->ready.load() == 0)
                 ::Sleep(250);

@@ -96,6 +96,14 @@ HKEY OpenRegKeyByPath(const wchar_t* path, int view64)
     return OpenRegKey(root, subkey.c_str(), view64);
 }
 
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64)
+{
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExW(root, subkey, 0, rights | (view64 == 1 ? kRegView64 : 0), &raw) != ERROR_SUCCESS)
+        return CRegKey();
+    return CRegKey(raw);
+}
+
 int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64)
 {
     if (parent == nullptr)

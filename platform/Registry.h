@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/Array.h"
+#include "platform/Handle.h"
 #include "platform/Win.h"
 
 #include <cstddef>
@@ -28,6 +29,10 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
 // An existing key opened for reading, or null. view64 == 1 asks for the 64-bit view.
 HKEY OpenRegKey(HKEY root, const wchar_t* subkey, int view64);
 HKEY OpenRegKeyByPath(const wchar_t* path, int view64);
+
+// An existing key opened with rights (view64 == 1 adds the 64-bit view), as an owner; an empty
+// owner when it cannot be opened.
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64);
 
 // Creates or opens subkey below parent with all access, falling back to write access.
 // 1 and out set on success; 0 and out untouched on failure.

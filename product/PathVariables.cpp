@@ -59,10 +59,10 @@ std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
 
 void AddEnvironment(Table& t)
 {
-    LPWCH block = ::GetEnvironmentStringsW();
-    if (block == nullptr)
+    const CEnvironmentBlock block(::GetEnvironmentStringsW());
+    if (!block)
         return;
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    for (const wchar_t* entry = block.Get(); *entry != L'\0'; entry += std::wcslen(entry) + 1) {
         const std::wstring_view e(entry);
         // Entries like "=C:=C:\" name a drive's folder; their name is empty and they are skipped.
         const std::size_t eq = e.find(L'=', 0);
@@ -73,7 +73,6 @@ void AddEnvironment(Table& t)
         if (!name.empty() && !value.empty())
             t.Add(L"%" + std::wstring(name) + L"%", WithoutTrailingBackslash(std::wstring(value)));
     }
-    ::FreeEnvironmentStringsW(block);
 }
 
 void AddShellFolders(Table& t)

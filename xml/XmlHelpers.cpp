@@ -267,16 +267,12 @@ int CXMLHelpers::GetAttributeValue(const wchar_t* name, CXmlNode& node, std::wst
         CXmlNode attr;
         if (!GetAttribute(name, node, attr))
             return 0;
-        VARIANT value;
-        ::VariantInit(&value);
-        int result = 0;
-        if (SUCCEEDED(attr->get_nodeValue(&value)) && value.vt == VT_BSTR) {
-            out.assign(value.bstrVal != nullptr ? value.bstrVal : L"",
-                       value.bstrVal != nullptr ? ::SysStringLen(value.bstrVal) : 0);
-            result = 1;
-        }
-        ::VariantClear(&value);
-        return result;
+        CVariant holder;
+        if (FAILED(attr->get_nodeValue(holder.Put())) || holder.Get().vt != VT_BSTR)
+            return 0;
+        const BSTR text = holder.Get().bstrVal;
+        out.assign(text != nullptr ? text : L"", text != nullptr ? ::SysStringLen(text) : 0);
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -377,11 +373,9 @@ int CXMLHelpers::GetNewAttribute(const wchar_t* name, const wchar_t* value, CXml
         CComPtr<IXMLDOMAttribute> attr;
         if (FAILED(doc->createAttribute(attrName.Get(), attr.Put())) || !attr || !AsNode(attr.Get(), out))
             return 0;
-        VARIANT v;
-        v.vt = VT_BSTR;
-        v.bstrVal = ::SysAllocString(value != nullptr ? value : L"");
-        out->put_nodeValue(v);
-        ::VariantClear(&v);
+        CVariant v;
+        v.SetText(value != nullptr ? value : L"");
+        out->put_nodeValue(v.Get());
         return 1;
     } catch (...) {
         out.Reset();
@@ -402,12 +396,9 @@ int CXMLHelpers::AddAttributeNode(const wchar_t* name, const wchar_t* value, CXm
             return 0;
         CBstr attrName(name);
         if (map->getNamedItem(attrName.Get(), out.Put()) == S_OK && out) {
-            VARIANT v;
-            v.vt = VT_BSTR;
-            v.bstrVal = ::SysAllocString(value);
-            const HRESULT hr = out->put_nodeValue(v);
-            ::VariantClear(&v);
-            return SUCCEEDED(hr) ? 1 : 0;
+            CVariant v;
+            v.SetText(value);
+            return SUCCEEDED(out->put_nodeValue(v.Get())) ? 1 : 0;
         }
         CXmlNode attr;
         if (!GetNewAttribute(name, value, element, attr))
