@@ -39,14 +39,6 @@ std::wstring OwnModuleConfig()
     return folder.empty() ? std::wstring() : folder + L"Config\\";
 }
 
-wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
-{
-    wchar_t* out = buffer != nullptr ? buffer : own;
-    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
-        out[0] = L'\0';
-    return out;
-}
-
 std::wstring LocalConfigDir()
 {
     const std::wstring firstVar = AdaptToEdition(L"VekTessary_2020_CFG_L");
@@ -166,23 +158,13 @@ wchar_t* OwnBuffer()
     return buffer;
 }
 
-template <typename F>
-wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
-{
-    try {
-        return Deliver(buffer, own, compute());
-    } catch (...) {
-        return Deliver(buffer, own, std::wstring());
-    }
-}
-
 }  // namespace
 
-wchar_t* GetLocalConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<0>(), LocalConfigDir); }
-wchar_t* GetLocalRConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<1>(), LocalRConfigDir); }
+wchar_t* GetLocalConfigDir(wchar_t* buffer) { return DeliverPath(buffer, OwnBuffer<0>(), LocalConfigDir); }
+wchar_t* GetLocalRConfigDir(wchar_t* buffer) { return DeliverPath(buffer, OwnBuffer<1>(), LocalRConfigDir); }
 wchar_t* GetDirValue(const wchar_t* name, wchar_t* buffer)
 {
-    return Guarded(buffer, OwnBuffer<2>(), [name] { return DirValue(name); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [name] { return DirValue(name); });
 }
 
 }  // namespace vek

@@ -41,15 +41,6 @@ bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
     return true;
 }
 
-// Hands text out through the caller's buffer or the function's own one.
-wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
-{
-    wchar_t* out = buffer != nullptr ? buffer : own;
-    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
-        out[0] = L'\0';
-    return out;
-}
-
 template <int Id>
 wchar_t* OwnBuffer()
 {
@@ -90,40 +81,28 @@ int YearOf(const wchar_t* productText)
     return ParseLeadingInt(t.substr(t.rfind(L' ') + 1));
 }
 
-template <typename F>
-wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
-{
-    try {
-        return Deliver(buffer, own, compute());
-    } catch (...) {
-        wchar_t* out = buffer != nullptr ? buffer : own;
-        out[0] = L'\0';
-        return out;
-    }
-}
-
 }  // namespace
 
 wchar_t* GetCentralAppDir(wchar_t* buffer)
 {
-    return Guarded(buffer, OwnBuffer<0>(), [] { return CentralDir(MainKey(kCurrentYear, 2017)); });
+    return DeliverPath(buffer, OwnBuffer<0>(), [] { return CentralDir(MainKey(kCurrentYear, 2017)); });
 }
 
 wchar_t* GetCentralAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<1>(), [year] { return CentralDir(MainKey(year, 2017)); });
+    return DeliverPath(buffer, OwnBuffer<1>(), [year] { return CentralDir(MainKey(year, 2017)); });
 }
 
 wchar_t* GetCentralRAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
 }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(kMainProductText)); }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<3>(), [year] {
+    return DeliverPath(buffer, OwnBuffer<3>(), [year] {
         return LocalDir(L"Software\\Vekto\\Vek Tessary " + std::to_wstring(year), L"AppData_TS",
                         L"Vekto\\Vek Tessary " + std::to_wstring(year));
     });
@@ -133,13 +112,13 @@ wchar_t* GetLocalRAppDir(wchar_t* buffer) { return GetLocalRAppDir(buffer, YearO
 
 wchar_t* GetLocalRAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<4>(),
+    return DeliverPath(buffer, OwnBuffer<4>(),
                    [year] { return LocalDir(PirkKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
 }
 
 wchar_t* GetUserAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<5>(), [year] {
+    return DeliverPath(buffer, OwnBuffer<5>(), [year] {
         const std::wstring keyName = MainKey(year, 2017);
         const std::wstring second = std::wstring(L"AppData_") + EditionSuffix();
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
