@@ -33,7 +33,8 @@ using ExtractFn = int (*)(std::intptr_t, const wchar_t*, wchar_t*);
 constexpr wchar_t kMenuGroup[] = L"_VekTessary";
 constexpr wchar_t kWorkspacePart[] = L"WorkspaceRoot.cui";
 constexpr wchar_t kHeaderPart[] = L"Header.cui";
-// What one part's XML may be: far beyond any real menu part.
+// What one part's XML may be: far beyond any real menu part, and a bound where there was none, so
+// that a hostile package cannot make the DOM take all memory.
 constexpr std::size_t kMaxPartXmlBytes = 16u * 1024 * 1024;
 
 // The ordinal case fold of the system (the one CompareStringOrdinal ignores case by), as a key;
@@ -180,8 +181,9 @@ ExportsTable GetMenpackExports()
     static std::once_flag resolve;
     static FARPROC function = nullptr;
     static void* const nullTable[kMenpackEntries] = {};
-    // One lookup per process, and its outcome is final: a module that turns up later is not used,
-    // and no later call tries to load it again. The module found is pinned for the life of the
+    // One lookup per process, and its outcome is final (a failed one too, so that a missing module
+    // costs one search, not one per call): a module that turns up later is not used, and no later
+    // call tries to load it again. The module found is pinned for the life of the
     // process (the cache closes its packages at the end), also when whoever loaded it first
     // lets it go.
     try {
@@ -189,6 +191,8 @@ ExportsTable GetMenpackExports()
             HMODULE module = ::GetModuleHandleW(L"MENPACK.dll");
             if (module == nullptr) {
                 const std::wstring folder = GetOwnModuleFolder();
+                // By full path beside the own module only: a bare name would take any menpack.dll
+                // on the search path (the current folder included).
                 if (!folder.empty())
                     module = ::LoadLibraryExW((folder + L"menpack.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
             }

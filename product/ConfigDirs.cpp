@@ -134,6 +134,7 @@ std::wstring DirValue(const wchar_t* name)
     const std::wstring module = SetrixPath();
     if (module.empty())
         return {};
+    // The full path SetrixPath found, never the bare name: the search path may hold another one.
     CModule loaded(::LoadLibraryExW(module.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!loaded)
         return {};

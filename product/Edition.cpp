@@ -30,7 +30,8 @@ struct BlockOwner {
         if (mapping)
             view.Reset(::MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedEditionBlock)));
         block = view ? static_cast<SharedEditionBlock*>(const_cast<void*>(view.Get())) : &fallback;
-        // What another program of the family wrote is what this process is to read.
+        // Read, not reset as it once was: what another program of the family wrote is what this
+        // process is to read, and a reset made every program detect again over the others' result.
         if (!existed || block == &fallback) {
             block->code = -1;
             block->name[0] = L'\0';

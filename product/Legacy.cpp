@@ -85,6 +85,7 @@ ExportsTable GetHostPluginInstaller()
         HMODULE module = PinLoadedModule(L"HostPluginSetup.dll");
         if (module == nullptr) {
             const std::wstring own = GetOwnModuleFolder();
+            // By full path beside the own module only, never by bare name through the search path.
             if (!own.empty()) {
                 module = ::LoadLibraryExW((own + L"HostPluginSetup.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
                 if (module == nullptr)

@@ -30,8 +30,8 @@ std::wstring MainKey(int year, int firstTessaryYear)
 }
 std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
 
-// A value's text when it fits a path buffer; an empty or a longer one counts as missing, so that
-// the next value or fallback is asked.
+// A value's text when it fits a path buffer; an empty one, or one of 260 characters or more (which
+// would be handed out cut), counts as missing, so that the next value or fallback is asked.
 bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
 {
     std::wstring text;

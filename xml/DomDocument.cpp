@@ -159,8 +159,8 @@ bool SafeProlog(const Text& t, std::size_t i, int width, bool checkEncoding)
                 return false;
             i = end + 3;
         } else {
-            // A document type declaration (or any other "<!") is refused; what follows "<" must
-            // start an element name.
+            // A document type declaration (or any other "<!") is refused, as the DOM here would
+            // still expand its entities; what follows "<" must start an element name.
             return i + 1 < t.size() && IsNameStart(t[i + 1]);
         }
         first = false;
