@@ -16,13 +16,11 @@ namespace {
 
 constexpr wchar_t kProductKey[] = L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020";
 
-const wchar_t* Suffix()
+// "_QF", "_TS", or nothing for the base edition.
+std::wstring Suffix()
 {
-    if (IsQuillfernEdition())
-        return L"_QF";
-    if (IsTessaryEdition())
-        return L"_TS";
-    return L"";
+    const wchar_t* edition = EditionSuffix();
+    return *edition != L'\0' ? std::wstring(L"_") + edition : std::wstring();
 }
 
 LONG WriteString(HKEY key, const wchar_t* name, const std::wstring& text)
