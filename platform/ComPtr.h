@@ -1,4 +1,4 @@
-// Owners of COM interface pointers, BSTR texts and VARIANTs.
+// Owners of COM interface pointers, BSTR texts, VARIANTs, task memory and COM on a thread.
 #pragma once
 
 #include "platform/Win.h"
@@ -63,6 +63,42 @@ public:
 
 private:
     T* m_Ptr = nullptr;
+};
+
+// COM for the calling thread for one scope (single-threaded apartment unless told otherwise);
+// uninitialised at the end only when this scope's initialisation succeeded.
+class CComScope {
+public:
+    explicit CComScope(DWORD model = COINIT_APARTMENTTHREADED) noexcept : m_Hr(::CoInitializeEx(nullptr, model)) {}
+    ~CComScope()
+    {
+        if (SUCCEEDED(m_Hr))
+            ::CoUninitialize();
+    }
+    CComScope(const CComScope&) = delete;
+    CComScope& operator=(const CComScope&) = delete;
+
+private:
+    HRESULT m_Hr;
+};
+
+// A text the callee allocated with the COM task allocator, freed when the owner goes.
+class CTaskText {
+public:
+    CTaskText() noexcept = default;
+    ~CTaskText() { ::CoTaskMemFree(m_Text); }
+    CTaskText(const CTaskText&) = delete;
+    CTaskText& operator=(const CTaskText&) = delete;
+    PWSTR Get() const noexcept { return m_Text; }
+    PWSTR* Put() noexcept
+    {
+        ::CoTaskMemFree(m_Text);
+        m_Text = nullptr;
+        return &m_Text;
+    }
+
+private:
+    PWSTR m_Text = nullptr;
 };
 
 class CBstr {

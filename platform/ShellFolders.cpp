@@ -1,6 +1,7 @@
 #include "platform/ShellFolders.h"
 
 #include "platform/Buffer.h"
+#include "platform/ComPtr.h"
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
@@ -117,18 +118,12 @@ int QueryKnownFolder(const GUID& id, std::wstring& out)
         GetKnownFolderPathFn query = KnownFolderFunction();
         if (query == nullptr)
             return 0;
-        const HRESULT init = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        int result = 0;
-        PWSTR path = nullptr;
-        if (SUCCEEDED(query(id, 0, nullptr, &path)) && path != nullptr) {
-            out = path;
-            result = 1;
-        }
-        if (path != nullptr)
-            ::CoTaskMemFree(path);
-        if (SUCCEEDED(init))
-            ::CoUninitialize();
-        return result;
+        const CComScope com(COINIT_MULTITHREADED);
+        CTaskText path;
+        if (FAILED(query(id, 0, nullptr, path.Put())) || path.Get() == nullptr)
+            return 0;
+        out = path.Get();
+        return 1;
     } catch (...) {
         out.clear();
         return 0;

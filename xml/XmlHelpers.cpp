@@ -19,22 +19,6 @@ constexpr IID kIXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC
 
 constexpr wchar_t kDefaultDocument[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gbXML>\r\n</gbXML>\r\n";
 
-// COM for the calling thread, single-threaded apartment, for one call.
-class CComScope {
-public:
-    CComScope() noexcept : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~CComScope()
-    {
-        if (SUCCEEDED(m_Hr))
-            ::CoUninitialize();
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-
-private:
-    HRESULT m_Hr;
-};
-
 bool Empty(const wchar_t* s) noexcept { return s == nullptr || *s == L'\0'; }
 
 bool CreateDocument(CXmlDocument& doc) { return xml::CreateDocument(doc); }
