@@ -14,8 +14,6 @@ namespace vek {
 
 namespace {
 
-constexpr std::size_t kBufferChars = 260;
-
 void CutAtLastBackslash(wchar_t* buffer)
 {
     if (wchar_t* slash = std::wcsrchr(buffer, L'\\'))
@@ -31,16 +29,16 @@ bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
         return false;
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (QueryRegValueBytes(key.Get(), L"RoamableRootFolder", type, data, kBufferChars * sizeof(wchar_t)) !=
+    if (QueryRegValueBytes(key.Get(), L"RoamableRootFolder", type, data, kPathChars * sizeof(wchar_t)) !=
             ERROR_SUCCESS ||
         data.empty() || (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     std::wstring text = RegBytesToString(data.data(), data.size());
-    if (text.size() >= kBufferChars)
+    if (text.size() >= kPathChars)
         return false;
     if (!text.empty() && text.back() == L'\\')
         text.pop_back();
-    CopyToBuffer(buffer, kBufferChars, text);
+    CopyToBuffer(buffer, kPathChars, text);
     return true;
 }
 
@@ -61,12 +59,12 @@ int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool r
             int* interest = &flags[family * kReleaseSlots + slot - 1];
             if (family == 1) {
                 // The caller's text is read no further than its 260 characters.
-                const std::wstring_view request(buffer, ::wcsnlen(buffer, kBufferChars));
+                const std::wstring_view request(buffer, ::wcsnlen(buffer, kPathChars));
                 *interest = EqualsOrdinalNoCase(request, L"NonPureAcads=FALSE") ? 2 : 0;
             }
             buffer[0] = L'\0';
             int* found = nullptr;
-            wchar_t key[kBufferChars] = {}, profile[kBufferChars] = {};
+            wchar_t key[kPathChars] = {}, profile[kPathChars] = {};
             if (DetectReleases(pointers, found, key, profile, buffer, interest) != 1)
                 continue;
             if (std::wcschr(buffer, L'\\') == nullptr)
@@ -106,13 +104,13 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
             }
             const std::size_t slash = info.m_AcadExe.rfind(L'\\');
             if (slash == std::wstring::npos) {
-                CopyToBuffer(buffer, kBufferChars, info.m_AcadExe);
+                CopyToBuffer(buffer, kPathChars, info.m_AcadExe);
                 continue;
             }
             // A folder that does not fit the buffer counts as missing: a cut one would name its parent.
-            if (slash >= kBufferChars)
+            if (slash >= kPathChars)
                 continue;
-            CopyToBuffer(buffer, kBufferChars, std::wstring_view(info.m_AcadExe).substr(0, slash));
+            CopyToBuffer(buffer, kPathChars, std::wstring_view(info.m_AcadExe).substr(0, slash));
             result = 1;
         }
         return result;

@@ -6,11 +6,19 @@
 
 extern "C" {
 
+// By flavour (lt, acad, architecture, electrical, civil; any may be null) for the year's
+// installations: the executable's folder, or the user's roaming root folder. 1 when any folder was
+// written; a buffer without an installation of its flavour, or whose folder is missing or does
+// not fit, is untouched (an executable without a folder is copied as it is, without counting).
 VEK_API int __cdecl GetAcadDirs(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wchar_t* electrical,
                                 wchar_t* civil);
 VEK_API int __cdecl GetAcadRoamableDirs(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture,
                                         wchar_t* electrical, wchar_t* civil);
 
+// The same through release detection of the year for the three families (null buffers skipped):
+// each given buffer is emptied first and then holds the folder. 1 when any was found; a roaming
+// form whose roaming value is missing leaves the executable's folder there (partly written).
+// acad may hold "NonPureAcads=FALSE" on entry to ask for the pure AutoCAD only.
 #define VEK_DIRS_FAMILY(year)                                                                        \
     VEK_API int __cdecl GetAcadDirs##year(wchar_t* lt, wchar_t* acad, wchar_t* architecture);
 #define VEK_ROAMABLE_FAMILY(year)                                                                    \

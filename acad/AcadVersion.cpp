@@ -1,8 +1,9 @@
 #include "acad/AcadVersion.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
+#include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "product/Edition.h"
@@ -15,13 +16,11 @@ namespace {
 
 constexpr wchar_t kProductKey[] = L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020";
 
-const wchar_t* Suffix()
+// "_QF", "_TS", or nothing for the base edition.
+std::wstring Suffix()
 {
-    if (IsQuillfernEdition())
-        return L"_QF";
-    if (IsTessaryEdition())
-        return L"_TS";
-    return L"";
+    const wchar_t* edition = EditionSuffix();
+    return *edition != L'\0' ? std::wstring(L"_") + edition : std::wstring();
 }
 
 LONG WriteString(HKEY key, const wchar_t* name, const std::wstring& text)
@@ -134,7 +133,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
     index = -1;
     std::wstring current;
     CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), 0));
-    if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= 260 || current.empty())
+    if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= kPathChars || current.empty())
         return 0;
     for (int i = infos.GetSize() - 1; i >= 0; --i) {
         if (EqualsOrdinalNoCase(infos[i].m_KeyName, current)) {
@@ -149,19 +148,13 @@ int MakeAcadCurrent(const wchar_t* keyName)
 {
     try {
         const std::wstring name = keyName != nullptr ? keyName : L"";
-        HKEY raw = nullptr;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw) == 0) {
-            CRegKey k(raw);
+        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk", KEY_SET_VALUE, 1))
             WriteString(k.Get(), L"CurProd", L"AutoCAD");
-        }
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 0, KEY_SET_VALUE | KEY_WOW64_64KEY,
-                            &raw) == 0) {
-            CRegKey k(raw);
+        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
             WriteString(k.Get(), L"CurVer", GetWorkingRelease());
-        }
-        CRegKey release;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), 0,
-                            KEY_READ | KEY_WRITE | KEY_WOW64_64KEY, release.Put()) != 0)
+        const CRegKey release = OpenRegKeyWithRights(
+            HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), KEY_READ | KEY_WRITE, 1);
+        if (!release)
             return 0;
         WriteString(release.Get(), L"CurVer", name);
         // AutoCAD's machine keys are read in the 64-bit view here too: in the 32-bit view the key
@@ -169,8 +162,8 @@ int MakeAcadCurrent(const wchar_t* keyName)
         CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE,
                                    (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + name).c_str(), 1));
         std::wstring acad, upi;
-        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < 260 &&
-            QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < 260) {
+        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < kPathChars &&
+            QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < kPathChars) {
             const std::size_t slash = upi.rfind(L'\\');
             const std::wstring cut = slash == std::wstring::npos ? upi : upi.substr(0, slash);
             bool have = false;
@@ -201,12 +194,9 @@ int SetAcadVersion(const wchar_t* release)
 {
     try {
         int result = 0;
-        HKEY raw = nullptr;
-        if (release != nullptr &&
-            ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &raw) ==
-                0) {
-            CRegKey k(raw);
-            result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
+        if (release != nullptr) {
+            if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
+                result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
         }
         CAutoCADInfos enabled, installed;
         AddEnabledInstallations(enabled, kProductKey);

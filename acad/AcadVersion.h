@@ -7,7 +7,9 @@
 namespace vek {
 
 // Makes an installation of the working release current (one the product is enabled in, the
-// current one preferred); without enablement records only the release is written.
+// current one preferred); without enablement records only the release is written. 1 when an
+// installation was made current, or without records when the release was written; 0 otherwise,
+// with whatever was written before the failure kept (partly written).
 VEK_API int SetAcadVersion(const wchar_t* release);
 
 int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path);

@@ -2,6 +2,8 @@
 
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
+#include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/Lock.h"
 #include "platform/Once.h"
 #include "platform/TextFile.h"
@@ -33,7 +35,8 @@ using ExtractFn = int (*)(std::intptr_t, const wchar_t*, wchar_t*);
 constexpr wchar_t kMenuGroup[] = L"_VekTessary";
 constexpr wchar_t kWorkspacePart[] = L"WorkspaceRoot.cui";
 constexpr wchar_t kHeaderPart[] = L"Header.cui";
-// What one part's XML may be: far beyond any real menu part.
+// What one part's XML may be: far beyond any real menu part, and a bound where there was none, so
+// that a hostile package cannot make the DOM take all memory.
 constexpr std::size_t kMaxPartXmlBytes = 16u * 1024 * 1024;
 
 // The ordinal case fold of the system (the one CompareStringOrdinal ignores case by), as a key;
@@ -179,9 +182,10 @@ ExportsTable GetMenpackExports()
 {
     static COnceFlag resolve;
     static FARPROC function = nullptr;
-    static void* const nullTable[20] = {};
-    // One lookup per process, and its outcome is final: a module that turns up later is not used,
-    // and no later call tries to load it again. The module found is pinned for the life of the
+    static void* const nullTable[kMenpackEntries] = {};
+    // One lookup per process, and its outcome is final (a failed one too, so that a missing module
+    // costs one search, not one per call): a module that turns up later is not used, and no later
+    // call tries to load it again. The module found is pinned for the life of the
     // process (the cache closes its packages at the end), also when whoever loaded it first
     // lets it go.
     try {
@@ -189,6 +193,8 @@ ExportsTable GetMenpackExports()
             HMODULE module = ::GetModuleHandleW(L"MENPACK.dll");
             if (module == nullptr) {
                 const std::wstring folder = GetOwnModuleFolder();
+                // By full path beside the own module only: a bare name would take any menpack.dll
+                // on the search path (the current folder included).
                 if (!folder.empty())
                     module = ::LoadLibraryExW((folder + L"menpack.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
             }
@@ -211,7 +217,7 @@ _CCuixFile::_CCuixFile(const wchar_t* path) : m_Path(path != nullptr ? path : L"
 _CCuixFile::~_CCuixFile()
 {
     if (m_Handle != 0 && m_IsBorrowed == 0) {
-        if (auto close = reinterpret_cast<CloseFn>(GetMenpackExports()[2]))
+        if (auto close = reinterpret_cast<CloseFn>(GetMenpackExports()[kMenpackClose]))
             close(&m_Handle);
     }
 }
@@ -258,9 +264,14 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
             }
         }
         if (opener) {
+            // Set however the opening ends, exceptions included, so that no waiter spins for ever.
+            struct ReadyOnExit {
+                std::atomic<int>& flag;
+                ~ReadyOnExit() { flag = 1; }
+            } ready{entry->ready};
             ExportsTable table = GetMenpackExports();
-            if (auto open = reinterpret_cast<OpenFn>(table[1])) {
-                entry->close = reinterpret_cast<CloseFn>(table[2]);
+            if (auto open = reinterpret_cast<OpenFn>(table[kMenpackOpen])) {
+                entry->close = reinterpret_cast<CloseFn>(table[kMenpackClose]);
                 const std::intptr_t handle = open(path);
                 if (handle != 0) {
                     std::lock_guard<CLock> guard(cache.lock);
@@ -272,7 +283,6 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
                 }
                 entry->file->m_Handle = handle;
             }
-            entry->ready = 1;
         } else {
             while (entry->ready.load() == 0)
                 ::Sleep(250);
@@ -295,11 +305,11 @@ enum class Load { Loaded, Failed, NotNow };
 Load LoadPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
 {
     doc.Reset();
-    auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[6]);
-    wchar_t path[260] = {};
+    auto extract = reinterpret_cast<ExtractFn>(GetMenpackExports()[kMenpackExtract]);
+    wchar_t path[kPathChars] = {};
     if (extract == nullptr || !extract(file.m_Handle, part, path))
         return Load::NotNow;
-    path[259] = L'\0';
+    path[kPathChars - 1] = L'\0';
     if (!xml::CreateDocument(doc, kMaxPartXmlBytes))
         return Load::NotNow;
     return xml::LoadFile(doc, path, kMaxPartXmlBytes) ? Load::Loaded : Load::Failed;

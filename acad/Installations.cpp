@@ -1,7 +1,7 @@
 #include "acad/Installations.h"
 
-#include "acad/AcadKeys.h"
-#include "acad/StoreValues.h"
+#include "acadkeys/AcadKeys.h"
+#include "acadkeys/StoreValues.h"
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"

@@ -3,6 +3,7 @@
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
 #include "config/CfgLines.h"
+#include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 
@@ -63,7 +64,7 @@ int Confirm(int* const seven[7], int which, int*& found, wchar_t* key, wchar_t* 
     if (key != nullptr) {
         CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key, 1));
         std::wstring code;
-        if (k && QueryRegString(code, k.Get(), L"ProductCode") && code.size() < 260)
+        if (k && QueryRegString(code, k.Get(), L"ProductCode") && code.size() < kPathChars)
             confirmed = MatchesInstallerCode(2006 + which, code.c_str());
     }
     if (!confirmed)

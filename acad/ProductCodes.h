@@ -6,7 +6,9 @@
 namespace vek {
 
 // Flags in release order from 2006; the five trailing arguments as for release detection (the key
-// buffer must be given). 1 when a release was found and confirmed.
+// buffer must be given). 1 when a release was found and confirmed. Every flag is written (1 only
+// for a confirmed release) and the buffers hold the details detection gave, also on 0; found is
+// null on 0 after a failure.
 VEK_API int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int& r2010, int& r2011, int& r2012,
                            int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest);
 VEK_API int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int& r2010, int& r2011, int*& found,

@@ -3,7 +3,7 @@
 #include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
-#include "acad/StoreValues.h"
+#include "acadkeys/StoreValues.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 

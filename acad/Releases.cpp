@@ -1,6 +1,6 @@
 #include "acad/Releases.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
@@ -12,6 +12,7 @@ namespace vek {
 
 namespace {
 
+// 2022 is "R24.1", the key AutoCAD 2022 installs under: the older table's "R25.0" found none.
 constexpr const wchar_t* kReleaseTable[] = {
     L"R18.2", L"R19.0", L"R19.1", L"R20.0", L"R20.1", L"R21.0", L"R22.0", L"R23.0", L"R23.1", L"R24.0", L"R24.1",
 };

@@ -1,6 +1,6 @@
 #include "acad/Support.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"

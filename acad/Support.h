@@ -10,10 +10,13 @@
 namespace vek {
 
 // Appends the support folders (each ending in one backslash, no two alike ignoring case) of the
-// current profile, or of all profiles of the current product. 1 when any entry was added.
+// current profile, or of all profiles of the current product. 1 when any entry was added; 0
+// leaves the list as it was, except when a later profile has no readable value: the walk stops
+// with 0 and the earlier profiles' entries stay, unexpanded (partly written).
 VEK_API int GetAcadSupportPath(CStringArray& list);
 VEK_API int GetAcadSupportPath(CStringArray& list, int allProfiles);
-// Looks name up in the AutoCAD folder, then in the support folders.
+// Looks name up in the AutoCAD folder, then in the support folders. 1 and fullPath the file's
+// path; 0 with fullPath emptied.
 VEK_API int AcadFindFile(const wchar_t* name);
 VEK_API int AcadFindFile(const wchar_t* name, std::wstring& fullPath);
 

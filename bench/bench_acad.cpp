@@ -1,7 +1,7 @@
 // AutoCAD queries on a machine with 60 products over 10 releases in both families, against a
 // bare enumeration of the same keys reading the same values. Each ratio is the median of the
 // ratios of several rounds, ours and the reference measured back to back.
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
 #include "bench/BenchTable.h"

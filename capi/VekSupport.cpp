@@ -6,7 +6,7 @@
 #include "capi/Unload.h"
 
 #include "acad/AcadDirs.h"
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/Cuix.h"
 #include "acad/Installations.h"
 #include "acad/Releases.h"

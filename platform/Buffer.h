@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace vek {
@@ -12,5 +13,22 @@ constexpr std::size_t kPathChars = 260;
 // Copies src into dst (capacity cch, terminator included); false when src had to be cut.
 // A null dst or zero capacity writes nothing and gives false.
 bool CopyToBuffer(wchar_t* dst, std::size_t cch, std::wstring_view src) noexcept;
+
+// Hands the text compute() gives out through buffer, or through own when buffer is null (either
+// holds kPathChars characters); gives the one written. A text that does not fit, or a compute
+// that throws, leaves it empty.
+template <typename F>
+wchar_t* DeliverPath(wchar_t* buffer, wchar_t* own, F compute) noexcept
+{
+    wchar_t* out = buffer != nullptr ? buffer : own;
+    try {
+        const std::wstring text = compute();
+        if (text.size() < kPathChars && CopyToBuffer(out, kPathChars, text))
+            return out;
+    } catch (...) {
+    }
+    out[0] = L'\0';
+    return out;
+}
 
 }  // namespace vek

@@ -94,11 +94,19 @@ struct GlobalMemTraits {
     static void Close(Type h) noexcept { ::GlobalFree(h); }
 };
 
+struct EnvironmentBlockTraits {
+    using Type = LPWCH;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::FreeEnvironmentStringsW(h); }
+};
+
 using CRegKey = CHandle<RegKeyTraits>;
 using CKernelHandle = CHandle<KernelHandleTraits>;
 using CFindHandle = CHandle<FindHandleTraits>;
 using CModule = CHandle<ModuleTraits>;
 using CMappedView = CHandle<MappedViewTraits>;
 using CGlobalMem = CHandle<GlobalMemTraits>;
+using CEnvironmentBlock = CHandle<EnvironmentBlockTraits>;
 
 }  // namespace vek

@@ -21,7 +21,9 @@ std::atomic<HMODULE>& OwnModuleSlot() noexcept
     return slot;
 }
 
-std::wstring ModulePath(HMODULE module)
+}  // namespace
+
+std::wstring GetModulePath(HMODULE module)
 {
     wchar_t path[MAX_PATH + 1];
     const DWORD n = ::GetModuleFileNameW(module, path, MAX_PATH + 1);
@@ -30,6 +32,8 @@ std::wstring ModulePath(HMODULE module)
         return {};
     return std::wstring(path, n);
 }
+
+namespace {
 
 std::string ToAnsi(std::wstring_view text)
 {
@@ -66,7 +70,7 @@ void SetOwnModule(HMODULE module) noexcept { OwnModuleSlot().store(module); }
 
 std::wstring GetOwnModuleFolder()
 {
-    const std::wstring path = ModulePath(GetOwnModule());
+    const std::wstring path = GetModulePath(GetOwnModule());
     const std::size_t slash = path.rfind(L'\\');
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
@@ -93,7 +97,7 @@ bool LogExportFailure(HMODULE module, const wchar_t* name)
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file)
             return false;
-        const std::string line = ToAnsi(ModulePath(module) + L";" + (name != nullptr ? name : L"") + L"\r\n");
+        const std::string line = ToAnsi(GetModulePath(module) + L";" + (name != nullptr ? name : L"") + L"\r\n");
         ::SetFilePointer(file.Get(), 0, nullptr, FILE_END);
         DWORD written = 0;
         return ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&

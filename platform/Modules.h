@@ -15,6 +15,9 @@ using ExportsTable = void* const*;
 VEK_API HMODULE GetOwnModule() noexcept;
 // For a host that carries the library in a module of its own; call it during start-up.
 VEK_API void SetOwnModule(HMODULE module) noexcept;
+// The full path of module (null: the process's main executable); empty when it is not available
+// or does not fit a path buffer, a cut path being no path.
+std::wstring GetModulePath(HMODULE module);
 // The own module's folder, with its trailing backslash; empty when the path is not available.
 std::wstring GetOwnModuleFolder();
 

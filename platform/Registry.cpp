@@ -1,8 +1,10 @@
 #include "platform/Registry.h"
 
 #include "platform/AsciiCase.h"
+#include "platform/Buffer.h"
 #include "platform/Handle.h"
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
 #include <string_view>
@@ -94,6 +96,14 @@ HKEY OpenRegKeyByPath(const wchar_t* path, int view64)
     return OpenRegKey(root, subkey.c_str(), view64);
 }
 
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64)
+{
+    HKEY raw = nullptr;
+    if (::RegOpenKeyExW(root, subkey, 0, rights | (view64 == 1 ? kRegView64 : 0), &raw) != ERROR_SUCCESS)
+        return CRegKey();
+    return CRegKey(raw);
+}
+
 int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64)
 {
     if (parent == nullptr)
@@ -130,6 +140,25 @@ LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<
         }
     }
     return rc == ERROR_SUCCESS ? ERROR_MORE_DATA : rc;
+}
+
+bool QueryRegPathText(HKEY key, const wchar_t* name, std::wstring& out, bool numbers)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (key == nullptr || QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
+        return false;
+    std::wstring text;
+    if (type == REG_SZ || type == REG_EXPAND_SZ)
+        text = RegBytesToString(data.data(), data.size());
+    else if (numbers && type == REG_DWORD && data.size() >= 4)
+        text = std::to_wstring(*reinterpret_cast<const std::int32_t*>(data.data()));
+    else
+        return false;
+    if (text.size() >= kPathChars)
+        return false;
+    out = std::move(text);
+    return true;
 }
 
 std::wstring RegBytesToString(const BYTE* data, std::size_t bytes)

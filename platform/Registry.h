@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/Array.h"
+#include "platform/Handle.h"
 #include "platform/Win.h"
 
 #include <cstddef>
@@ -29,6 +30,10 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
 HKEY OpenRegKey(HKEY root, const wchar_t* subkey, int view64);
 HKEY OpenRegKeyByPath(const wchar_t* path, int view64);
 
+// An existing key opened with rights (view64 == 1 adds the 64-bit view), as an owner; an empty
+// owner when it cannot be opened.
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64);
+
 // Creates or opens subkey below parent with all access, falling back to write access.
 // 1 and out set on success; 0 and out untouched on failure.
 int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64);
@@ -53,6 +58,11 @@ int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, int vi
 // than maxBytes).
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data,
                         std::size_t maxBytes = kRegMaxValueChars * sizeof(wchar_t));
+
+// A string or expandable string's text as stored (not expanded), and with numbers also a 32-bit
+// number in decimal, when it is shorter than a path buffer: true. false (missing, another type,
+// too long, key null) leaves out untouched.
+bool QueryRegPathText(HKEY key, const wchar_t* name, std::wstring& out, bool numbers);
 
 // The text of string data as the registry holds it: odd last byte dropped, cut at the first zero.
 std::wstring RegBytesToString(const BYTE* data, std::size_t bytes);

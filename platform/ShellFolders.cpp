@@ -1,5 +1,8 @@
 #include "platform/ShellFolders.h"
 
+#include "platform/Buffer.h"
+#include "platform/ComPtr.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
@@ -115,18 +118,12 @@ int QueryKnownFolder(const GUID& id, std::wstring& out)
         GetKnownFolderPathFn query = KnownFolderFunction();
         if (query == nullptr)
             return 0;
-        const HRESULT init = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        int result = 0;
-        PWSTR path = nullptr;
-        if (SUCCEEDED(query(id, 0, nullptr, &path)) && path != nullptr) {
-            out = path;
-            result = 1;
-        }
-        if (path != nullptr)
-            ::CoTaskMemFree(path);
-        if (SUCCEEDED(init))
-            ::CoUninitialize();
-        return result;
+        const CComScope com(COINIT_MULTITHREADED);
+        CTaskText path;
+        if (FAILED(query(id, 0, nullptr, path.Put())) || path.Get() == nullptr)
+            return 0;
+        out = path.Get();
+        return 1;
     } catch (...) {
         out.clear();
         return 0;
@@ -203,7 +200,7 @@ void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view
     CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
     if (!key)
         return;
-    constexpr DWORD kChars = 260;
+    constexpr DWORD kChars = kPathChars;
     wchar_t name[kChars];
     BYTE data[kChars * sizeof(wchar_t)];
     for (DWORD i = 0;; ++i) {
@@ -228,12 +225,8 @@ int GetShellFolder(const wchar_t* name, std::wstring& out)
             return 1;
         }
         if (out.empty() && CompareNoCase(name, L"AppData") == Order::Equal) {
-            wchar_t env[MAX_PATH];
-            const DWORD n = ::GetEnvironmentVariableW(L"AppData", env, MAX_PATH);
-            if (n != 0 && n < MAX_PATH) {
-                out.assign(env, n);
+            if (ReadEnvironmentPath(L"AppData", out))
                 return 1;
-            }
             out = ReadTempFolder();
             return out.empty() ? 0 : 1;
         }

@@ -1,6 +1,8 @@
 #include "product/ConfigDirs.h"
 
 #include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Registry.h"
@@ -8,9 +10,7 @@
 #include "product/Edition.h"
 #include "product/Locations.h"
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vek {
 
@@ -20,36 +20,8 @@ constexpr wchar_t kMainKey[] = L"Software\\Vekto\\Vek Tessary 2020";
 constexpr wchar_t kPirkKey[] = L"Software\\Vekto\\Vek Pirk 2020";
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// An environment variable that fits a path buffer; a longer one counts as unset.
-bool ReadEnvironment(const wchar_t* name, std::wstring& out)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
-    if (n == 0 || n >= kPathChars)
-        return false;
-    out.assign(buf, n);
-    return true;
-}
-
-// A value's text (no expansion) when it fits a path buffer.
-bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (key == nullptr || QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
-        return false;
-    std::wstring text;
-    if (type == REG_SZ || type == REG_EXPAND_SZ)
-        text = RegBytesToString(data.data(), data.size());
-    else if (type == REG_DWORD && data.size() >= 4)
-        text = std::to_wstring(*reinterpret_cast<const std::int32_t*>(data.data()));
-    else
-        return false;
-    if (text.size() >= kPathChars)
-        return false;
-    out = std::move(text);
-    return true;
-}
+// A value's text (no expansion, numbers in decimal) when it fits a path buffer.
+bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out) { return QueryRegPathText(key, name, out, true); }
 
 // A value that names a folder: read, and not empty (an empty one moves on to the next source).
 bool ReadFolder(HKEY key, const wchar_t* name, std::wstring& out) { return ReadValue(key, name, out) && !out.empty(); }
@@ -61,32 +33,17 @@ std::wstring Separated(std::wstring s)
     return s;
 }
 
-std::wstring Expand(const std::wstring& text)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
-    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
-}
-
 std::wstring OwnModuleConfig()
 {
     const std::wstring folder = GetOwnModuleFolder();
     return folder.empty() ? std::wstring() : folder + L"Config\\";
 }
 
-wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
-{
-    wchar_t* out = buffer != nullptr ? buffer : own;
-    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
-        out[0] = L'\0';
-    return out;
-}
-
 std::wstring LocalConfigDir()
 {
     const std::wstring firstVar = AdaptToEdition(L"VekTessary_2020_CFG_L");
     std::wstring text;
-    if (ReadEnvironment(firstVar.c_str(), text) || ReadEnvironment(L"VekTessary_2020_CFG_L", text))
+    if (ReadEnvironmentPath(firstVar.c_str(), text) || ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text))
         return Separated(text);
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, 0));
     if (user) {
@@ -104,9 +61,9 @@ std::wstring LocalConfigDir()
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
-            return Expand(Separated(text) + L"Config\\");
+            return ExpandPath(Separated(text) + L"Config\\");
     }
-    if (ReadEnvironment(L"AppData", text))
+    if (ReadEnvironmentPath(L"AppData", text))
         return Separated(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
     return OwnModuleConfig();
 }
@@ -114,7 +71,7 @@ std::wstring LocalConfigDir()
 std::wstring LocalRConfigDir()
 {
     std::wstring text;
-    if (ReadEnvironment(L"VekPirk_2020_CFG_L", text))
+    if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text))
         return Separated(text);
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, 0));
     if (user) {
@@ -129,7 +86,7 @@ std::wstring LocalRConfigDir()
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, 0)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
-            return Expand(Separated(text) + L"Config\\");
+            return ExpandPath(Separated(text) + L"Config\\");
     }
     CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, 0));
     if (!shell)
@@ -177,11 +134,12 @@ std::wstring DirValue(const wchar_t* name)
     const std::wstring module = SetrixPath();
     if (module.empty())
         return {};
+    // The full path SetrixPath found, never the bare name: the search path may hold another one.
     CModule loaded(::LoadLibraryExW(module.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!loaded)
         return {};
     ExportsTable table = GetSetrixExports(1);
-    auto read = reinterpret_cast<ReadProfileFn>(table[1]);
+    auto read = reinterpret_cast<ReadProfileFn>(table[kSetrixReadProfileString]);
     wchar_t buf[kPathChars] = {};
     std::wstring out;
     if (read != nullptr && read(list.c_str(), L"Ordner", name, buf) == 1) {
@@ -201,23 +159,13 @@ wchar_t* OwnBuffer()
     return buffer;
 }
 
-template <typename F>
-wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
-{
-    try {
-        return Deliver(buffer, own, compute());
-    } catch (...) {
-        return Deliver(buffer, own, std::wstring());
-    }
-}
-
 }  // namespace
 
-wchar_t* GetLocalConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<0>(), LocalConfigDir); }
-wchar_t* GetLocalRConfigDir(wchar_t* buffer) { return Guarded(buffer, OwnBuffer<1>(), LocalRConfigDir); }
+wchar_t* GetLocalConfigDir(wchar_t* buffer) { return DeliverPath(buffer, OwnBuffer<0>(), LocalConfigDir); }
+wchar_t* GetLocalRConfigDir(wchar_t* buffer) { return DeliverPath(buffer, OwnBuffer<1>(), LocalRConfigDir); }
 wchar_t* GetDirValue(const wchar_t* name, wchar_t* buffer)
 {
-    return Guarded(buffer, OwnBuffer<2>(), [name] { return DirValue(name); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [name] { return DirValue(name); });
 }
 
 }  // namespace vek

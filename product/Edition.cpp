@@ -33,7 +33,8 @@ struct BlockOwner {
         if (mapping)
             view.Reset(::MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedEditionBlock)));
         block = view ? static_cast<SharedEditionBlock*>(const_cast<void*>(view.Get())) : &fallback;
-        // What another program of the family wrote is what this process is to read.
+        // Read, not reset as it once was: what another program of the family wrote is what this
+        // process is to read, and a reset made every program detect again over the others' result.
         if (!existed || block == &fallback) {
             block->code = -1;
             block->name[0] = L'\0';
@@ -155,11 +156,9 @@ Detection Detect() noexcept
 {
     Detection d;
     try {
-        wchar_t path[MAX_PATH + 1];
-        const DWORD n = ::GetModuleFileNameW(GetOwnModule(), path, MAX_PATH + 1);
-        if (n == 0 || n > MAX_PATH)
+        const std::wstring full = GetModulePath(GetOwnModule());
+        if (full.empty())
             return d;
-        const std::wstring full(path, n);
         const std::size_t slash = full.rfind(L'\\');
         const std::wstring folder = full.substr(0, slash + 1);
         const std::wstring file = full.substr(slash + 1);

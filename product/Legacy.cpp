@@ -1,8 +1,9 @@
 #include "product/Legacy.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
 #include "platform/Registry.h"
@@ -41,7 +42,7 @@ std::vector<Row> BuildTable()
         });
     }
     if (ExportsTable table = GetHostPluginInstaller()) {
-        auto query = reinterpret_cast<ExtraVariablesFn>(table[43]);
+        auto query = reinterpret_cast<ExtraVariablesFn>(table[kHostPluginExtraVariables]);
         if (query != nullptr) {
             int size = 0;
             const wchar_t* values = nullptr;
@@ -68,11 +69,7 @@ std::vector<Row> BuildTable()
 
 std::wstring MainExecutableFolder()
 {
-    wchar_t path[MAX_PATH + 1];
-    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
-    if (n == 0 || n > MAX_PATH)
-        return {};
-    const std::wstring p(path, n);
+    const std::wstring p = GetModulePath(nullptr);
     const std::size_t slash = p.rfind(L'\\');
     return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
 }
@@ -89,6 +86,7 @@ ExportsTable GetHostPluginInstaller()
         HMODULE module = PinLoadedModule(L"HostPluginSetup.dll");
         if (module == nullptr) {
             const std::wstring own = GetOwnModuleFolder();
+            // By full path beside the own module only, never by bare name through the search path.
             if (!own.empty()) {
                 module = ::LoadLibraryExW((own + L"HostPluginSetup.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
                 if (module == nullptr)

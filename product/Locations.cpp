@@ -3,7 +3,9 @@
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
+#include "platform/Modules.h"
 #include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
@@ -30,8 +32,8 @@ std::wstring MainKey(int year, int firstTessaryYear)
 }
 std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
 
-// A value's text when it fits a path buffer; an empty or a longer one counts as missing, so that
-// the next value or fallback is asked.
+// A value's text when it fits a path buffer; an empty one, or one of 260 characters or more (which
+// would be handed out cut), counts as missing, so that the next value or fallback is asked.
 bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
 {
     std::wstring text;
@@ -39,29 +41,6 @@ bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
         return false;
     out = std::move(text);
     return true;
-}
-
-std::wstring Expand(const std::wstring& text)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
-    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
-}
-
-std::wstring Environment(const wchar_t* name)
-{
-    wchar_t buf[kPathChars];
-    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
-    return n != 0 && n < kPathChars ? std::wstring(buf, n) : std::wstring();
-}
-
-// Hands text out through the caller's buffer or the function's own one.
-wchar_t* Deliver(wchar_t* buffer, wchar_t* own, const std::wstring& text)
-{
-    wchar_t* out = buffer != nullptr ? buffer : own;
-    if (text.size() >= kPathChars || !CopyToBuffer(out, kPathChars, text))
-        out[0] = L'\0';
-    return out;
 }
 
 template <int Id>
@@ -88,10 +67,11 @@ std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const 
     if (key) {
         std::wstring text;
         if (ReadPathValue(key.Get(), L"AppData", text) || (second != nullptr && ReadPathValue(key.Get(), second, text)))
-            return Expand(text);
+            return ExpandPath(text);
         return {};
     }
-    std::wstring out = Environment(L"AppData");
+    std::wstring out;
+    ReadEnvironmentPath(L"AppData", out);
     if (!out.empty() && out.back() != L'\\')
         out += L'\\';
     return out + relative;
@@ -103,40 +83,28 @@ int YearOf(const wchar_t* productText)
     return ParseLeadingInt(t.substr(t.rfind(L' ') + 1));
 }
 
-template <typename F>
-wchar_t* Guarded(wchar_t* buffer, wchar_t* own, F compute)
-{
-    try {
-        return Deliver(buffer, own, compute());
-    } catch (...) {
-        wchar_t* out = buffer != nullptr ? buffer : own;
-        out[0] = L'\0';
-        return out;
-    }
-}
-
 }  // namespace
 
 wchar_t* GetCentralAppDir(wchar_t* buffer)
 {
-    return Guarded(buffer, OwnBuffer<0>(), [] { return CentralDir(MainKey(kCurrentYear, 2017)); });
+    return DeliverPath(buffer, OwnBuffer<0>(), [] { return CentralDir(MainKey(kCurrentYear, 2017)); });
 }
 
 wchar_t* GetCentralAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<1>(), [year] { return CentralDir(MainKey(year, 2017)); });
+    return DeliverPath(buffer, OwnBuffer<1>(), [year] { return CentralDir(MainKey(year, 2017)); });
 }
 
 wchar_t* GetCentralRAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
 }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(kMainProductText)); }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<3>(), [year] {
+    return DeliverPath(buffer, OwnBuffer<3>(), [year] {
         return LocalDir(L"Software\\Vekto\\Vek Tessary " + std::to_wstring(year), L"AppData_TS",
                         L"Vekto\\Vek Tessary " + std::to_wstring(year));
     });
@@ -146,20 +114,20 @@ wchar_t* GetLocalRAppDir(wchar_t* buffer) { return GetLocalRAppDir(buffer, YearO
 
 wchar_t* GetLocalRAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<4>(),
+    return DeliverPath(buffer, OwnBuffer<4>(),
                    [year] { return LocalDir(PirkKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
 }
 
 wchar_t* GetUserAppDir(wchar_t* buffer, int year)
 {
-    return Guarded(buffer, OwnBuffer<5>(), [year] {
+    return DeliverPath(buffer, OwnBuffer<5>(), [year] {
         const std::wstring keyName = MainKey(year, 2017);
         const std::wstring second = std::wstring(L"AppData_") + EditionSuffix();
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
             CRegKey key(OpenRegKey(root, keyName.c_str(), 0));
             std::wstring text;
             if (key && (ReadPathValue(key.Get(), L"AppData", text) || ReadPathValue(key.Get(), second.c_str(), text)))
-                return Expand(text);
+                return ExpandPath(text);
         }
         std::wstring shell;
         if (GetShellFolder(L"AppData", shell) && !shell.empty())
@@ -178,9 +146,7 @@ int UsesQuillfernInstallDir(int* flags)
     static Cached cached;
     CallOnce(once, [] {
         try {
-            wchar_t path[MAX_PATH + 1];
-            const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH + 1);
-            const std::wstring exe = n != 0 && n <= MAX_PATH ? std::wstring(path, n) : std::wstring();
+            const std::wstring exe = GetModulePath(nullptr);
             const std::size_t slash = exe.rfind(L'\\');
             const std::wstring file = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {

@@ -11,7 +11,8 @@ namespace vek {
 inline constexpr int kProductYear = 2020;
 
 // Each fills buffer (at least 260 characters) or, when it is null, a buffer of its own that the
-// next call of the same function overwrites; the output is empty when nothing is found.
+// next call of the same function overwrites, and give it; emptied when nothing is found, the
+// folder does not fit, or anything fails.
 VEK_API wchar_t* GetCentralAppDir(wchar_t* buffer);
 VEK_API wchar_t* GetCentralAppDir(wchar_t* buffer, int year);
 VEK_API wchar_t* GetCentralRAppDir(wchar_t* buffer, int year);

@@ -1,6 +1,6 @@
 #include "product/PathVariables.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
@@ -54,20 +54,17 @@ std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
     CRegKey k(OpenRegKey(root, key.c_str(), 0));
     if (!k)
         return {};
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (QueryRegValueBytes(k.Get(), name, type, data) != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return {};
-    std::wstring text = RegBytesToString(data.data(), data.size());
-    return text.size() < kPathChars ? text : std::wstring();
+    std::wstring text;
+    QueryRegPathText(k.Get(), name, text, false);
+    return text;
 }
 
 void AddEnvironment(Table& t)
 {
-    LPWCH block = ::GetEnvironmentStringsW();
-    if (block == nullptr)
+    const CEnvironmentBlock block(::GetEnvironmentStringsW());
+    if (!block)
         return;
-    for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    for (const wchar_t* entry = block.Get(); *entry != L'\0'; entry += std::wcslen(entry) + 1) {
         const std::wstring_view e(entry);
         // Entries like "=C:=C:\" name a drive's folder; their name is empty and they are skipped.
         const std::size_t eq = e.find(L'=', 0);
@@ -78,7 +75,6 @@ void AddEnvironment(Table& t)
         if (!name.empty() && !value.empty())
             t.Add(L"%" + std::wstring(name) + L"%", WithoutTrailingBackslash(std::wstring(value)));
     }
-    ::FreeEnvironmentStringsW(block);
 }
 
 void AddShellFolders(Table& t)

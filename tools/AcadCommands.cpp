@@ -2,7 +2,7 @@
 // names, the support path and file search, AutoCAD's per-user folder, and the current version.
 #include "tools/Commands.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/AcadVersion.h"
 #include "acad/Releases.h"
 #include "acad/Support.h"

@@ -3,7 +3,7 @@
 // put the variables they set.
 #include "tools/Commands.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/Installations.h"
 #include "acad/Support.h"
 #include "platform/Modules.h"

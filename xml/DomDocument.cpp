@@ -159,8 +159,8 @@ bool SafeProlog(const Text& t, std::size_t i, int width, bool checkEncoding)
                 return false;
             i = end + 3;
         } else {
-            // A document type declaration (or any other "<!") is refused; what follows "<" must
-            // start an element name.
+            // A document type declaration (or any other "<!") is refused, as the DOM here would
+            // still expand its entities; what follows "<" must start an element name.
             return i + 1 < t.size() && IsNameStart(t[i + 1]);
         }
         first = false;
@@ -228,12 +228,11 @@ int LoadText(CXmlDocument& doc, const wchar_t* text, std::size_t length, std::si
 {
     if (!doc || text == nullptr || length > maxBytes / sizeof(wchar_t) || !HasSafeProlog(text, length))
         return 0;
-    BSTR xml = ::SysAllocStringLen(text, static_cast<UINT>(length));
-    if (xml == nullptr)
+    const CBstr xml(text, static_cast<UINT>(length));
+    if (xml.Get() == nullptr)
         return 0;
     VARIANT_BOOL ok = VARIANT_FALSE;
-    const HRESULT hr = doc->loadXML(xml, &ok);
-    ::SysFreeString(xml);
+    const HRESULT hr = doc->loadXML(xml.Get(), &ok);
     return Loaded(hr, ok) == VARIANT_TRUE ? 1 : 0;
 }
 
@@ -244,19 +243,15 @@ int LoadBytes(CXmlDocument& doc, const unsigned char* bytes, std::size_t size, s
     SAFEARRAY* array = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(size));
     if (array == nullptr)
         return 0;
+    CVariant source;
+    source.SetArray(array, VT_UI1);  // the owner destroys the array on every path
     void* data = nullptr;
-    if (FAILED(::SafeArrayAccessData(array, &data))) {
-        ::SafeArrayDestroy(array);
+    if (FAILED(::SafeArrayAccessData(array, &data)))
         return 0;
-    }
     std::memcpy(data, bytes, size);
     ::SafeArrayUnaccessData(array);
-    VARIANT source;
-    source.vt = VT_ARRAY | VT_UI1;
-    source.parray = array;
     VARIANT_BOOL ok = VARIANT_FALSE;
-    const HRESULT hr = doc->load(source, &ok);
-    ::VariantClear(&source);  // destroys the array
+    const HRESULT hr = doc->load(source.Get(), &ok);
     return Loaded(hr, ok) == VARIANT_TRUE ? 1 : 0;
 }
 

@@ -19,22 +19,6 @@ constexpr IID kIXMLDOMNode = {0x2933BF80, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC
 
 constexpr wchar_t kDefaultDocument[] = L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<gbXML>\r\n</gbXML>\r\n";
 
-// COM for the calling thread, single-threaded apartment, for one call.
-class CComScope {
-public:
-    CComScope() noexcept : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~CComScope()
-    {
-        if (SUCCEEDED(m_Hr))
-            ::CoUninitialize();
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-
-private:
-    HRESULT m_Hr;
-};
-
 bool Empty(const wchar_t* s) noexcept { return s == nullptr || *s == L'\0'; }
 
 bool CreateDocument(CXmlDocument& doc) { return xml::CreateDocument(doc); }
@@ -267,16 +251,12 @@ int CXMLHelpers::GetAttributeValue(const wchar_t* name, CXmlNode& node, std::wst
         CXmlNode attr;
         if (!GetAttribute(name, node, attr))
             return 0;
-        VARIANT value;
-        ::VariantInit(&value);
-        int result = 0;
-        if (SUCCEEDED(attr->get_nodeValue(&value)) && value.vt == VT_BSTR) {
-            out.assign(value.bstrVal != nullptr ? value.bstrVal : L"",
-                       value.bstrVal != nullptr ? ::SysStringLen(value.bstrVal) : 0);
-            result = 1;
-        }
-        ::VariantClear(&value);
-        return result;
+        CVariant holder;
+        if (FAILED(attr->get_nodeValue(holder.Put())) || holder.Get().vt != VT_BSTR)
+            return 0;
+        const BSTR text = holder.Get().bstrVal;
+        out.assign(text != nullptr ? text : L"", text != nullptr ? ::SysStringLen(text) : 0);
+        return 1;
     } catch (...) {
         return 0;
     }
@@ -377,11 +357,9 @@ int CXMLHelpers::GetNewAttribute(const wchar_t* name, const wchar_t* value, CXml
         CComPtr<IXMLDOMAttribute> attr;
         if (FAILED(doc->createAttribute(attrName.Get(), attr.Put())) || !attr || !AsNode(attr.Get(), out))
             return 0;
-        VARIANT v;
-        v.vt = VT_BSTR;
-        v.bstrVal = ::SysAllocString(value != nullptr ? value : L"");
-        out->put_nodeValue(v);
-        ::VariantClear(&v);
+        CVariant v;
+        v.SetText(value != nullptr ? value : L"");
+        out->put_nodeValue(v.Get());
         return 1;
     } catch (...) {
         out.Reset();
@@ -402,12 +380,9 @@ int CXMLHelpers::AddAttributeNode(const wchar_t* name, const wchar_t* value, CXm
             return 0;
         CBstr attrName(name);
         if (map->getNamedItem(attrName.Get(), out.Put()) == S_OK && out) {
-            VARIANT v;
-            v.vt = VT_BSTR;
-            v.bstrVal = ::SysAllocString(value);
-            const HRESULT hr = out->put_nodeValue(v);
-            ::VariantClear(&v);
-            return SUCCEEDED(hr) ? 1 : 0;
+            CVariant v;
+            v.SetText(value);
+            return SUCCEEDED(out->put_nodeValue(v.Get())) ? 1 : 0;
         }
         CXmlNode attr;
         if (!GetNewAttribute(name, value, element, attr))

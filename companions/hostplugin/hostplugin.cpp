@@ -1,6 +1,7 @@
 // Stand-in for the host-plug-in setup module. Entry 44 of its installer table lists extra
 // variables: "name=value" lines of the file named by VEK_HOSTPLUGIN_VARS when the list is first
 // asked for.
+#include "platform/CompanionTables.h"
 #include "platform/Win.h"
 
 #include <fstream>
@@ -79,8 +80,8 @@ extern "C" long long GetInstallerImpl()
 {
     // Filled once; callers on other threads only read it.
     static void* const* const table = [] {
-        static void* entries[64] = {};
-        entries[43] = reinterpret_cast<void*>(&ExtraVariables);
+        static void* entries[vek::kHostPluginEntries] = {};
+        entries[vek::kHostPluginExtraVariables] = reinterpret_cast<void*>(&ExtraVariables);
         return entries;
     }();
     return static_cast<long long>(reinterpret_cast<unsigned long>(table));

@@ -4,6 +4,8 @@
 #include "companions/menpack/ZipReader.h"
 
 #include "platform/Handle.h"
+#include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 
 #include <atomic>
 #include <cwctype>
@@ -203,7 +205,7 @@ int __cdecl Extract(Handle handle, const wchar_t* part, wchar_t* buffer)
                 return 0;
             // Every part goes straight into the package's folder under a name of the module's own.
             file = handle->folder + L"\\part" + std::to_wstring(e->index) + L".xml";
-            if (file.size() >= 260)
+            if (file.size() >= vek::kPathChars)
                 return 0;
             handle->parts[e->index] = file;
             std::ofstream out(file.c_str(), std::ios::binary | std::ios::trunc);
@@ -225,15 +227,15 @@ int __cdecl Extract(Handle handle, const wchar_t* part, wchar_t* buffer)
 
 int __cdecl OpenCount() { return g_Opens.load(); }
 
-void* g_Table[20];
+void* g_Table[vek::kMenpackEntries];
 
 }  // namespace
 
 extern "C" long long GetExportsObjectImpl()
 {
-    g_Table[1] = reinterpret_cast<void*>(&Open);
-    g_Table[2] = reinterpret_cast<void*>(&Close);
-    g_Table[6] = reinterpret_cast<void*>(&Extract);
-    g_Table[19] = reinterpret_cast<void*>(&OpenCount);
+    g_Table[vek::kMenpackOpen] = reinterpret_cast<void*>(&Open);
+    g_Table[vek::kMenpackClose] = reinterpret_cast<void*>(&Close);
+    g_Table[vek::kMenpackExtract] = reinterpret_cast<void*>(&Extract);
+    g_Table[vek::kMenpackOpenCount] = reinterpret_cast<void*>(&OpenCount);
     return static_cast<long long>(reinterpret_cast<unsigned long>(g_Table));
 }

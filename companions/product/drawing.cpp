@@ -1,6 +1,7 @@
 // Stand-in for the product module's drawing storage: every configuration handed over is appended
 // to the file named by VEK_DRAWING_LOG, as "<module>|<name>|<text>" followed by a line feed.
 #include "platform/Handle.h"
+#include "platform/Win.h"
 
 #include <string>
 
@@ -12,11 +13,11 @@ extern "C" __declspec(dllexport) int WriteConfigurationToDrawing(const wchar_t* 
         return 0;
     const std::wstring entry = std::wstring(MODULE_NAME) + L"|" + (name ? name : L"(null)") + L"|" +
                                (text ? text : L"(null)") + L"\n";
-    // One appending write per entry: entries of threads writing at once do not interleave.
-    vek::CKernelHandle f(::CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    const vek::CKernelHandle f(::CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f)
         return 0;
     DWORD written = 0;
-    return ::WriteFile(f.Get(), entry.data(), static_cast<DWORD>(entry.size() * sizeof(wchar_t)), &written, nullptr) ? 1 : 0;
+    const BOOL ok = ::WriteFile(f.Get(), entry.data(), static_cast<DWORD>(entry.size() * sizeof(wchar_t)), &written, nullptr);
+    return ok ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // Stand-in for the configuration-reader module: its exports table, whose second entry reads a
 // string from a profile (ini) file.
+#include "platform/Buffer.h"
 #include "platform/Win.h"
 
 namespace {
@@ -10,8 +11,8 @@ int ReadProfileString(const wchar_t* file, const wchar_t* section, const wchar_t
     if (file == nullptr || section == nullptr || name == nullptr || buffer == nullptr)
         return 0;
     constexpr wchar_t kMissing[] = L"\x01missing\x01";
-    const DWORD n = ::GetPrivateProfileStringW(section, name, kMissing, buffer, 260, file);
-    if (n >= 260 - 1 || lstrcmpW(buffer, kMissing) == 0) {
+    const DWORD n = ::GetPrivateProfileStringW(section, name, kMissing, buffer, static_cast<DWORD>(vek::kPathChars), file);
+    if (n >= vek::kPathChars - 1 || lstrcmpW(buffer, kMissing) == 0) {
         buffer[0] = L'\0';
         return 0;
     }

@@ -1,7 +1,7 @@
 // Calls the C++ exports of VekSupport.dll: the configuration store and one function of each
 // other area, and prints "name=value" lines that stay the same from run to run.
 #include "acad/AcadDirs.h"
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/Support.h"
 #include "config/CfgReader.h"
 #include "product/ConfigDirs.h"

@@ -1,6 +1,6 @@
 #include "acad/AcadDirs.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/Releases.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"

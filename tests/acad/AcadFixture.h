@@ -1,7 +1,7 @@
 // Machines with AutoCAD products, written as AutoCAD writes them (64-bit view), per test.
 #pragma once
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/Releases.h"
 #include "tests/support/RegistryFixture.h"
 

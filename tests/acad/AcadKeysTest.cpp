@@ -1,4 +1,4 @@
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 
 #include "tests/acad/AcadFixture.h"
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
 #include "tests/acad/LegacyAcad.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/TextFile.h"

@@ -1,7 +1,7 @@
 // Release detection as first written: kept to compare with (see LegacyAcad.h).
 #include "tests/acad/LegacyAcad.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"

@@ -1,7 +1,7 @@
 // Loaded into the running program: calls the library through the program's exports and writes
 // what it got, one "name=value" line each, to the file named by VEK_CLIENT_OUT.
 #include "acad/AcadDirs.h"
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "acad/AcadVersion.h"
 #include "acad/ProductCodes.h"
 #include "acad/ReleaseExports.h"

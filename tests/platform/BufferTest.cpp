@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <new>
+#include <string>
 
 namespace vek {
 namespace {
@@ -35,6 +37,40 @@ TEST(CopyToBuffer, AlwaysTerminatesAndNeverPassesTheCapacity)
     wchar_t one = L'q';
     EXPECT_FALSE(CopyToBuffer(&one, 0, L"x"));
     EXPECT_EQ(L'q', one);
+}
+
+TEST(DeliverPath, WritesTheCallersBufferOrItsOwnAndEmptiesItForWhatDoesNotFit)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool throws;
+        std::wstring got;
+    };
+    const Case cases[] = {
+        {"fits", L"C:\\x", false, L"C:\\x"},
+        {"259 characters", std::wstring(259, L'a'), false, std::wstring(259, L'a')},
+        {"260 characters", std::wstring(260, L'a'), false, L""},
+        {"compute throws", L"C:\\x", true, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto compute = [&c]() -> std::wstring {
+            if (c.throws)
+                throw std::bad_alloc();
+            return c.text;
+        };
+        wchar_t caller[kPathChars + 1];
+        wchar_t own[kPathChars];
+        std::wmemset(caller, L'#', kPathChars + 1);
+        std::wmemset(own, L'#', kPathChars);
+        EXPECT_EQ(caller, DeliverPath(caller, own, compute));
+        EXPECT_EQ(c.got, caller);
+        EXPECT_EQ(L'#', caller[kPathChars]);  // never past the path buffer
+        EXPECT_EQ(L'#', own[0]);              // the own buffer only without a caller's
+        EXPECT_EQ(own, DeliverPath(nullptr, own, compute));
+        EXPECT_EQ(c.got, own);
+    }
 }
 
 TEST(FileExists, FilesFoldersAndTrailingBackslashes)

@@ -107,6 +107,48 @@ TEST_F(RegistryTest, QueryRegStringRendersByType)
     }
 }
 
+TEST_F(RegistryTest, QueryRegPathTextKeepsTextRawAndBoundedAndOutUntouchedOnFailure)
+{
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Text", L"C:\\x");
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Expand", L"%SystemRoot%\\x", REG_EXPAND_SZ);
+    PutDword(HKEY_LOCAL_MACHINE, kKey, L"Minus", 0xFFFFFFFFu);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Fits", std::wstring(259, L'a'));
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"TooLong", std::wstring(260, L'a'));
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Empty", L"");
+    const BYTE blob[] = {'a', 0, 'b', 0};
+    PutValue(HKEY_LOCAL_MACHINE, kKey, L"Blob", REG_BINARY, blob, sizeof blob);
+
+    struct Case {
+        const wchar_t* name;
+        bool numbers;
+        bool result;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {L"Text", false, true, L"C:\\x"},
+        {L"Expand", false, true, L"%SystemRoot%\\x"},  // stored text, not expanded
+        {L"Minus", true, true, L"-1"},
+        {L"Minus", false, false, L"untouched"},
+        {L"Fits", false, true, std::wstring(259, L'a')},
+        {L"TooLong", false, false, L"untouched"},  // would not fit a path buffer with its terminator
+        {L"Empty", false, true, L""},
+        {L"Blob", true, false, L"untouched"},
+        {L"Missing", true, false, L"untouched"},
+    };
+    CRegKey key = OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, kKey, kRegReadRights, 1);
+    ASSERT_TRUE(key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.name << (c.numbers ? " with numbers" : ""));
+        std::wstring out = L"untouched";
+        EXPECT_EQ(c.result, QueryRegPathText(key.Get(), c.name, out, c.numbers));
+        EXPECT_EQ(c.text, out);
+    }
+    std::wstring out = L"untouched";
+    EXPECT_FALSE(QueryRegPathText(nullptr, L"Text", out, true));
+    EXPECT_EQ(L"untouched", out);
+    EXPECT_FALSE(OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Missing", kRegReadRights, 1));
+}
+
 TEST_F(RegistryTest, QueryRegStringToleratesDataAsTheWorldWritesIt)
 {
     // No terminator, an odd byte count, an embedded zero, a short number.

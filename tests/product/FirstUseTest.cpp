@@ -1,6 +1,6 @@
 // Sixteen threads released together at the first use of each value the library makes once per
 // process: every one of them gets the whole answer. Each test needs a process of its own.
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/ShellFolders.h"

@@ -4,7 +4,7 @@
 // overrides or the working release would otherwise change what every later test sees.
 #include "tests/support/TestMain.h"
 
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 #include "platform/Win.h"
 
 #include <gtest/gtest.h>

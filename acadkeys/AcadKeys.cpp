@@ -1,6 +1,6 @@
-#include "acad/AcadKeys.h"
+#include "acadkeys/AcadKeys.h"
 
-#include "acad/StoreValues.h"
+#include "acadkeys/StoreValues.h"
 
 #include "config/CfgLines.h"
 #include "platform/Buffer.h"
@@ -59,6 +59,7 @@ std::wstring LocationOf(const std::wstring& productKey)
 {
     std::wstring location;
     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
+    // A location of 260 characters or more counts as missing, as it could not be handed out whole.
     if (!key || !QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars)
         location.clear();
     return location;

@@ -13,13 +13,15 @@
 
 namespace vek {
 
-// Each fills out and gives a pointer to its text (valid while out is unchanged); empty when none.
+// Each fills out and gives a pointer to its text (valid while out is unchanged); out is emptied
+// when there is none or anything fails, and the pointer then points to that empty text.
 VEK_API const wchar_t* GetAcadKey(std::wstring& out);
 VEK_API const wchar_t* GetAcadProfileKey(std::wstring& out);
 VEK_API const wchar_t* GetAcadExe(std::wstring& out);
 VEK_API const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey);
 VEK_API const wchar_t* GetAcadDir(std::wstring& out);
 VEK_API const wchar_t* GetAcadDir(std::wstring& out, const wchar_t* productKey);
+// 1 when the current product's profile key names an AutoCAD LT; 0 otherwise and on any failure.
 VEK_API int IsAutoCADLT();
 
 // The process-wide working release (an R-number, "R23.1" until changed).

@@ -3,14 +3,15 @@
 // need a few values of many keys.
 #pragma once
 
+#include "platform/Handle.h"
 #include "platform/Win.h"
 
 #include <string>
 
 namespace vek {
 
-// A key opened as a registry store over path opens it (null when it cannot be opened).
-HKEY OpenStoreKey(const std::wstring& path);
+// A key opened as a registry store over path opens it, as an owner (empty when it cannot be opened).
+CRegKey OpenStoreKey(const std::wstring& path);
 
 // The value name of key (the key at path) as the store gives it from its root section: text
 // trimmed at both ends, numbers in decimal; empty when missing. Values of other types, or larger

@@ -1,4 +1,4 @@
-#include "acad/StoreValues.h"
+#include "acadkeys/StoreValues.h"
 
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
@@ -21,13 +21,13 @@ T LoadNumber(const BYTE* data, DWORD bytes)
 
 }  // namespace
 
-HKEY OpenStoreKey(const std::wstring& path)
+CRegKey OpenStoreKey(const std::wstring& path)
 {
     HKEY root = nullptr;
     std::wstring subkey;
     if (!SplitRegistryPath(path.c_str(), root, subkey) || subkey.empty())
-        return nullptr;
-    return OpenRegKey(root, subkey.c_str(), 1);
+        return CRegKey();
+    return CRegKey(OpenRegKey(root, subkey.c_str(), 1));
 }
 
 std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* name)

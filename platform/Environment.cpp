@@ -1,0 +1,25 @@
+#include "platform/Environment.h"
+
+#include "platform/Buffer.h"
+#include "platform/Win.h"
+
+namespace vek {
+
+bool ReadEnvironmentPath(const wchar_t* name, std::wstring& out)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::GetEnvironmentVariableW(name, buf, kPathChars);
+    if (n == 0 || n >= kPathChars)
+        return false;
+    out.assign(buf, n);
+    return true;
+}
+
+std::wstring ExpandPath(const std::wstring& text)
+{
+    wchar_t buf[kPathChars];
+    const DWORD n = ::ExpandEnvironmentStringsW(text.c_str(), buf, kPathChars);
+    return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
+}
+
+}  // namespace vek
