@@ -13,6 +13,7 @@
 #include "acad/Support.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
+#include "platform/ComPtr.h"
 #include "platform/Win.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
@@ -149,14 +150,7 @@ bool RegistryTypeOk(int type) noexcept { return (type & ~(CCfgReader::kView64 | 
 
 // COM for the DOM documents of CUIx reads, on this thread for the call; a thread the host already
 // set up in another model keeps its own.
-struct ComScope {
-    HRESULT hr = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ~ComScope()
-    {
-        if (SUCCEEDED(hr))
-            ::CoUninitialize();
-    }
-};
+using ComScope = vek::CComScope;
 
 template <typename Fill>
 VEK_RESULT StoreCall(VekStore h, Fill&& fill)

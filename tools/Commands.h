@@ -1,6 +1,7 @@
 // vekinfo's commands: the arguments a handler gets, the command table, and the handlers by area.
 #pragma once
 
+#include "platform/ComPtr.h"
 #include "tools/Output.h"
 
 #include <cstddef>
@@ -126,15 +127,6 @@ int YearDirs(COutput& out, const Args& a);
 void WriteInstallations(COutput& out, const CAutoCADInfos& infos);
 
 // COM for the DOM documents of the CUIx and installation commands.
-class CComForCommand {
-public:
-    CComForCommand();
-    ~CComForCommand();
-    CComForCommand(const CComForCommand&) = delete;
-    CComForCommand& operator=(const CComForCommand&) = delete;
-
-private:
-    long m_Hr;
-};
+using CComForCommand = vek::CComScope;
 
 }  // namespace vek::tools

@@ -14,14 +14,6 @@
 
 namespace vek::tools {
 
-CComForCommand::CComForCommand() : m_Hr(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-
-CComForCommand::~CComForCommand()
-{
-    if (SUCCEEDED(m_Hr))
-        ::CoUninitialize();
-}
-
 namespace {
 
 template <bool Roamable>

@@ -347,13 +347,15 @@ TEST_F(Xml, NoReferenceLeaksAcrossManyCalls)
         X::CNodeResultArray all;
         X::GetAllNodes(all, root.Get(), nullptr);
     };
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 1000; ++i)
         round();
+    // A document or node kept by a lost reference costs well over a kilobyte: 5,000 rounds would
+    // leak several megabytes, while the heap's own slack stays far below one.
     const SIZE_T before = PrivateBytes();
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 5000; ++i)
         round();
     const SIZE_T after = PrivateBytes();
-    EXPECT_LT(after, before + 4 * 1024 * 1024) << "private bytes grew from " << before << " to " << after;
+    EXPECT_LT(after, before + 1024 * 1024) << "private bytes grew from " << before << " to " << after;
 }
 
 }  // namespace
