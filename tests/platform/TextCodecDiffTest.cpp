@@ -49,6 +49,13 @@ bool SystemToUtf8(const std::wstring& text, bool strict, std::string& out)
                                  nullptr) == n;
 }
 
+// Whether text[i] carries a byte: a character of the carried range that is not the second half
+// of a surrogate pair (U+DC80 to U+DCFF are also the low halves of pairs).
+bool CarriedAt(const std::wstring& text, std::size_t i)
+{
+    return codec::IsCarried(text[i]) && !(i > 0 && text[i - 1] >= 0xD800 && text[i - 1] <= 0xDBFF);
+}
+
 std::string Hex(const std::string& bytes)
 {
     static const char* const kDigits = "0123456789abcdef";
@@ -126,8 +133,8 @@ TEST(TextCodecDiff, Utf8DecodesAsTheSystemDoesAndCarriesWhatItRefuses)
         std::wstring system;
         const bool strict = SystemUtf8(bytes, system);
         bool carries = false;
-        for (wchar_t c : text)
-            carries = carries || codec::IsCarried(c);
+        for (std::size_t i = 0; i < text.size(); ++i)
+            carries = carries || CarriedAt(text, i);
         if (strict) {
             ++accepted;
             ASSERT_EQ(system, text);
@@ -139,7 +146,7 @@ TEST(TextCodecDiff, Utf8DecodesAsTheSystemDoesAndCarriesWhatItRefuses)
         // every carried byte on its own is one the system refuses.
         std::wstring run;
         for (std::size_t i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && !codec::IsCarried(text[i])) {
+            if (i < text.size() && !CarriedAt(text, i)) {
                 run += text[i];
                 continue;
             }
@@ -195,14 +202,9 @@ TEST(TextCodecDiff, Utf16UnitsAreTheBytesAndEncodeToUtf8AsTheSystemDoes)
                 ASSERT_EQ(system, ours);
                 continue;
             }
-            std::wstring uncarried = text;
             bool carried = false;
-            for (wchar_t& c : uncarried) {
-                if (codec::IsCarried(c)) {
-                    carried = true;
-                    c = L'?';
-                }
-            }
+            for (std::size_t i = 0; i < text.size(); ++i)
+                carried = carried || CarriedAt(text, i);
             if (!carried) {
                 ASSERT_TRUE(SystemToUtf8(text, false, system));
                 ASSERT_EQ(system, ours);
