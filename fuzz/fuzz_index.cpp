@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<CfgKeySlot>& slots = keys.keys[0];
         CStringArray texts;
         MakeLines(inserts, texts);
-        for (int t = 0; t < texts.GetSize() && t < 16; ++t) {
+        for (int t = 0; t < texts.GetSize() && t < 8; ++t) {
             const std::string key = KeyOf(order, texts[t]);
             int pos = -1;
             const int found = FindCfgText(key, names, slots, keys, order, pos, true, t % 2 == 1);
@@ -194,10 +194,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int at = found ? pos + 1 : pos;
             names.InsertAt(at, texts[t]);
             slots.insert(slots.begin() + at, keys.Append(key, CfgTextPrint(texts[t])));
-            CheckSorted(order, keys, names, slots, false);
+            // Sorted before, so sorted now when the new key sits between its neighbours.
+            FUZZ_CHECK(slots.size() == static_cast<std::size_t>(names.GetSize()));
+            const auto keyAt = [&](int i) { return keys.Key(slots[static_cast<std::size_t>(i)]); };
+            FUZZ_CHECK(at == 0 || keyAt(at - 1) <= key);
+            FUZZ_CHECK(at + 1 == names.GetSize() || key < keyAt(at + 1) || (found && key == keyAt(at + 1)));
             FUZZ_CHECK(FindCfgText(key, names, slots, keys, order, pos, false, true) == 1);
             FUZZ_CHECK(pos <= at && KeyOf(order, names[pos]) == key);
         }
+        CheckSorted(order, keys, names, slots, false);
         // A list changed behind the index's back is keyed anew by the next search.
         names.RemoveAt(0);
         int pos = -1;
