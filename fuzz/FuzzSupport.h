@@ -1,0 +1,38 @@
+// What the fuzz targets share: turning input bytes into wide text, and a failed check that stops
+// the run with the input kept (libFuzzer writes it out on abort).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace vek::fuzz {
+
+[[noreturn]] inline void Fail(const char* what, int line)
+{
+    std::fprintf(stderr, "fuzz check failed at line %d: %s\n", line, what);
+    std::abort();
+}
+
+// Bytes as characters: ASCII as itself, others as Latin-1 letters, so that line ends, blanks and
+// case-folding letters are all one mutation away.
+inline std::wstring Widen(std::string_view bytes)
+{
+    std::wstring text;
+    text.reserve(bytes.size());
+    for (unsigned char b : bytes)
+        text += static_cast<wchar_t>(b);
+    return text;
+}
+
+inline std::string_view Bytes(const std::uint8_t* data, std::size_t size)
+{
+    return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+}  // namespace vek::fuzz
+
+#define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::vek::fuzz::Fail(#cond, __LINE__))
