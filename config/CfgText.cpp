@@ -182,7 +182,10 @@ bool ConvertRegedit4Text(std::wstring& text, const AnsiDecoder& ansi)
             if (at != std::wstring::npos) {
                 const std::wstring decoded =
                     DecodeHexExpand(std::wstring_view(line).substr(at + kHexExpand.size()), ansi);
-                line = line.substr(0, at + 1) + L"SZ_EX:\"" + decoded + L"\"";
+                // Text with a line break would become lines of its own (even sections) once the
+                // store splits the text: such a value keeps its hexadecimal form.
+                if (decoded.find_first_of(L"\r\n") == std::wstring::npos)
+                    line = line.substr(0, at + 1) + L"SZ_EX:\"" + decoded + L"\"";
             }
         }
         out += line;

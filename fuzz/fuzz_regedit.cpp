@@ -63,12 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(HexDigit(static_cast<wchar_t>(0xFF10)) == -1 && HexDigit(static_cast<wchar_t>(0x130)) == -1);
 
     std::size_t decoded = 0;
-    bool decodedLineEnd = false;
     const AnsiDecoder ansi = [&](const std::string& bytes) {
         FUZZ_CHECK(!bytes.empty() && bytes.find('\0') == std::string::npos);
         FUZZ_CHECK(bytes.size() <= input.size() / 3 + 1);
         ++decoded;
-        decodedLineEnd = decodedLineEnd || bytes.find('\r') != std::string::npos;
         return fuzz::Widen(bytes);
     };
     std::wstring text = input;
@@ -78,10 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(input.size() >= 8);
     FUZZ_CHECK(text.size() >= 2 && text.compare(text.size() - 2, 2, L"\r\n") == 0);
-    // An expandable string's bytes may hold a CR, which the conversion keeps inside the value:
-    // the line structure below then cannot be read back from the text.
-    if (decodedLineEnd)
-        return 0;
+    // Every line stays one line, also where an expandable string's bytes hold a line end.
     std::size_t lines = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find(L"\r\n", start);

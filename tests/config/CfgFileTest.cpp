@@ -233,7 +233,13 @@ TEST(CfgFile, Regedit4ExportsBecomeSections)
     EXPECT_EQ(L"SZ_EX:\"\u00e4\"", Value(store, section, L"\"Umlaut\""));
     EXPECT_EQ(L"\"default\"", Value(store, section, L"@"));
 
-    std::wstring text = L"Windows Registry Editor Version 5.00\r\n";
+    // An expandable string holding a line break stays in its hexadecimal form, one line, and no
+    // section appears from its bytes.
+    std::wstring text = L"REGEDIT4\r\n[S]\r\n\"a\"=hex(2):0d,0a,5b,78,5d,00\r\n\"b\"=\"1\"\r\n";
+    EXPECT_EQ(1, CCfgReader::ConvertRegedit4(text));
+    EXPECT_EQ(L"REGEDIT4\r\n[S]\r\n\"a\"=hex(2):0d,0a,5b,78,5d,00\r\n\"b\"=\"1\"\r\n", text);
+
+    text = L"Windows Registry Editor Version 5.00\r\n";
     EXPECT_EQ(0, CCfgReader::ConvertRegedit4(text));
     EXPECT_EQ(L"Windows Registry Editor Version 5.00\r\n", text);
     text = L"regedit4";
