@@ -188,8 +188,8 @@ const Detection& Detected()
 {
     static COnceFlag once;
     // A use from inside the detection on the same thread sees "not determined" instead of waiting
-    // for itself. The detecting thread is known by its id: a thread-local flag, like a static
-    // made inside the once, leaves runtime objects behind each time the library unloads as a DLL.
+    // for itself; the detecting thread is known by its id. The answer is owned here, not a static
+    // made inside the once: that left runtime objects behind each time the library unloaded as a DLL.
     static std::atomic<DWORD> detecting{0};
     static std::unique_ptr<const Detection> detection;  // owned by the module
     static const Detection none;
