@@ -2,6 +2,7 @@
 // indexing it against reading and decoding its bytes alone; lookups against
 // GetPrivateProfileStringW and a std::map of lower-cased keys; 10,000 new keys; and files of one
 // section in the worst orders for an index (one key repeated, keys descending).
+#include "bench/BenchFile.h"
 #include "bench/BenchTable.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
@@ -20,23 +21,12 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSections = 2000;
-constexpr int kEntries = 48;  // + header + empty line = 50 lines a section
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::wstring Lower(std::wstring s)
 {
     ::CharLowerBuffW(s.data(), static_cast<DWORD>(s.size()));
-    return s;
-}
-
-std::wstring Name(std::mt19937& rng, const wchar_t* prefix)
-{
-    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\u00e4\u00f6\u00fc_";
-    std::wstring s = prefix;
-    for (int i = 0; i < 10; ++i)
-        s += letters[rng() % (sizeof letters / sizeof letters[0] - 1)];
     return s;
 }
 
@@ -70,22 +60,12 @@ int main()
 
     std::mt19937 rng(2020);
     std::vector<std::pair<std::wstring, std::wstring>> keys;
-    std::wstring text;
-    for (int s = 0; s < kSections; ++s) {
-        const std::wstring section = Name(rng, L"Section ");
-        text += L"[" + section + L"]\r\n";
-        for (int e = 0; e < kEntries; ++e) {
-            const std::wstring key = Name(rng, L"");
-            text += key + L"=C:\\Vekto\\Daten\\" + std::to_wstring(rng()) + L"\r\n";
-            keys.emplace_back(section, key);
-        }
-        text += L"\r\n";
-    }
+    const std::wstring text = bench::MakeBenchmarkText(rng, keys);
     {
         CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
         WriteTextFile(f.Get(), text.c_str(), static_cast<DWORD>(text.size()), &written, TextFileType::Utf16LE);
-        std::printf("file: %d sections, %zu entries, %lu bytes\n", kSections, keys.size(), written);
+        std::printf("file: %d sections, %zu entries, %lu bytes\n", bench::kFileSections, keys.size(), written);
     }
 
     constexpr int kRounds = 5;

@@ -1,6 +1,7 @@
 // The store against SimpleIni (the header-only INI library, wide-character build with its Win32
 // conversion) on the same 100,000-line file in UTF-8: load, lookup, and save after one change.
 // SimpleIni is used here only; the library does not depend on it.
+#include "bench/BenchFile.h"
 #include "bench/BenchTable.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
@@ -22,20 +23,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kSections = 2000;
-constexpr int kEntries = 48;  // + header + empty line = 50 lines a section
 constexpr int kRounds = 5;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::wstring Name(std::mt19937& rng, const wchar_t* prefix)
-{
-    static const wchar_t letters[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ\u00e4\u00f6\u00fc_";
-    std::wstring s = prefix;
-    for (int i = 0; i < 10; ++i)
-        s += letters[rng() % (sizeof letters / sizeof letters[0] - 1)];
-    return s;
-}
 
 }  // namespace
 
@@ -48,17 +38,7 @@ int main()
 
     std::mt19937 rng(2020);
     std::vector<std::pair<std::wstring, std::wstring>> keys;
-    std::wstring text;
-    for (int s = 0; s < kSections; ++s) {
-        const std::wstring section = Name(rng, L"Section ");
-        text += L"[" + section + L"]\r\n";
-        for (int e = 0; e < kEntries; ++e) {
-            const std::wstring key = Name(rng, L"");
-            text += key + L"=C:\\Vekto\\Daten\\" + std::to_wstring(rng()) + L"\r\n";
-            keys.emplace_back(section, key);
-        }
-        text += L"\r\n";
-    }
+    const std::wstring text = bench::MakeBenchmarkText(rng, keys);
     for (const std::wstring* path : {&ours, &theirs}) {
         CKernelHandle f(::CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
