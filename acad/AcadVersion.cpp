@@ -1,11 +1,11 @@
 #include "acad/AcadVersion.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "product/Edition.h"
 
 #include <cwctype>

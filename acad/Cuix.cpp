@@ -1,11 +1,11 @@
 #include "acad/Cuix.h"
 
-#include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
 #include "platform/Lock.h"
 #include "platform/Once.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "xml/DomDocument.h"
 

@@ -2,11 +2,11 @@
 
 #include "acadkeys/AcadKeys.h"
 #include "acadkeys/StoreValues.h"
-#include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "product/Locations.h"
 

@@ -2,10 +2,10 @@
 
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
-#include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <cwchar>
 #include <string>

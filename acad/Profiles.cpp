@@ -1,11 +1,11 @@
 #include "acad/Profiles.h"
 
-#include "config/CfgLines.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "acadkeys/StoreValues.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace vek {
 

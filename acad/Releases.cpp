@@ -1,10 +1,10 @@
 #include "acad/Releases.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 #include "acad/Support.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "product/PathVariables.h"
 

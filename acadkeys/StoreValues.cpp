@@ -1,8 +1,9 @@
 #include "acadkeys/StoreValues.h"
 
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
+#include "config/CfgText.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Drawing storage: the product module keeps configurations inside the current drawing.
 #include "config/CfgReader.h"
 
-#include "config/CfgLines.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Text.h"
 
 #include <mutex>
 #include <utility>

@@ -1,7 +1,6 @@
 // File storage of CCfgReader: reading in the file's own encoding, parsing, and saving back.
 #include "config/CfgReader.h"
 
-#include "config/CfgLines.h"
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"

@@ -5,6 +5,7 @@
 #include "platform/SortKey.h"
 #include "product/PathVariables.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 
 #include <climits>
 #include <cwchar>

@@ -1,10 +1,11 @@
 // Registry storage of CCfgReader: a key with all its subkeys as sections, value types recorded.
 #include "config/CfgReader.h"
 
-#include "config/CfgLines.h"
+#include "config/CfgText.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,5 +1,7 @@
 #include "config/CfgText.h"
 
+#include "platform/Text.h"
+
 #include <new>
 
 namespace vek {
@@ -59,17 +61,6 @@ std::wstring_view TrimLine(std::wstring_view s) noexcept
     while (e > b && IsTrimmed(s[e - 1]))
         --e;
     return s.substr(b, e - b);
-}
-
-int HexDigit(wchar_t c) noexcept
-{
-    if (c >= L'0' && c <= L'9')
-        return c - L'0';
-    if (c >= L'a' && c <= L'f')
-        return c - L'a' + 10;
-    if (c >= L'A' && c <= L'F')
-        return c - L'A' + 10;
-    return -1;
 }
 
 void SplitTextLines(std::wstring_view all, std::vector<std::wstring>& lines)

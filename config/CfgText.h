@@ -13,9 +13,6 @@ namespace vek {
 // Blanks, tabs and line feeds; carriage returns are line ends and never part of a line.
 std::wstring_view TrimLine(std::wstring_view s) noexcept;
 
-// The value of a hexadecimal digit, or -1.
-int HexDigit(wchar_t c) noexcept;
-
 // Splits text (all of its characters, zero characters included) into trimmed lines at carriage
 // returns and appends them. A line feed right after a carriage return belongs to that line end.
 // Nothing is appended for an empty text; a text ending in a line end gives a last, empty line.

@@ -1,8 +1,9 @@
 // Writing values, typed values and the line positions they move.
 #include "config/CfgReader.h"
 
-#include "config/CfgLines.h"
+#include "config/CfgText.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 // CR LF, none empty, a comment or indented; the ANSI conversion only ever sees the bytes of hex
 // pairs before the first zero; a text without continuations or expandable strings keeps its lines.
 #include "config/CfgText.h"
+#include "platform/Text.h"
 #include "FuzzSupport.h"
 
 #include <vector>

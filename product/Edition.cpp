@@ -1,10 +1,10 @@
 #include "product/Edition.h"
 
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 
 #include <atomic>

@@ -1,13 +1,13 @@
 #include "product/Legacy.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "platform/Text.h"
 
 #include <mutex>
 #include <utility>

@@ -1,6 +1,5 @@
 #include "product/Locations.h"
 
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Environment.h"
@@ -9,6 +8,7 @@
 #include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "product/Edition.h"
 

@@ -1,14 +1,15 @@
 #include "product/PathVariables.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
+#include "config/CfgText.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 #include "product/Locations.h"
 #include "product/PathExpansion.h"
 

@@ -1,8 +1,8 @@
 #include "tests/acad/LegacyAcad.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "config/CfgReader.h"
+#include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "product/Locations.h"
 

@@ -2,11 +2,11 @@
 #include "tests/acad/LegacyAcad.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "config/CfgLines.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include "config/CfgLines.h"
 #include "config/CfgReader.h"
 #include "platform/SortKey.h"
+#include "platform/Text.h"
 #include "tests/config/CfgTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // and sets up the environment and registry before the first use.
 #include "product/PathVariables.h"
 
-#include "config/CfgLines.h"
 #include "product/PathExpansion.h"
 
 #include "config/CfgReader.h"
 #include "platform/SortedArray.h"
+#include "platform/Text.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"

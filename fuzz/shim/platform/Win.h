@@ -1,4 +1,4 @@
-// The one system call the portable line syntax makes, for the native fuzzing build: an ordinal
+// The one system call the fuzz targets' case rules make, for the native fuzzing build: an ordinal
 // comparison ignoring case, as a case fold over the characters (same contract: lengths must match,
 // equal texts compare equal, and the fold is symmetric). Only fuzz/ puts this folder on the path.
 #pragma once

@@ -1,0 +1,31 @@
+// Text helpers every layer uses: comparisons and searches that ignore case the way the system's
+// ordinal comparison does, and numbers and hexadecimal digits read from text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vek {
+
+// Ordinal comparison ignoring the case of every character (CompareStringOrdinal).
+bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+// The same comparison for the text at position at of text, over what's length.
+bool MatchesAtNoCase(std::wstring_view text, std::wstring_view what, std::size_t at) noexcept;
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept;
+// The first position of what in text, or npos; an empty what is found at 0.
+std::size_t FindNoCase(std::wstring_view text, std::wstring_view what) noexcept;
+bool ContainsNoCase(std::wstring_view text, std::wstring_view what) noexcept;
+
+// A signed decimal number at the start of text, as atoi reads it: leading white space and a sign
+// allowed, reading stops at the first other character, no digits give 0. Clamped to the range.
+std::int32_t ParseLeadingInt(std::wstring_view text) noexcept;
+std::int64_t ParseLeadingInt64(std::wstring_view text) noexcept;
+
+// The value of a hexadecimal digit, or -1. Inline, so that the portable cores need no system call.
+constexpr int HexDigit(wchar_t c) noexcept
+{
+    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+}
+
+}  // namespace vek
