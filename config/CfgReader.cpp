@@ -2,8 +2,8 @@
 
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
+#include "config/PathResolver.h"
 #include "platform/SortKey.h"
-#include "product/PathVariables.h"
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
 
@@ -388,8 +388,9 @@ void CCfgReader::ResolveValuePath(std::wstring& value, int form)
     }
     if (m_HasVarPath == 0)
         return;
+    const PathResolver resolve = GetPathResolver();
     std::wstring portable, expanded;
-    if (ResolvePathVariables(portable, expanded, value.c_str(), 0))
+    if (resolve != nullptr && resolve(portable, expanded, value.c_str(), 0))
         value = form == 1 ? std::move(expanded) : std::move(portable);
 }
 
@@ -400,8 +401,11 @@ int CCfgReader::GetPathWithoutVars(std::wstring& portable, std::wstring& expande
             expanded.clear();
             return 0;
         }
-        if (std::wcschr(path, L'%') != nullptr)
-            return ResolvePathVariables(portable, expanded, path, tableChoice);
+        if (std::wcschr(path, L'%') != nullptr) {
+            const PathResolver resolve = GetPathResolver();
+            if (resolve != nullptr)
+                return resolve(portable, expanded, path, tableChoice);
+        }
         if (path != expanded.c_str())
             expanded = path;
         return 1;

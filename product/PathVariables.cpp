@@ -3,6 +3,7 @@
 #include "acadkeys/AcadKeys.h"
 #include "config/CfgReader.h"
 #include "config/CfgText.h"
+#include "config/PathResolver.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
@@ -312,5 +313,11 @@ int ExpandPathVariables(const wchar_t* text, std::wstring& out)
         return 0;
     }
 }
+
+namespace {
+// The store sits below this layer and reaches the table through the resolver it is handed. That
+// happens while the module loads, before any caller can open a store; only a pointer is stored.
+[[maybe_unused]] const bool g_StoreResolverSet = (SetPathResolver(&ResolvePathVariables), true);
+}  // namespace
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgLines.h"
+#include "config/PathResolver.h"
 #include "platform/SortedArray.h"
 
 #include "tests/config/CfgTestSupport.h"
@@ -340,6 +341,38 @@ TEST(CfgReader, OrdnerIniStoreIsMarkedForPathVariables)
         EXPECT_EQ(L"v", Value(store, L"S", L"k"));
         EXPECT_EQ(c.hasVarPath, store.Get_m_HasVarPath());
     }
+}
+
+// The store reaches path variables only through the resolver it was handed; without one, a path
+// keeps its variables and a folder list value is left as it stands.
+TEST(CfgReader, PathVariablesGoThroughTheResolverHandedToTheStore)
+{
+    const PathResolver installed = GetPathResolver();
+    ASSERT_NE(nullptr, installed);  // the product's table registers itself when the module loads
+    struct Restore {
+        PathResolver r;
+        ~Restore() { SetPathResolver(r); }
+    } restore{installed};
+
+    SetPathResolver([](std::wstring& portable, std::wstring& expanded, const wchar_t* text, int) {
+        expanded = L"expanded:" + std::wstring(text);
+        portable = L"portable:" + std::wstring(text);
+        return 1;
+    });
+    std::wstring portable, expanded;
+    EXPECT_EQ(1, CCfgReader::GetPathWithoutVars(portable, expanded, L"%X%\\a", 0));
+    EXPECT_EQ(L"expanded:%X%\\a", expanded);
+    CCfgReader store(L"C:\\x\\Ordner.ini", 0);
+    LoadLines(store, {L"[S]", L"k=%X%"});
+    store.Get_m_File() = L"C:\\x\\Ordner.ini";
+    EXPECT_EQ(L"expanded:%X%", Value(store, L"S", L"k"));
+
+    SetPathResolver(nullptr);
+    portable = L"untouched";
+    EXPECT_EQ(1, CCfgReader::GetPathWithoutVars(portable, expanded, L"%X%\\a", 0));
+    EXPECT_EQ(L"%X%\\a", expanded);
+    EXPECT_EQ(L"untouched", portable);
+    EXPECT_EQ(L"%X%", Value(store, L"S", L"k"));
 }
 
 }  // namespace
