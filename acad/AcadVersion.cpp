@@ -148,9 +148,9 @@ int MakeAcadCurrent(const wchar_t* keyName)
 {
     try {
         const std::wstring name = keyName != nullptr ? keyName : L"";
-        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk", KEY_SET_VALUE, 1))
+        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk", 1))
             WriteString(k.Get(), L"CurProd", L"AutoCAD");
-        if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
+        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 1))
             WriteString(k.Get(), L"CurVer", GetWorkingRelease());
         const CRegKey release = OpenRegKeyWithRights(
             HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), KEY_READ | KEY_WRITE, 1);
@@ -195,7 +195,7 @@ int SetAcadVersion(const wchar_t* release)
     try {
         int result = 0;
         if (release != nullptr) {
-            if (CRegKey k = OpenRegKeyWithRights(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", KEY_SET_VALUE, 1))
+            if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 1))
                 result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
         }
         CAutoCADInfos enabled, installed;

@@ -299,10 +299,9 @@ int CCfgReader::SaveRegistry()
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
             return 0;
-        HKEY raw = nullptr;
-        if (!CreateRegKey(root, subkey.c_str(), raw, (m_IsRegistry & kView64) ? 1 : 0))
+        const CRegKey key = CreateRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0);
+        if (!key)
             return 0;
-        CRegKey key(raw);
         int result = 0;
         // The section names are copied first: writing never changes them, but the list is the caller's too.
         const std::vector<std::wstring> sections = m_KeyStrings.Items();
@@ -328,11 +327,10 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
         CRegKey created;
         HKEY target = key;
         if (!s.starts_with(L'\\')) {
-            HKEY raw = nullptr;
-            if (!CreateRegKey(key, section, raw, (m_IsRegistry & kView64) ? 1 : 0))
+            created = CreateRegKey(key, section, (m_IsRegistry & kView64) ? 1 : 0);
+            if (!created)
                 return 0;
-            created.Reset(raw);
-            target = raw;
+            target = created.Get();
         }
         const int count = std::min(keys.GetSize(), values.GetSize());
         for (int i = 0; i < count; ++i) {

@@ -79,44 +79,43 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
     return nullptr;
 }
 
-HKEY OpenRegKey(HKEY root, const wchar_t* subkey, int view64)
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64)
 {
-    if (root == nullptr)
-        return nullptr;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExW(root, subkey, 0, Rights(kRegReadRights, view64), &key) != ERROR_SUCCESS)
-        return nullptr;
-    return key;
+    // The out-parameter is read only on success: what a failed call leaves there is never closed.
+    HKEY raw = nullptr;
+    if (root == nullptr || ::RegOpenKeyExW(root, subkey, 0, Rights(rights, view64), &raw) != ERROR_SUCCESS)
+        return CRegKey();
+    return CRegKey(raw);
 }
 
-HKEY OpenRegKeyByPath(const wchar_t* path, int view64)
+CRegKey OpenRegKey(HKEY root, const wchar_t* subkey, int view64)
+{
+    return OpenRegKeyWithRights(root, subkey, kRegReadRights, view64);
+}
+
+CRegKey OpenRegKeyByPath(const wchar_t* path, int view64)
 {
     std::wstring rootName, subkey;
     HKEY root = SplitRootKey(path, rootName, subkey);
     return OpenRegKey(root, subkey.c_str(), view64);
 }
 
-CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64)
+CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, int view64)
 {
-    HKEY raw = nullptr;
-    if (::RegOpenKeyExW(root, subkey, 0, rights | (view64 == 1 ? kRegView64 : 0), &raw) != ERROR_SUCCESS)
-        return CRegKey();
-    return CRegKey(raw);
+    return OpenRegKeyWithRights(root, subkey, kRegSetValueRights, view64);
 }
 
-int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64)
+CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, int view64)
 {
     if (parent == nullptr)
-        return 0;
+        return CRegKey();
     for (DWORD rights : {kRegAllRights, kRegWriteRights}) {
-        HKEY key = nullptr;
+        HKEY raw = nullptr;
         if (::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              Rights(rights, view64), nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            out = key;
-            return 1;
-        }
+                              Rights(rights, view64), nullptr, &raw, nullptr) == ERROR_SUCCESS)
+            return CRegKey(raw);
     }
-    return 0;
+    return CRegKey();
 }
 
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data, std::size_t maxBytes)

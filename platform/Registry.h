@@ -1,5 +1,5 @@
 // Registry path strings ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), key access and values as text.
-// Every key handed out here is the caller's to close.
+// Every key handed out here comes in an owner (CRegKey), empty when the key could not be had.
 #pragma once
 
 #include "framework/Array.h"
@@ -14,6 +14,7 @@ namespace vek {
 constexpr DWORD kRegReadRights = 0x20019;   // KEY_READ
 constexpr DWORD kRegAllRights = 0xF003F;    // KEY_ALL_ACCESS
 constexpr DWORD kRegWriteRights = 0x20006;  // KEY_WRITE
+constexpr DWORD kRegSetValueRights = 0x0002;  // KEY_SET_VALUE
 constexpr DWORD kRegView64 = 0x0100;        // KEY_WOW64_64KEY
 // Largest value QueryRegString reads, in characters (and the expansion buffer's limit).
 constexpr std::size_t kRegMaxValueChars = 16777216;
@@ -26,17 +27,21 @@ int SplitRegistryPath(const wchar_t* path, HKEY& root, std::wstring& subkey);
 // without one trailing backslash. Both outputs are empty when no root key is recognised.
 HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& subkey);
 
-// An existing key opened for reading, or null. view64 == 1 asks for the 64-bit view.
-HKEY OpenRegKey(HKEY root, const wchar_t* subkey, int view64);
-HKEY OpenRegKeyByPath(const wchar_t* path, int view64);
+// An existing key opened for reading; empty when it cannot be opened or root is null.
+// view64 == 1 asks for the 64-bit view.
+CRegKey OpenRegKey(HKEY root, const wchar_t* subkey, int view64);
+CRegKey OpenRegKeyByPath(const wchar_t* path, int view64);
 
-// An existing key opened with rights (view64 == 1 adds the 64-bit view), as an owner; an empty
-// owner when it cannot be opened.
+// An existing key opened to set its values (nothing is created); empty when it cannot be opened.
+CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, int view64);
+
+// An existing key opened with rights (view64 == 1 adds the 64-bit view); empty when it cannot be
+// opened.
 CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64);
 
-// Creates or opens subkey below parent with all access, falling back to write access.
-// 1 and out set on success; 0 and out untouched on failure.
-int CreateRegKey(HKEY parent, const wchar_t* subkey, HKEY& out, int view64);
+// Creates or opens subkey below parent with all access, falling back to write access; empty on
+// failure or when parent is null.
+CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, int view64);
 
 // Reads a string, expandable string (expanded) or 32-bit number as text. 1 on success; 0 when the
 // value is missing (out untouched) or of another type (out emptied). name null: default value.

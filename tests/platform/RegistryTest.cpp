@@ -210,9 +210,8 @@ TEST_F(RegistryTest, ReadRegStringEmptiesOutputOnEveryFailure)
 
 TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
 {
-    HKEY raw = nullptr;
-    ASSERT_EQ(1, CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\B", raw, 1));
-    CRegKey key(raw);
+    const CRegKey key = CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\B", 1);
+    ASSERT_TRUE(key);
 
     // The size given for strings is ignored: the terminator decides.
     EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"S", 0, REG_SZ, L"abc", 1));
@@ -236,9 +235,22 @@ TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
     EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, 1));
     EXPECT_EQ(L"def", out);
 
-    HKEY untouched = reinterpret_cast<HKEY>(0x1234);
-    EXPECT_EQ(0, CreateRegKey(nullptr, L"X", untouched, 1));
-    EXPECT_EQ(reinterpret_cast<HKEY>(0x1234), untouched);
+    EXPECT_FALSE(CreateRegKey(nullptr, L"X", 1));
+}
+
+TEST_F(RegistryTest, OpenRegKeyForWriteSetsValuesOfAnExistingKeyOnly)
+{
+    ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", 1));
+    const CRegKey key = OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", 1);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"V", 0, REG_SZ, L"x", 0));
+    std::wstring out;
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\W", L"V", 1));
+    EXPECT_EQ(L"x", out);
+
+    EXPECT_FALSE(OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", 1));
+    EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", 1));  // nothing was created
+    EXPECT_FALSE(OpenRegKeyForWrite(nullptr, L"SOFTWARE", 1));
 }
 
 TEST_F(RegistryTest, ListRegSubkeysNamesOrFullPathsOfAllDescendants)
