@@ -1,12 +1,12 @@
 // AutoCAD queries on a machine with 60 products over 10 releases in both families, against a
 // bare enumeration of the same keys reading the same values. Each ratio is the median of the
 // ratios of several rounds, ours and the reference measured back to back.
-#include "acadkeys/AcadKeys.h"
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
+#include "acadkeys/AcadKeys.h"
 #include "bench/BenchTable.h"
-#include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
+#include "tests/support/ScratchRegistry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +126,7 @@ Measured Rounds(O&& ours, R&& reference, int rounds = 9)
 
 int main()
 {
-    bench::ScratchRegistry scratch(kScratch);
+    test::CScratchRegistry scratch(kScratch);
     BuildMachine();
 
     std::size_t sink = 0;

@@ -6,8 +6,8 @@
 #include "acad/Installations.h"
 #include "acad/Releases.h"
 #include "bench/BenchTable.h"
-#include "bench/ScratchRegistry.h"
 #include "platform/Handle.h"
+#include "tests/support/ScratchRegistry.h"
 #include "tests/support/ZipWriter.h"
 
 #include <objbase.h>
@@ -82,7 +82,7 @@ int main()
     wchar_t temp[MAX_PATH];
     const std::wstring tempDir(temp, ::GetTempPathW(MAX_PATH, temp));
 
-    bench::ScratchRegistry scratch(kScratch);
+    test::CScratchRegistry scratch(kScratch);
 
     const std::string cuix = test::MakeZip(
         {{"WorkspaceRoot.cui", "<WorkspaceRoot><Workspace><Name>Vek Zeichnen</Name><WSRibbonRoot/></Workspace>"

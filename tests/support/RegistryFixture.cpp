@@ -13,26 +13,12 @@ constexpr wchar_t kScratchRoot[] = L"Software\\VekTests";
 void RegistryTest::SetUp()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_Scratch = std::wstring(kScratchRoot) + L"\\" + LetterTag(::GetCurrentProcessId()) + L"_" +
-                std::wstring(info->name(), info->name() + std::strlen(info->name()));
-    ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Scratch.c_str());
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Scratch + L"\\HKLM").c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS, nullptr, m_Machine.Put(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Scratch + L"\\HKCU").c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS, nullptr, m_User.Put(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_Machine.Get()));
-    ASSERT_EQ(ERROR_SUCCESS, ::RegOverridePredefKey(HKEY_CURRENT_USER, m_User.Get()));
+    m_Registry.emplace(std::wstring(kScratchRoot) + L"\\" + LetterTag(::GetCurrentProcessId()) + L"_" +
+                       std::wstring(info->name(), info->name() + std::strlen(info->name())));
+    ASSERT_TRUE(m_Registry->IsActive());
 }
 
-void RegistryTest::TearDown()
-{
-    ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    m_Machine.Reset();
-    m_User.Reset();
-    if (!m_Scratch.empty())
-        ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Scratch.c_str());
-}
+void RegistryTest::TearDown() { m_Registry.reset(); }
 
 void RegistryTest::PutKey(HKEY root, const std::wstring& path, bool view64)
 {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "platform/Handle.h"
+#include "tests/support/ScratchRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,7 @@ protected:
     static void PutKey(HKEY root, const std::wstring& path, bool view64 = true);
 
 private:
-    std::wstring m_Scratch;
-    CRegKey m_Machine;
-    CRegKey m_User;
+    std::optional<CScratchRegistry> m_Registry;
 };
 
 }  // namespace vek::test
