@@ -24,86 +24,159 @@ class VEK_API CCfgReader : public CObject {
 public:
     // The registry type's bit that asks for the 64-bit registry view.
     static constexpr int kView64 = 0x100;
+    // The default of m_Timeout: milliseconds for which opening and replacing a file held by another
+    // process are retried.
     static constexpr int kDefaultTimeout = 5000;
 
     CCfgReader();
     // Constructs and loads; path may be null. registryType: 0, or 257 for the 64-bit view.
     CCfgReader(const wchar_t* path, int registryType);
+    // Saves a store marked changed (m_HasChanged; a failure is ignored), then destroys the central store.
     ~CCfgReader() override;
 
     CCfgReader(const CCfgReader&) = delete;
     CCfgReader& operator=(const CCfgReader&) = delete;
 
-    // Loads from path (null or empty: reload from m_File); gives m_IsInit.
+    // Clears (the registry type stays) and loads path, which m_File keeps whatever the outcome (null or
+    // empty: m_File again): the registry key it names, else the file. 1 when loaded (a key: once it opened),
+    // also for a path with a folder that names no file or key yet (an empty store); else 0 with the store
+    // emptied, or untouched when neither path nor m_File is given.
     int Load(const wchar_t* path = nullptr);
-    // Empties lines and index; keeps the value types, path, encoding and central store. Gives 0.
+    // Empties lines and index and resets the flags (initialised, read-only, registry type, changed), the
+    // timeout and m_Original; keeps the value types, path, encoding, central store and other flags. Gives 0.
     int Clear();
-    // Indexes m_Data anew (rewriting headers and simple lists); gives m_IsInit.
+    // Indexes m_Data anew (rewriting headers and simple lists); m_Original takes the lines' text with the
+    // simple-list rewrites, not the header ones. Gives m_IsInit, which it does not set; a failure empties
+    // the store (registry type kept) and gives 0.
     int BuildIndex();
     // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
     // lines folded. Gives its length; 0 (nothing to write) and -1 (failure) leave text unchanged.
     static int JoinLines(const CStringArray& lines, std::wstring& text);
 
-    // 1 when found (or when the section exists and def is given); see the contract in the source.
+    // 1 with the entry's value in out (trimmed; path variables expanded in the folder list store).
+    // Missing here: the central store's answer; without one, a missing section gives 0, out = def or
+    // emptied; a missing key 1, out = def (null def: 0, out untouched). A failure gives 0, out untouched.
     int GetValue(std::wstring& out, const wchar_t* section, const wchar_t* key, const wchar_t* def = nullptr);
-    // Appends the section's entries in file order (and the central chain's when central == 1).
+    // Appends the section's entries in file order (values as GetValue gives them), then, when central == 1,
+    // the central chain's, keys this store also has included. 1 when anything was appended; 0 also on
+    // failure, which keeps what was appended before (keys may then hold one entry more than values).
     int GetSection(CStringArray& keys, CStringArray& values, const wchar_t* section, int central = 1);
-    // The n-th section in file order, then the central chain's sections this store lacks.
+    // The n-th section name in file order, read from its header line, then (n past them) the central
+    // chain's sections this store lacks. 0 when there is none: out emptied when the central chain ran out,
+    // untouched otherwise (n < 0, no central store, failure). Header positions made stale through
+    // Get_m_Data are found again from the lines, every header line counting, repeated ones too.
     int GetSectionName(std::wstring& out, int n);
 
-    // Registry storage.
+    // Registry storage: a key and its subkeys are sections named by their paths relative to it ("\" for
+    // the key itself), their values "name=text" lines: strings as they are, binary data in hexadecimal,
+    // numbers in decimal, a multi-string as name, name_ArMember_1, ..., the default value as RegDefaultValue.
+
+    // Appends m_File's key with all its subkeys to the lines, unindexed (Load clears before and indexes
+    // after). 1 once the key opened, whatever the read gave (a failed one keeps what it appended); 0 when
+    // m_File names no key below a root or it cannot be opened (lines untouched).
     int LoadRegistry();
+    // Appends key (path empty) or its subkey path, with every subkey below, and records the value types;
+    // values of other types, and subkeys whose path would reach 260 characters, are left out. 1 when a value
+    // was kept; 0 also when path cannot be opened (lines untouched) and on failure, which keeps what was
+    // appended and may leave path longer.
     int ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& lines);
+    // Records name's registry type in section (case ignored), the type SaveRegistry writes it as. 1; 0 for
+    // a null text and on failure (the name may then be listed without its type, the lists out of step).
     int SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type);
+    // The type recorded for name in section; REG_SZ when none is, for a null text and on failure.
     std::uint32_t GetValueType(const wchar_t* section, const wchar_t* name);
 
+    // Writes every section's own entries (not the central chain's) to m_File's key, created when missing;
+    // what the store lacks stays in the registry, and m_HasChanged as it is. 1 when any section was
+    // written; 0 when the key cannot be had or none was. Sections written before a failure stay written.
     int SaveRegistry();
+    // Writes keys and values (pairs as far as both go) to section's subkey of key, created when missing, or
+    // to key itself for a section starting with "\", in the recorded types; an empty number is written as
+    // an empty string, binary text of odd length not at all. 1 however the single writes went; 0 for a null
+    // key or section, a subkey that cannot be had, and on failure (values written before stay).
     int WriteRegistrySection(HKEY key, const wchar_t* section, const CStringArray& keys, const CStringArray& values);
-    // The bytes of a hexadecimal text; empty for an empty or odd-length text.
+    // The bytes of a hexadecimal text, a character that is no digit counting as 0; empty for an empty or
+    // odd-length text and on failure.
     static std::vector<BYTE> HexToBytes(std::wstring_view hex);
     // Turns a "REGEDIT4" export into store lines; 1 when converted, 0 (text unchanged) otherwise.
     static int ConvertRegedit4(std::wstring& text);
 
     // File storage.
+    // Reads m_File (a path with a folder; a "REGEDIT4" export is converted) and appends its lines to those
+    // there (Load clears first); m_FileType takes the file's encoding. Gives m_IsInit: 1 also for a missing
+    // or empty file; 0 when it cannot be read (lines untouched) and when parsing failed (store emptied).
     int LoadFile();
-    // Splits text into trimmed lines at carriage returns, appends them and indexes; 0 for no text.
+    // Splits text into trimmed lines at carriage returns, appends them and indexes all lines anew. Gives
+    // m_IsInit, which it does not set (Load does): 0 from a store not initialised though the text was
+    // indexed. 0 for no text (store untouched); a failure empties the store (registry type kept).
     int ParseText(const wchar_t* text);
     // The same for a text of this length, zero characters included.
     int ParseText(std::wstring_view text);
-    // Writes a changed store back (file or registry); 1 also when nothing needed writing.
+    // Writes the lines to m_File's key or file when they differ from m_Original (the text last loaded or
+    // saved), first handing them to the drawing when so marked; with no content it leaves a key alone and
+    // writes an empty file. 1 when written or unchanged; 0 for a store not initialised, a path without a
+    // folder, a zero character in the text, or a failed write (m_Original stays, so a later Save retries).
     int Save();
 
-    // Central chain. The central store is owned: destroyed with this store, by Delete, and here.
+    // Central chain: GetValue, GetSection and GetSectionName fall through to the central store for what
+    // this store lacks. The central store is owned: destroyed with this store, by Delete, and here when
+    // another takes its place and destroyPrevious is 1 (the one-argument form), else the caller's. Gives 1.
     int SetCentral(CCfgReader* central);
     int SetCentral(CCfgReader* central, int destroyPrevious);
 
     // Typed values and writing. flagMode 1 reads and writes "True"/"False".
+    // GetValue's answer as a number in out (flagMode 1: "True", "False" or a number, as 1 or 0); def for an
+    // empty or missing value or "_Null" (flagMode 1: a def other than 1 counts as 0). 1 also for a key
+    // missing in an existing section; 0 for a missing section and on failure. out is always written.
     int GetIntValue(int& out, const wchar_t* section, const wchar_t* key, int def, int flagMode);
+    // Sets key's value in section (in the folder list store in portable form), creating the section or
+    // entry when missing; a comment key (";;", "//") is first looked for as a line. 1 also, nothing written,
+    // when GetValue (central chain included) already gives the value. 0 for an empty section or key; in a
+    // file store for what the file would not read back (line breaks, "]" in the section and, unless it is
+    // a comment key, a key with "=", a leading "[" or outer blanks); and on failure, which may leave a
+    // created entry, or the one being rewritten, with an empty value.
     int SetValue(const wchar_t* section, const wchar_t* key, const wchar_t* value);
+    // SetValue with value in decimal, or (flagMode 1) "True" for non-zero and "False" for 0.
     int SetIntValue(const wchar_t* section, const wchar_t* key, int value, int flagMode);
-    // The line of key's entry in section, created when missing; -1 for an empty section name.
+    // The line of key's entry in section, created when missing: right after an existing section's header,
+    // else in a new section at the end. -1 for an empty section or key and on failure.
     int AddEntry(const wchar_t* section, const wchar_t* key);
-    // Moves every stored line position >= first by amount.
+    // Moves every stored line position >= first by amount (pending inserts settled first), for callers that
+    // inserted or removed lines through Get_m_Data; the lines themselves are not touched.
     void ShiftLineIndices(std::uint32_t first, int amount);
 
     // Drawing storage: a store marked with SetSaveToDrawing(1) hands its text to the product
-    // module's "WriteConfigurationToDrawing" whenever a save finds it changed.
+    // module's "WriteConfigurationToDrawing" whenever a save finds it changed. Gives the previous mark.
     int SetSaveToDrawing(int value) noexcept;
+    // Hands the non-empty lines before the first comment line to the product module, under m_File's
+    // configuration name. Gives the module's answer; 0 without its export, without m_File, and on failure.
     int WriteToDrawing();
-    // The configuration name of a path: its file name without a configuration extension, upper case.
+    // The configuration name of a path: its file name without a configuration extension (.dat, .def, .cfg,
+    // .ini, .txt), upper case; empty for no path and on failure.
     static std::wstring MakeDrawingConfigName(const wchar_t* path);
 
-    // Path variables in values of the folder list store; form 1 = expanded, 0 = portable.
+    // Path variables in values of the folder list store (m_File named Ordner.ini, decided at the first call
+    // and kept in m_HasVarPath); form 1 = expanded, 0 = portable. value stays as it is in any other store,
+    // without a resolver, and when resolving fails. May throw.
     void ResolveValuePath(std::wstring& value, int form);
-    // The portable and the expanded form of path; 0 (expanded emptied, portable untouched) for no path.
+    // The portable and the expanded form of path: the resolver's answer for a path with "%"; else path is
+    // copied to expanded, portable untouched, and 1. 0 (expanded emptied, portable untouched) for no path,
+    // and 0 on failure.
     static int GetPathWithoutVars(std::wstring& portable, std::wstring& expanded, const wchar_t* path, int tableChoice);
 
-    // Destroys the central store and clears; m_File stays.
+    // Destroys the central store and clears, dropping unsaved changes (the destructor will not save them);
+    // m_File stays.
     void Delete();
     // The text's characters, or null for an empty text.
     static const wchar_t* Str(const std::wstring& text) noexcept;
 
+    // Points keys at the sorted section names (as Get_m_KeyStrings does); 0, keys untouched, for a store
+    // not initialised.
     int GetSortedKeyArray(CStringArray*& keys);
+    // References to the members, for callers that work on them directly. Those handing out the lines or
+    // the index settle pending inserts first; once the section names or key lists were handed out, searches
+    // check each text they reach, as callers may rename. Lines changed here leave the index as it was
+    // (BuildIndex, or ShiftLineIndices for inserted or removed lines). GetDataArray is Get_m_Data.
     CStringArray& GetDataArray() noexcept;
     CStringArray& Get_m_Data() noexcept;
     CCfgReader* Get_m_Central() const noexcept;
@@ -126,8 +199,12 @@ public:
     COwnedArray<CDWordArray>& Get_m_VariablesIndexArrays() noexcept;
     COwnedArray<CDWordArray>& Get_m_VariablesSortedIndexArrays() noexcept;
     COwnedArray<CStringArray>& Get_m_VariablesStringArrays() noexcept;
+    // IsInit: set by a load that succeeded; Save writes only an initialised store. The locked and read-only
+    // flags are kept for callers; the store itself never acts on them (Save writes a read-only store too).
     int IsInit() const noexcept;
     int IsLocked() const noexcept;
+    // Set the member and give its previous value. Load resets read-only and timeout (Clear), not the
+    // registry type (0 or 1, with kView64 for the 64-bit view); the timeout is in milliseconds.
     int SetReadOnly(int value) noexcept;
     int SetRegistryType(int value) noexcept;
     int SetTimeout(int value) noexcept;
