@@ -7,6 +7,7 @@
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <cwchar>
 #include <memory>
@@ -29,6 +30,14 @@ public:
 SystemTextOrder g_Order;
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
+
+// Room for one more element, grown as push_back grows it, so that a run of inserts stays linear.
+template <typename Vector>
+void ReserveOneMore(Vector& v)
+{
+    if (v.size() == v.capacity())
+        v.reserve(v.capacity() + v.capacity() / 2 + 8);
+}
 
 }  // namespace
 
@@ -113,24 +122,55 @@ int CCfgReader::Clear()
 
 void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sortedPos)
 {
-    // The search that gave sortedPos left the keys parallel to the lists.
+    // The search that gave sortedPos left the keys parallel to the lists. Everything that
+    // allocates comes first, so that a failure leaves every list as it was.
     CfgSortKeys* keys = SortKeys();
+    std::wstring text(name);
+    auto sorted = std::make_unique<CDWordArray>();
+    auto order = std::make_unique<CDWordArray>();
+    auto names = std::make_unique<CStringArray>();
+    ReserveOneMore(m_KeyStrings.Items());
+    ReserveOneMore(m_KeySortedIndex.Items());
+    ReserveOneMore(m_KeyIndex.Items());
+    ReserveOneMore(m_VariablesSortedIndexArrays.Items());
+    ReserveOneMore(m_VariablesIndexArrays.Items());
+    ReserveOneMore(m_VariablesStringArrays.Items());
+    CfgKeySlot slot;
     if (keys != nullptr) {
-        keys->sections.reserve(keys->sections.size() + 1);
-        keys->keys.reserve(keys->keys.size() + 1);
+        ReserveOneMore(keys->sections);
+        ReserveOneMore(keys->keys);
         MakeSortKey(name, keys->scratch);
+        slot = keys->Append(keys->scratch, CfgTextPrint(name));
     }
-    m_KeyStrings.InsertAt(sortedPos, std::wstring(name));
-    m_KeySortedIndex.InsertAt(sortedPos, line);
-    m_KeyIndex.Add(line);
-    m_VariablesSortedIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
-    m_VariablesIndexArrays.InsertAt(sortedPos, std::make_unique<CDWordArray>());
-    m_VariablesStringArrays.InsertAt(sortedPos, std::make_unique<CStringArray>());
+    const auto at = static_cast<std::ptrdiff_t>(std::clamp(sortedPos, 0, m_KeyStrings.GetSize()));
+    m_KeyStrings.Items().insert(m_KeyStrings.Items().begin() + at, std::move(text));
+    m_KeySortedIndex.Items().insert(m_KeySortedIndex.Items().begin() + at, line);
+    m_KeyIndex.Items().push_back(line);
+    m_VariablesSortedIndexArrays.Items().insert(m_VariablesSortedIndexArrays.Items().begin() + at, std::move(sorted));
+    m_VariablesIndexArrays.Items().insert(m_VariablesIndexArrays.Items().begin() + at, std::move(order));
+    m_VariablesStringArrays.Items().insert(m_VariablesStringArrays.Items().begin() + at, std::move(names));
     if (keys != nullptr) {
-        const auto at = static_cast<std::size_t>(sortedPos);
-        keys->sections.insert(keys->sections.begin() + at, keys->Append(keys->scratch, CfgTextPrint(name)));
+        keys->sections.insert(keys->sections.begin() + at, slot);
         keys->keys.insert(keys->keys.begin() + at, std::vector<CfgKeySlot>());
     }
+}
+
+void CCfgReader::RemoveSectionAt(int sortedPos) noexcept
+{
+    const auto at = static_cast<std::ptrdiff_t>(sortedPos);
+    const std::uint32_t line = m_KeySortedIndex[sortedPos];
+    if (CfgSortKeys* keys = SortKeys()) {
+        keys->Drop(keys->sections[static_cast<std::size_t>(at)]);
+        keys->sections.erase(keys->sections.begin() + at);
+        keys->keys.erase(keys->keys.begin() + at);
+    }
+    m_KeyStrings.Items().erase(m_KeyStrings.Items().begin() + at);
+    m_KeySortedIndex.Items().erase(m_KeySortedIndex.Items().begin() + at);
+    std::vector<std::uint32_t>& byFile = m_KeyIndex.Items();
+    byFile.erase(std::remove(byFile.begin(), byFile.end(), line), byFile.end());
+    m_VariablesSortedIndexArrays.Items().erase(m_VariablesSortedIndexArrays.Items().begin() + at);
+    m_VariablesIndexArrays.Items().erase(m_VariablesIndexArrays.Items().begin() + at);
+    m_VariablesStringArrays.Items().erase(m_VariablesStringArrays.Items().begin() + at);
 }
 
 CfgSortKeys* CCfgReader::SortKeys() noexcept
@@ -183,20 +223,32 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
         slots = &keys->keys[static_cast<std::size_t>(section)];
         if (slots->size() != static_cast<std::size_t>(m_VariablesStringArrays[section]->GetSize()))
             slots = nullptr;
-        else
-            slots->reserve(slots->size() + 1);
     }
-    m_VariablesStringArrays[section]->InsertAt(pos, std::wstring(key));
-    m_VariablesSortedIndexArrays[section]->InsertAt(pos, line);
-    if (front)
-        m_VariablesIndexArrays[section]->InsertAt(0, line);
-    else
-        m_VariablesIndexArrays[section]->Add(line);
+    // Everything that allocates comes first: a failure leaves the section's lists as they were,
+    // of one length, and the inserts below cannot fail.
+    std::vector<std::wstring>& names = m_VariablesStringArrays[section]->Items();
+    std::vector<std::uint32_t>& sorted = m_VariablesSortedIndexArrays[section]->Items();
+    std::vector<std::uint32_t>& order = m_VariablesIndexArrays[section]->Items();
+    std::wstring name(key);
+    ReserveOneMore(sorted);
+    ReserveOneMore(order);
+    ReserveOneMore(names);
+    CfgKeySlot slot;
     if (slots != nullptr) {
+        ReserveOneMore(*slots);
         if (sortKey.empty())
             MakeSortKey(key, sortKey);
-        slots->insert(slots->begin() + pos, keys->Append(sortKey, CfgTextPrint(key)));
+        slot = keys->Append(sortKey, CfgTextPrint(key));
     }
+    const auto at = static_cast<std::size_t>(std::clamp(pos, 0, static_cast<int>(names.size())));
+    names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
+    sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(at), line);
+    if (front)
+        order.insert(order.begin(), line);
+    else
+        order.push_back(line);
+    if (slots != nullptr)
+        slots->insert(slots->begin() + static_cast<std::ptrdiff_t>(at), slot);
 }
 
 int CCfgReader::BuildIndex()

@@ -133,8 +133,8 @@ public:
     // entry when missing; a comment key (";;", "//") is first looked for as a line. 1 also, nothing written,
     // when GetValue (central chain included) already gives the value. 0 for an empty section or key; in a
     // file store for what the file would not read back (line breaks, "]" in the section and, unless it is
-    // a comment key, a key with "=", a leading "[" or outer blanks); and on failure, which may leave a
-    // created entry, or the one being rewritten, with an empty value.
+    // a comment key, a key with "=", a leading "[" or outer blanks); and on failure, the store then as it
+    // was.
     int SetValue(const wchar_t* section, const wchar_t* key, const wchar_t* value);
     // SetValue with value in decimal, or (flagMode 1) "True" for non-zero and "False" for 0.
     int SetIntValue(const wchar_t* section, const wchar_t* key, int value, int flagMode);
@@ -222,12 +222,18 @@ private:
     void Settle() noexcept;
     // The line at a stored position, settled or not; null for a position outside the lines.
     std::wstring* LineAt(std::uint32_t p) noexcept;
-    // AddEntry without settling: position receives a stored position (possibly kPendingLine | n).
-    int AddLine(std::wstring_view section, std::wstring_view key, std::uint32_t& position);
+    // AddEntry without settling: position receives a stored position (possibly kPendingLine | n). A
+    // new entry's line is "key=value". 1 when added, 0 when the entry exists (nothing changed), -1 for
+    // an empty section or key; an exception leaves the store as it was.
+    int AddLine(std::wstring_view section, std::wstring_view key, std::uint32_t& position,
+                std::wstring_view value = {});
     // Reserves what Settle needs for extraPending more inserted lines and extraLines appended ones.
     void ReserveSettle(std::size_t extraPending, std::size_t extraLines);
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
+    // Changes every index list or, on an exception, none.
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
+    // Takes the section AddSection just put at sortedPos out again, with its index lists.
+    void RemoveSectionAt(int sortedPos) noexcept;
     int RebuildKeyIndex(int n, std::wstring& out);
     // The sort keys with one key list per section; null when they could not be had (lookups then
     // compare texts directly).
@@ -235,6 +241,7 @@ private:
     int FindSection(std::wstring_view name, int& pos);
     // sortKey receives the key's sort key when the section's sort keys are in use.
     int FindKey(int section, std::wstring_view key, int& pos, std::string* sortKey = nullptr);
+    // Changes every list of the section or, on an exception, none.
     void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
                    std::string sortKey = {});
     int SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value);

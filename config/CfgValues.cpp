@@ -117,8 +117,11 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         if (GetValue(current, section, key) == 1 && current == v)
             return 1;
         std::uint32_t p = 0;
-        if (AddLine(section, key, p) < 0)
+        const int added = AddLine(section, key, p, v);
+        if (added < 0)
             return 0;
+        if (added == 1)
+            return 1;
         std::wstring* entry = LineAt(p);
         if (entry == nullptr)
             return 0;
@@ -126,8 +129,11 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         const std::size_t eq = line.find(L'=');
         if (eq == std::wstring::npos)
             return 0;
-        line.resize(eq + 1);
-        line += v;
+        // The new line is made beside the old one, which stays whole until it is swapped in.
+        std::wstring updated;
+        updated.reserve(eq + 1 + v.size());
+        updated.append(line, 0, eq + 1).append(v);
+        line.swap(updated);
         m_HasChanged = 1;
         return 1;
     } catch (...) {
@@ -152,10 +158,14 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
     }
 }
 
-int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position)
+int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position, std::wstring_view value)
 {
     if (s.empty() || k.empty())
         return -1;
+    // A new line is made whole before anything changes; the store changes all at once or not at all.
+    std::wstring entry;
+    entry.reserve(k.size() + 1 + value.size());
+    entry.append(k).append(1, L'=').append(value);
     int i = 0;
     if (FindSection(s, i)) {
         int j = 0;
@@ -169,28 +179,36 @@ int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t&
         if (p > static_cast<std::uint32_t>(m_Data.GetSize()) || m_Pending.size() >= kPendingLine - 1)
             return -1;
         ReserveSettle(1, 0);
-        PendingLine line{p, std::wstring(k) + L"="};
         const std::uint32_t mark = kPendingLine | static_cast<std::uint32_t>(m_Pending.size());
-        m_HasChanged = 1;
         InsertKey(i, j, k, mark, true, std::move(sortKey));
-        m_Pending.push_back(std::move(line));  // reserved: does not throw
+        m_Pending.push_back(PendingLine{p, std::move(entry)});  // reserved: does not throw
+        m_HasChanged = 1;
         position = mark;
         return 1;
     }
-    m_HasChanged = 1;
-    if (!m_Pending.empty())
-        ReserveSettle(0, 3);
+    std::wstring header;
+    header.reserve(s.size() + 2);
+    header.append(1, L'[').append(s).append(1, L']');
+    ReserveSettle(0, 3);
     // The last line may be one still waiting (a new first entry of the last section).
     const bool lastIsEntry = std::any_of(m_Pending.begin(), m_Pending.end(), [&](const PendingLine& l) {
         return l.anchor == static_cast<std::uint32_t>(m_Data.GetSize());
     });
-    if (!m_Data.IsEmpty() && (lastIsEntry || !m_Data[m_Data.GetSize() - 1].empty()))
-        m_Data.Add(std::wstring());
-    const auto n = static_cast<std::uint32_t>(m_Data.GetSize());
-    m_Data.Add(L"[" + std::wstring(s) + L"]");
+    const bool blank = !m_Data.IsEmpty() && (lastIsEntry || !m_Data[m_Data.GetSize() - 1].empty());
+    const auto n = static_cast<std::uint32_t>(m_Data.GetSize()) + (blank ? 1u : 0u);
     AddSection(s, n, i);
-    m_Data.Add(std::wstring(k) + L"=");
-    InsertKey(i, 0, k, n + 1, false);
+    try {
+        InsertKey(i, 0, k, n + 1, false);
+    } catch (...) {
+        RemoveSectionAt(i);
+        throw;
+    }
+    // Room for the three lines was reserved above: these do not throw.
+    if (blank)
+        m_Data.Items().emplace_back();
+    m_Data.Items().push_back(std::move(header));
+    m_Data.Items().push_back(std::move(entry));
+    m_HasChanged = 1;
     position = n + 1;
     return 1;
 }

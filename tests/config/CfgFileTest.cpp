@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <new>
 #include <tuple>
 
@@ -574,6 +575,41 @@ TEST(CfgFileSave, PathsNearTheLengthLimit)
         }
         EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(path));
         EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(folder));
+    }
+}
+
+// One allocation failing anywhere in SetValue: 1 and the new value, or 0 and the store as it was,
+// its index whole, for a changed value, a new key and a new section alike.
+TEST(CfgFileValues, AFailedAllocationInSetValueLosesNothing)
+{
+    struct Case {
+        const wchar_t* section;
+        const wchar_t* key;
+    };
+    for (const Case& c : {Case{L"S", L"k"}, Case{L"S", L"new"}, Case{L"New", L"k"}}) {
+        SCOPED_TRACE(testing::Message() << "[" << std::string(c.section, c.section + std::wcslen(c.section)) << "] "
+                                        << std::string(c.key, c.key + std::wcslen(c.key)));
+        int failures = 0;
+        for (long at = 0;; ++at) {
+            SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+            CCfgReader store;
+            store.Get_m_IsInit() = 1;
+            ASSERT_EQ(1, store.ParseText(std::wstring_view(L"[S]\rk=a value long enough to need its own room\rx=1\r[T]\ry=2")));
+            store.Get_m_HasChanged() = 0;
+            const std::wstring before = Value(store, c.section, c.key);
+            g_allocationsLeft = at;
+            const int result = store.SetValue(c.section, c.key, L"another value long enough to need its own room");
+            const bool failed = g_allocationsLeft.exchange(-1) < 0;
+            ASSERT_TRUE(IndexIsConsistent(store));
+            EXPECT_EQ(result ? L"another value long enough to need its own room" : before, Value(store, c.section, c.key));
+            EXPECT_EQ(result, store.Get_m_HasChanged());
+            EXPECT_EQ(L"1", Value(store, L"S", L"x"));
+            EXPECT_EQ(L"2", Value(store, L"T", L"y"));
+            if (!failed)
+                break;
+            failures += result ? 0 : 1;
+        }
+        EXPECT_GT(failures, 0);
     }
 }
 
