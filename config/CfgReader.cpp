@@ -31,14 +31,6 @@ SystemTextOrder g_Order;
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
 
-// Room for one more element, grown as push_back grows it, so that a run of inserts stays linear.
-template <typename Vector>
-void ReserveOneMore(Vector& v)
-{
-    if (v.size() == v.capacity())
-        v.reserve(v.capacity() + v.capacity() / 2 + 8);
-}
-
 }  // namespace
 
 CCfgReader::CCfgReader() : CCfgReader(nullptr, 0) {}
@@ -348,10 +340,13 @@ int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar
             std::wstring_view k, v;
             if (!SplitEntry(*line, k, v))
                 continue;
-            std::wstring value(v);
+            std::wstring name(k), value(v);
             ResolveValuePath(value, 1);
-            keys.Add(std::wstring(k));
-            values.Add(std::move(value));
+            // Both lists have room before either grows: they stay of one length whatever fails.
+            ReserveOneMore(keys.Items());
+            ReserveOneMore(values.Items());
+            keys.Items().push_back(std::move(name));
+            values.Items().push_back(std::move(value));
             result = 1;
         }
         if (central == 1 && m_Central != nullptr && m_Central->GetSection(keys, values, section, central))

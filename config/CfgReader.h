@@ -59,7 +59,7 @@ public:
     int GetValue(std::wstring& out, const wchar_t* section, const wchar_t* key, const wchar_t* def = nullptr);
     // Appends the section's entries in file order (values as GetValue gives them), then, when central == 1,
     // the central chain's, keys this store also has included. 1 when anything was appended; 0 also on
-    // failure, which keeps what was appended before (keys may then hold one entry more than values).
+    // failure, which keeps what was appended before (keys and values always of one length).
     int GetSection(CStringArray& keys, CStringArray& values, const wchar_t* section, int central = 1);
     // The n-th section name in file order, read from its header line, then (n past them) the central
     // chain's sections this store lacks. 0 when there is none: out emptied when the central chain ran out,
@@ -81,7 +81,7 @@ public:
     // appended and may leave path longer.
     int ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& lines);
     // Records name's registry type in section (case ignored), the type SaveRegistry writes it as. 1; 0 for
-    // a null text and on failure (the name may then be listed without its type, the lists out of step).
+    // a null text and on failure (nothing recorded).
     int SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type);
     // The type recorded for name in section; REG_SZ when none is, for a null text and on failure.
     std::uint32_t GetValueType(const wchar_t* section, const wchar_t* name);

@@ -247,7 +247,11 @@ int CCfgReader::SetValueType(const wchar_t* section, const wchar_t* name, std::u
             m_Types[pos] = type;
             return 1;
         }
-        m_TypesIndex.InsertAt(pos, text);
+        // Both lists have room before either grows: a failure cannot shift the types against the names.
+        std::wstring entry(text);
+        ReserveOneMore(m_TypesIndex.Items());
+        ReserveOneMore(m_Types.Items());
+        m_TypesIndex.InsertAt(pos, std::move(entry));
         m_Types.InsertAt(pos, type);
         return 1;
     } catch (...) {

@@ -88,6 +88,15 @@ private:
     std::vector<T> m_Items;
 };
 
+// Room for one more item, grown as push_back grows it: an insert that must not fail half way
+// reserves first, and a run of such inserts stays linear.
+template <typename T>
+void ReserveOneMore(std::vector<T>& items)
+{
+    if (items.size() == items.capacity())
+        items.reserve(items.capacity() + items.capacity() / 2 + 8);
+}
+
 using CDWordArray = CArray<std::uint32_t>;
 using CStringArray = CArray<std::wstring>;
 using CPtrArray = CArray<void*>;

@@ -613,6 +613,38 @@ TEST(CfgFileValues, AFailedAllocationInSetValueLosesNothing)
     }
 }
 
+// One allocation failing anywhere in GetSection or SetValueType: the lists that go in pairs stay
+// pairs (a key for every value, a type for every name), whatever the result.
+TEST(CfgFileValues, AFailedAllocationLeavesParallelListsOfOneLength)
+{
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        CCfgReader store;
+        store.Get_m_IsInit() = 1;
+        ASSERT_EQ(1, store.ParseText(std::wstring_view(L"[S]\ra=1\rb=2\rc=3\rd=4\re=5\rf=6\rg=7\rh=8\ri=9")));
+        for (const wchar_t* name : {L"m", L"c", L"x", L"y"})  // four: the next type makes both lists grow
+            ASSERT_EQ(1, store.SetValueType(L"S", name, REG_DWORD));
+        store.Get_m_HasChanged() = 0;
+        CStringArray keys, values;
+        g_allocationsLeft = at;
+        const int listed = store.GetSection(keys, values, L"S", 1);
+        const int typed = store.SetValueType(L"S", L"b", REG_BINARY);
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        EXPECT_EQ(keys.GetSize(), values.GetSize());
+        EXPECT_EQ(store.Get_m_TypesIndex().GetSize(), store.Get_m_Types().GetSize());
+        EXPECT_EQ(static_cast<std::uint32_t>(REG_DWORD), store.GetValueType(L"S", L"x"));
+        EXPECT_EQ(static_cast<std::uint32_t>(typed ? REG_BINARY : REG_SZ), store.GetValueType(L"S", L"b"));
+        if (!failed) {
+            EXPECT_EQ(9, keys.GetSize());
+            EXPECT_EQ(1, listed);
+            break;
+        }
+        failures += listed && typed ? 0 : 1;
+    }
+    EXPECT_GT(failures, 0);
+}
+
 // One allocation failing anywhere in a save: the result tells whether the file has the new text,
 // and the file is never anything but the old text or the new one.
 TEST(CfgFileSave, AFailedAllocationIsReportedAndWritesNothing)
