@@ -25,7 +25,13 @@ std::int64_t ParseLeadingInt64(std::wstring_view text) noexcept;
 // The value of a hexadecimal digit, or -1. Inline, so that the portable cores need no system call.
 constexpr int HexDigit(wchar_t c) noexcept
 {
-    return c >= L'0' && c <= L'9' ? c - L'0' : c >= L'a' && c <= L'f' ? c - L'a' + 10 : c >= L'A' && c <= L'F' ? c - L'A' + 10 : -1;
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
 }
 
 }  // namespace vek
