@@ -75,11 +75,12 @@ int CCfgReader::Load(const wchar_t* path)
         const int registryType = m_IsRegistry;
         Clear();
         m_IsRegistry = registryType;
-        if (LoadRegistry()) {
+        // A registry key read or indexed only in part is not loaded: the catch below empties the
+        // store, and BuildIndex empties it itself and gives 0.
+        if (AppendRegistryKey()) {
             m_IsInit = 1;
             m_IsRegistry = 1 | (registryType & kView64);
-            BuildIndex();
-            return 1;
+            return BuildIndex();
         }
         return LoadFile();
     } catch (...) {

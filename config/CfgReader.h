@@ -38,7 +38,7 @@ public:
     CCfgReader& operator=(const CCfgReader&) = delete;
 
     // Clears (the registry type stays) and loads path, which m_File keeps whatever the outcome (null or
-    // empty: m_File again): the registry key it names, else the file. 1 when loaded (a key: once it opened),
+    // empty: m_File again): the registry key it names, else the file. 1 when loaded (a key: read and indexed whole),
     // also for a path with a folder that names no file or key yet (an empty store); else 0 with the store
     // emptied, or untouched when neither path nor m_File is given.
     int Load(const wchar_t* path = nullptr);
@@ -72,8 +72,8 @@ public:
     // numbers in decimal, a multi-string as name, name_ArMember_1, ..., the default value as RegDefaultValue.
 
     // Appends m_File's key with all its subkeys to the lines, unindexed (Load clears before and indexes
-    // after). 1 once the key opened, whatever the read gave (a failed one keeps what it appended); 0 when
-    // m_File names no key below a root or it cannot be opened (lines untouched).
+    // after). 1 once the key was read; 0 when m_File names no key below a root or it cannot be opened
+    // (lines untouched), and when the read failed part way (what it appended stays).
     int LoadRegistry();
     // Appends key (path empty) or its subkey path, with every subkey below, and records the value types;
     // values of other types, and subkeys whose path would reach 260 characters, are left out. 1 when a value
@@ -229,6 +229,8 @@ private:
                 std::wstring_view value = {});
     // Reserves what Settle needs for extraPending more inserted lines and extraLines appended ones.
     void ReserveSettle(std::size_t extraPending, std::size_t extraLines);
+    // LoadRegistry's work, letting a failure out: 1 read, 0 when m_File names no key or it cannot be opened.
+    int AppendRegistryKey();
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
     // Changes every index list or, on an exception, none.
     void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace vek {
@@ -93,21 +94,28 @@ bool IsStringType(DWORD type) noexcept { return type == REG_SZ || type == REG_EX
 
 }  // namespace
 
+int CCfgReader::AppendRegistryKey()
+{
+    HKEY root = nullptr;
+    std::wstring subkey;
+    if (!SplitRegistryPath(m_File.c_str(), root, subkey) || subkey.empty())
+        return 0;
+    CRegKey key(OpenRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+    if (!key)
+        return 0;
+    std::wstring path;
+    path.reserve(kSectionChars);
+    RegReadBuffers buffers;
+    ReadOpenKey(key.Get(), path, m_Data, buffers);
+    return 1;
+}
+
 int CCfgReader::LoadRegistry()
 {
     try {
-        HKEY root = nullptr;
-        std::wstring subkey;
-        if (!SplitRegistryPath(m_File.c_str(), root, subkey) || subkey.empty())
-            return 0;
-        CRegKey key(OpenRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
-        if (!key)
-            return 0;
-        std::wstring path;
-        path.reserve(kSectionChars);
-        ReadRegistryKey(key.Get(), path, m_Data);
-        return 1;
+        return AppendRegistryKey();
     } catch (...) {
+        // A read that failed part way is no key read.
         return 0;
     }
 }
@@ -210,7 +218,9 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
             continue;  // not kept, no type recorded
         }
         const std::wstring nameText(name);
-        SetValueType(section.c_str(), nameText.c_str(), type);
+        // A value whose type was not recorded would be written back as a string.
+        if (!SetValueType(section.c_str(), nameText.c_str(), type))
+            throw std::bad_alloc();
         result = 1;
     }
 

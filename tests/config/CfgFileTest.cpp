@@ -3,6 +3,7 @@
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
+#include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -641,6 +642,48 @@ TEST(CfgFileValues, AFailedAllocationLeavesParallelListsOfOneLength)
             break;
         }
         failures += listed && typed ? 0 : 1;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// One allocation failing anywhere while a registry key loads gives the whole key, with the type of
+// every value, or a store that is not initialised: never a part of it reported loaded.
+class CfgRegistryLoad : public test::RegistryTest {};
+
+TEST_F(CfgRegistryLoad, AFailedAllocationNeverGivesPartOfTheKey)
+{
+    const std::wstring sub = L"SOFTWARE\\VekTest\\Oom";
+    for (int k = 0; k < 3; ++k) {
+        const std::wstring key = k == 0 ? sub : sub + L"\\Child" + std::to_wstring(k);
+        PutString(HKEY_LOCAL_MACHINE, key, L"Text", L"value " + std::to_wstring(k));
+        PutDword(HKEY_LOCAL_MACHINE, key, L"Number", 40 + k);
+        PutString(HKEY_LOCAL_MACHINE, key, L"List", std::wstring(L"a\0b\0", 5), REG_MULTI_SZ);
+    }
+    const std::wstring path = L"HKEY_LOCAL_MACHINE\\" + sub;
+    int failures = 0;
+    for (long at = 0;; ++at) {
+        SCOPED_TRACE(testing::Message() << "allocation " << at << " fails");
+        auto store = std::make_unique<CCfgReader>();
+        store->SetRegistryType(CCfgReader::kView64 | 1);
+        g_allocationsLeft = at;
+        const int result = store->Load(path.c_str());
+        const bool failed = g_allocationsLeft.exchange(-1) < 0;
+        EXPECT_EQ(result, store->IsInit());
+        if (store->IsInit() == 1) {
+            ASSERT_TRUE(IndexIsConsistent(*store));
+            for (int k = 0; k < 3; ++k) {
+                const std::wstring section = k == 0 ? L"\\" : L"Child" + std::to_wstring(k);
+                ASSERT_EQ(L"value " + std::to_wstring(k), Value(*store, section.c_str(), L"Text"));
+                ASSERT_EQ(std::to_wstring(40 + k), Value(*store, section.c_str(), L"Number"));
+                ASSERT_EQ(static_cast<std::uint32_t>(REG_DWORD), store->GetValueType(section.c_str(), L"Number"));
+                ASSERT_EQ(L"b", Value(*store, section.c_str(), L"List_ArMember_1"));
+            }
+        } else {
+            ++failures;
+            EXPECT_EQ(0, store->Get_m_Data().GetSize());
+        }
+        if (!failed)
+            break;
     }
     EXPECT_GT(failures, 0);
 }
