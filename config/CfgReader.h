@@ -87,13 +87,15 @@ public:
     std::uint32_t GetValueType(const wchar_t* section, const wchar_t* name);
 
     // Writes every section's own entries (not the central chain's) to m_File's key, created when missing;
-    // what the store lacks stays in the registry, and m_HasChanged as it is. 1 when any section was
-    // written; 0 when the key cannot be had or none was. Sections written before a failure stay written.
+    // what the store lacks stays in the registry, and m_HasChanged as it is. 1 when every section with
+    // entries was written (and there was one); 0 when the key cannot be had, none was written, or one
+    // was not (the others are still written, and stay written).
     int SaveRegistry();
     // Writes keys and values (pairs as far as both go) to section's subkey of key, created when missing, or
     // to key itself for a section starting with "\", in the recorded types; an empty number is written as
-    // an empty string, binary text of odd length not at all. 1 however the single writes went; 0 for a null
-    // key or section, a subkey that cannot be had, and on failure (values written before stay).
+    // an empty string, binary text of odd length not at all. 1 when the registry took every value; 0 for
+    // a null key or section, a subkey that cannot be had, a value it refused (the others are still
+    // written), and on failure (values written before stay).
     int WriteRegistrySection(HKEY key, const wchar_t* section, const CStringArray& keys, const CStringArray& values);
     // The bytes of a hexadecimal text, a character that is no digit counting as 0; empty for an empty or
     // odd-length text and on failure.

@@ -316,16 +316,23 @@ int CCfgReader::SaveRegistry()
         const CRegKey key = CreateRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0);
         if (!key)
             return 0;
-        int result = 0;
+        bool written = false, failed = false;
         // The section names are copied first: writing never changes them, but the list is the caller's too.
         const std::vector<std::wstring> sections = m_KeyStrings.Items();
-        for (const std::wstring& section : sections) {
+        for (std::size_t i = 0; i < sections.size(); ++i) {
             CStringArray keys, values;
-            if (GetSection(keys, values, section.c_str(), 0) &&
-                WriteRegistrySection(key.Get(), section.c_str(), keys, values))
-                result = 1;
+            if (GetSection(keys, values, sections[i].c_str(), 0)) {
+                if (WriteRegistrySection(key.Get(), sections[i].c_str(), keys, values))
+                    written = true;
+                else
+                    failed = true;
+            } else if (i < static_cast<std::size_t>(m_VariablesIndexArrays.GetSize()) &&
+                       !m_VariablesIndexArrays[static_cast<int>(i)]->IsEmpty()) {
+                failed = true;  // entries that could not be listed
+            }
         }
-        return result;
+        // A section that did not reach the key leaves the store unsaved: the next Save tries again.
+        return written && !failed ? 1 : 0;
     } catch (...) {
         return 0;
     }
@@ -346,6 +353,12 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
                 return 0;
             target = created.Get();
         }
+        // Every value is tried; one the registry refuses makes the section count as not written.
+        bool refused = false;
+        const auto write = [&](const wchar_t* valueName, DWORD type, const void* data, DWORD size) {
+            if (SetRegValue(target, valueName, 0, type, data, size) != ERROR_SUCCESS)
+                refused = true;
+        };
         const int count = std::min(keys.GetSize(), values.GetSize());
         for (int i = 0; i < count; ++i) {
             const std::wstring& name = keys[i];
@@ -354,27 +367,27 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             const std::uint32_t type = GetValueType(section, name.c_str());
             // Empty values keep the types that can be empty; numbers have no empty form.
             if (value.empty() && type != REG_MULTI_SZ && type != REG_BINARY && type != REG_EXPAND_SZ) {
-                SetRegValue(target, valueName, 0, REG_SZ, L"", 0);
+                write(valueName, REG_SZ, L"", 0);
                 continue;
             }
             switch (type) {
             case REG_DWORD: {
                 const auto v = static_cast<std::uint32_t>(ParseLeadingInt(value));
-                SetRegValue(target, valueName, 0, REG_DWORD, &v, sizeof v);
+                write(valueName, REG_DWORD, &v, sizeof v);
                 break;
             }
             case REG_EXPAND_SZ:
-                SetRegValue(target, valueName, 0, REG_EXPAND_SZ, value.c_str(), 0);
+                write(valueName, REG_EXPAND_SZ, value.c_str(), 0);
                 break;
             case REG_BINARY: {
                 const std::vector<BYTE> bytes = HexToBytes(value);
                 if (!bytes.empty() || value.empty())
-                    SetRegValue(target, valueName, 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
+                    write(valueName, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size()));
                 break;
             }
             case REG_QWORD: {
                 const std::int64_t v = ParseLeadingInt64(value);
-                SetRegValue(target, valueName, 0, REG_QWORD, &v, sizeof v);
+                write(valueName, REG_QWORD, &v, sizeof v);
                 break;
             }
             case REG_MULTI_SZ: {
@@ -388,15 +401,15 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
                     multi += L'\0';
                 }
                 multi += L'\0';
-                SetRegValue(target, valueName, 0, REG_MULTI_SZ, multi.data(), static_cast<DWORD>(multi.size()));
+                write(valueName, REG_MULTI_SZ, multi.data(), static_cast<DWORD>(multi.size()));
                 break;
             }
             default:
-                SetRegValue(target, valueName, 0, REG_SZ, value.c_str(), 0);
+                write(valueName, REG_SZ, value.c_str(), 0);
                 break;
             }
         }
-        return 1;
+        return refused ? 0 : 1;
     } catch (...) {
         return 0;
     }

@@ -198,3 +198,33 @@ TEST(CfgRegistryHex, HexToBytes)
 
 }  // namespace
 }  // namespace vek
+
+namespace vek {
+namespace {
+
+// A section or value the registry refuses is no save: the others are still written, but Save gives
+// 0 and the store stays unsaved, so that the next Save tries again.
+TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
+{
+    const std::wstring longName(300, L'n');       // longer than a key name may be
+    const std::wstring longValue(17000, L'v');    // longer than a value name may be
+    struct Case {
+        const char* name;
+        std::wstring section, key;
+    };
+    for (const Case& c : {Case{"key name", longName, L"k"}, Case{"value name", L"Good2", longValue}}) {
+        SCOPED_TRACE(c.name);
+        CCfgReader store(kPath, 257);
+        ASSERT_EQ(1, store.SetValue(L"Good", L"k", L"v"));
+        ASSERT_EQ(1, store.SetValue(c.section.c_str(), c.key.c_str(), L"x"));
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(0, store.Save()) << "a failed save was taken for done";
+        std::wstring out;
+        EXPECT_EQ(1, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", 1));
+        EXPECT_EQ(L"v", out);
+        store.Get_m_HasChanged() = 0;
+    }
+}
+
+}  // namespace
+}  // namespace vek
