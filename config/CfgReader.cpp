@@ -31,6 +31,14 @@ SystemTextOrder g_Order;
 
 std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::wstring_view(s) : std::wstring_view(); }
 
+// pos clamped to the positions of v (less `fewer` at the end), as the arrays' InsertAt clamps it.
+template <typename Vector>
+std::ptrdiff_t ClampedPosition(const Vector& v, int pos, std::size_t fewer = 0) noexcept
+{
+    const std::size_t size = v.size() >= fewer ? v.size() - fewer : 0;
+    return pos < 0 ? 0 : static_cast<std::size_t>(pos) > size ? static_cast<std::ptrdiff_t>(size) : pos;
+}
+
 }  // namespace
 
 CCfgReader::CCfgReader() : CCfgReader(nullptr, 0) {}
@@ -80,7 +88,10 @@ int CCfgReader::Load(const wchar_t* path)
         if (AppendRegistryKey()) {
             m_IsInit = 1;
             m_IsRegistry = 1 | (registryType & kView64);
-            return BuildIndex();
+            if (BuildIndex() == 1)
+                return 1;
+            m_IsRegistry = registryType;  // as every failed load leaves it
+            return 0;
         }
         return LoadFile();
     } catch (...) {
@@ -113,10 +124,11 @@ int CCfgReader::Clear()
     return m_IsInit;
 }
 
-void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sortedPos)
+bool CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sortedPos)
 {
     // The search that gave sortedPos left the keys parallel to the lists. Everything that
-    // allocates comes first, so that a failure leaves every list as it was.
+    // allocates comes first, so that a failure leaves every list as it was; each list then takes
+    // its entry at sortedPos, clamped to its own length, in room already had.
     CfgSortKeys* keys = SortKeys();
     std::wstring text(name);
     auto sorted = std::make_unique<CDWordArray>();
@@ -135,35 +147,40 @@ void CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sort
         MakeSortKey(name, keys->scratch);
         slot = keys->Append(keys->scratch, CfgTextPrint(name));
     }
-    const auto at = static_cast<std::ptrdiff_t>(std::clamp(sortedPos, 0, m_KeyStrings.GetSize()));
-    m_KeyStrings.Items().insert(m_KeyStrings.Items().begin() + at, std::move(text));
-    m_KeySortedIndex.Items().insert(m_KeySortedIndex.Items().begin() + at, line);
-    m_KeyIndex.Items().push_back(line);
-    m_VariablesSortedIndexArrays.Items().insert(m_VariablesSortedIndexArrays.Items().begin() + at, std::move(sorted));
-    m_VariablesIndexArrays.Items().insert(m_VariablesIndexArrays.Items().begin() + at, std::move(order));
-    m_VariablesStringArrays.Items().insert(m_VariablesStringArrays.Items().begin() + at, std::move(names));
-    if (keys != nullptr) {
-        keys->sections.insert(keys->sections.begin() + at, slot);
-        keys->keys.insert(keys->keys.begin() + at, std::vector<CfgKeySlot>());
-    }
+    m_KeyStrings.InsertAt(sortedPos, std::move(text));
+    m_KeySortedIndex.InsertAt(sortedPos, line);
+    m_KeyIndex.Add(line);
+    m_VariablesSortedIndexArrays.InsertAt(sortedPos, std::move(sorted));
+    m_VariablesIndexArrays.InsertAt(sortedPos, std::move(order));
+    m_VariablesStringArrays.InsertAt(sortedPos, std::move(names));
+    if (keys == nullptr)
+        return false;
+    keys->sections.insert(keys->sections.begin() + ClampedPosition(keys->sections, sortedPos), slot);
+    keys->keys.insert(keys->keys.begin() + ClampedPosition(keys->keys, sortedPos), std::vector<CfgKeySlot>());
+    return true;
 }
 
-void CCfgReader::RemoveSectionAt(int sortedPos) noexcept
+void CCfgReader::RemoveSectionAt(int sortedPos, bool withSortKeys) noexcept
 {
-    const auto at = static_cast<std::ptrdiff_t>(sortedPos);
-    const std::uint32_t line = m_KeySortedIndex[sortedPos];
-    if (CfgSortKeys* keys = SortKeys()) {
+    // Each list gave its entry the position sortedPos clamped to its length before the insert:
+    // clamped to the length after it less one, that is where the entry is.
+    const auto last = [sortedPos](const auto& v) { return ClampedPosition(v, sortedPos, 1); };
+    CfgSortKeys* keys = withSortKeys ? m_SortKeys.get() : nullptr;
+    if (keys != nullptr) {
+        const std::ptrdiff_t at = last(keys->sections);
         keys->Drop(keys->sections[static_cast<std::size_t>(at)]);
         keys->sections.erase(keys->sections.begin() + at);
-        keys->keys.erase(keys->keys.begin() + at);
+        keys->keys.erase(keys->keys.begin() + last(keys->keys));
     }
-    m_KeyStrings.Items().erase(m_KeyStrings.Items().begin() + at);
-    m_KeySortedIndex.Items().erase(m_KeySortedIndex.Items().begin() + at);
-    std::vector<std::uint32_t>& byFile = m_KeyIndex.Items();
-    byFile.erase(std::remove(byFile.begin(), byFile.end(), line), byFile.end());
-    m_VariablesSortedIndexArrays.Items().erase(m_VariablesSortedIndexArrays.Items().begin() + at);
-    m_VariablesIndexArrays.Items().erase(m_VariablesIndexArrays.Items().begin() + at);
-    m_VariablesStringArrays.Items().erase(m_VariablesStringArrays.Items().begin() + at);
+    m_KeyStrings.Items().erase(m_KeyStrings.Items().begin() + last(m_KeyStrings.Items()));
+    m_KeySortedIndex.Items().erase(m_KeySortedIndex.Items().begin() + last(m_KeySortedIndex.Items()));
+    m_KeyIndex.Items().pop_back();
+    auto& sorted = m_VariablesSortedIndexArrays.Items();
+    sorted.erase(sorted.begin() + last(sorted));
+    auto& order = m_VariablesIndexArrays.Items();
+    order.erase(order.begin() + last(order));
+    auto& names = m_VariablesStringArrays.Items();
+    names.erase(names.begin() + last(names));
 }
 
 CfgSortKeys* CCfgReader::SortKeys() noexcept
@@ -233,15 +250,15 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
             MakeSortKey(key, sortKey);
         slot = keys->Append(sortKey, CfgTextPrint(key));
     }
-    const auto at = static_cast<std::size_t>(std::clamp(pos, 0, static_cast<int>(names.size())));
-    names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
-    sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(at), line);
+    // Each list takes its entry at pos clamped to its own length, as the arrays' InsertAt does.
+    names.insert(names.begin() + ClampedPosition(names, pos), std::move(name));
+    sorted.insert(sorted.begin() + ClampedPosition(sorted, pos), line);
     if (front)
         order.insert(order.begin(), line);
     else
         order.push_back(line);
     if (slots != nullptr)
-        slots->insert(slots->begin() + static_cast<std::ptrdiff_t>(at), slot);
+        slots->insert(slots->begin() + ClampedPosition(*slots, pos), slot);
 }
 
 int CCfgReader::BuildIndex()

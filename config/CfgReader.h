@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,9 +46,9 @@ public:
     // Empties lines and index and resets the flags (initialised, read-only, registry type, changed), the
     // timeout and m_Original; keeps the value types, path, encoding, central store and other flags. Gives 0.
     int Clear();
-    // Indexes m_Data anew (rewriting headers and simple lists); m_Original takes the lines' text with the
-    // simple-list rewrites, not the header ones. Gives m_IsInit, which it does not set; a failure empties
-    // the store (registry type kept) and gives 0.
+    // Indexes m_Data anew (rewriting headers and simple lists); m_Original takes the lines' text as it
+    // was before the rewrites, or after all of them when a simple list was found. Gives m_IsInit, which
+    // it does not set; a failure empties the store (registry type kept) and gives 0.
     int BuildIndex();
     // The text of lines as written: CR LF after each, outer empty lines dropped, runs of empty
     // lines folded. Gives its length; 0 (nothing to write) and -1 (failure) leave text unchanged.
@@ -225,19 +226,21 @@ private:
     // The line at a stored position, settled or not; null for a position outside the lines.
     std::wstring* LineAt(std::uint32_t p) noexcept;
     // AddEntry without settling: position receives a stored position (possibly kPendingLine | n). A
-    // new entry's line is "key=value". 1 when added, 0 when the entry exists (nothing changed), -1 for
-    // an empty section or key; an exception leaves the store as it was.
+    // new entry's line is "key=", or with a value SetValue's line for it. 1 when added, 0 when the
+    // entry exists (nothing changed), -1 for an empty section or key, a header position past the lines
+    // or no room for another waiting line; an exception leaves the store as it was.
     int AddLine(std::wstring_view section, std::wstring_view key, std::uint32_t& position,
-                std::wstring_view value = {});
+                std::optional<std::wstring_view> value = std::nullopt);
     // Reserves what Settle needs for extraPending more inserted lines and extraLines appended ones.
     void ReserveSettle(std::size_t extraPending, std::size_t extraLines);
     // LoadRegistry's work, letting a failure out: 1 read, 0 when m_File names no key or it cannot be opened.
     int AppendRegistryKey();
     int ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers);
-    // Changes every index list or, on an exception, none.
-    void AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
-    // Takes the section AddSection just put at sortedPos out again, with its index lists.
-    void RemoveSectionAt(int sortedPos) noexcept;
+    // Changes every index list or, on an exception, none; true when the sort keys took the name too.
+    bool AddSection(std::wstring_view name, std::uint32_t line, int sortedPos);
+    // Takes the section AddSection just put at sortedPos out again, with its index lists (and its
+    // sort key when AddSection said it added one).
+    void RemoveSectionAt(int sortedPos, bool withSortKeys) noexcept;
     int RebuildKeyIndex(int n, std::wstring& out);
     // The sort keys with one key list per section; null when they could not be had (lookups then
     // compare texts directly).

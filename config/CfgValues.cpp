@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vek {
 
@@ -158,14 +159,21 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
     }
 }
 
-int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position, std::wstring_view value)
+int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position,
+                        std::optional<std::wstring_view> value)
 {
     if (s.empty() || k.empty())
         return -1;
     // A new line is made whole before anything changes; the store changes all at once or not at all.
+    // With a value it is the entry's line as SetValue has always written it: the value follows the
+    // line's first "=", which for a key holding "=" (a registry store allows it) is the key's own.
     std::wstring entry;
-    entry.reserve(k.size() + 1 + value.size());
-    entry.append(k).append(1, L'=').append(value);
+    entry.reserve(k.size() + 1 + (value ? value->size() : 0));
+    entry.append(k).append(1, L'=');
+    if (value) {
+        entry.resize(entry.find(L'=') + 1);
+        entry.append(*value);
+    }
     int i = 0;
     if (FindSection(s, i)) {
         int j = 0;
@@ -196,11 +204,11 @@ int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t&
     });
     const bool blank = !m_Data.IsEmpty() && (lastIsEntry || !m_Data[m_Data.GetSize() - 1].empty());
     const auto n = static_cast<std::uint32_t>(m_Data.GetSize()) + (blank ? 1u : 0u);
-    AddSection(s, n, i);
+    const bool sortKeyAdded = AddSection(s, n, i);
     try {
         InsertKey(i, 0, k, n + 1, false);
     } catch (...) {
-        RemoveSectionAt(i);
+        RemoveSectionAt(i, sortKeyAdded);
         throw;
     }
     // Room for the three lines was reserved above: these do not throw.

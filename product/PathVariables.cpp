@@ -316,8 +316,12 @@ int ExpandPathVariables(const wchar_t* text, std::wstring& out)
 
 namespace {
 // The store sits below this layer and reaches the table through the resolver it is handed. That
-// happens while the module loads, before any caller can open a store; only a pointer is stored.
-[[maybe_unused]] const bool g_StoreResolverSet = (SetPathResolver(&ResolvePathVariables), true);
+// happens while the module loads, before any caller can open a store, and ahead of the module's
+// other constructors; only a pointer is stored.
+struct StoreResolverRegistration {
+    StoreResolverRegistration() noexcept { SetPathResolver(&ResolvePathVariables); }
+};
+[[maybe_unused]] __attribute__((init_priority(101))) const StoreResolverRegistration g_StoreResolver;
 }  // namespace
 
 }  // namespace vek

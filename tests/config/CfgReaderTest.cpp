@@ -398,6 +398,31 @@ TEST(CfgReader, IndexExtendedByACallerIsStillSearched)
     EXPECT_EQ(L"2", test::Value(store, L"S", L"zz"));
 }
 
+// A caller that extends only one of a section's lists leaves them of different lengths; a new key
+// then goes into each list at the position that list has, never past its end.
+TEST(CfgReader, ListsOfDifferentLengthsTakeANewKeyWithinEach)
+{
+    CCfgReader store;
+    test::LoadLines(store, {L"[S]", L"b=1"});
+    store.Get_m_VariablesStringArrays()[0]->Add(L"zz");
+    EXPECT_EQ(1, store.SetValue(L"S", L"zzz", L"v"));
+    EXPECT_EQ(3, store.Get_m_VariablesStringArrays()[0]->GetSize());
+    EXPECT_EQ(2, store.Get_m_VariablesSortedIndexArrays()[0]->GetSize());
+    EXPECT_EQ(2, store.Get_m_VariablesIndexArrays()[0]->GetSize());
+    EXPECT_EQ(L"zzz=v", store.Get_m_Data()[1]);
+}
+
+// In a registry store a key may hold "="; its value follows the line's first "=", as it always has.
+TEST(CfgReader, AKeyHoldingAnEqualsSignTakesItsValueAfterTheFirst)
+{
+    CCfgReader store;
+    test::LoadLines(store, {L"[S]", L"b=1"});
+    store.Get_m_File() = L"HKEY_CURRENT_USER\\Software\\VekTest";
+    EXPECT_EQ(1, store.SetValue(L"S", L"a=b", L"v"));
+    EXPECT_EQ(L"a=v", store.Get_m_Data()[1]);
+    store.Get_m_HasChanged() = 0;
+}
+
 // Callers rename sections and keys in place through the member references; lookups answer
 // from the lists as they are now, not from what was cached before.
 TEST(CfgReader, LookupsFollowRenamesThroughTheReferences)
