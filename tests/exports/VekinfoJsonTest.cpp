@@ -1,9 +1,9 @@
 // vekinfo --json and help: the same facts as the lines, as one JSON object that parses; each
 // command's help; and the JSON writer's escaping.
-#include "platform/Handle.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/JsonReader.h"
 #include "tests/support/Process.h"
+#include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/Json.h"
 
@@ -123,11 +123,7 @@ protected:
     void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Sub.c_str()); }
     void Put(const std::wstring& rel, const wchar_t* name, const std::wstring& value)
     {
-        CRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Sub + rel).c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, key.Put(), nullptr));
-        ::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * 2));
+        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, false);
     }
     std::wstring m_Sub;
     std::wstring m_Path;

@@ -1,7 +1,7 @@
 // vekinfo as an administrator and the tests call it: a fresh process per question.
-#include "platform/Handle.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
+#include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"
 
 using namespace std::string_literals;
@@ -26,11 +26,7 @@ protected:
 
     void Put(const std::wstring& rel, const wchar_t* name, const std::wstring& value)
     {
-        CRegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_CURRENT_USER, (m_Sub + rel).c_str(), 0, nullptr, 0,
-                                                   KEY_ALL_ACCESS, nullptr, key.Put(), nullptr));
-        ::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * 2));
+        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, false);
     }
 
     static test::ProcessResult Run(const std::vector<std::wstring>& args)

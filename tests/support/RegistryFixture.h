@@ -19,7 +19,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Creates path below root (in the 64-bit view when view64) and writes one value.
+public:
+    // Creates path below root (in the 64-bit view when view64) and writes one value; also for tests
+    // that write the real registry, such as those whose child processes read it.
     static void PutValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
                          DWORD bytes, bool view64 = true);
     static void PutString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text,
