@@ -2,7 +2,22 @@
 // The companions fill their tables at these positions; every other entry is null.
 #pragma once
 
+#include <cstdint>
+
 namespace vek {
+
+// A table export's result: a 64-bit integer that holds the table's whole address in a 64-bit
+// process and its address in the low 32 bits (the high half zero) in a 32-bit one, which is what
+// the 32-bit modules have always given.
+inline long long TableToExportResult(const void* table) noexcept
+{
+    return static_cast<long long>(reinterpret_cast<std::uintptr_t>(table));
+}
+inline void* const* TableFromExportResult(long long result) noexcept
+{
+    // In a 32-bit process the cast to uintptr_t keeps the low 32 bits, as it always did.
+    return reinterpret_cast<void* const*>(static_cast<std::uintptr_t>(static_cast<unsigned long long>(result)));
+}
 
 // The configuration-reader module (setrix.dll): its "?GetExportsObject@@YA_JXZ" table.
 enum SetrixEntry : int {

@@ -1,5 +1,6 @@
 #include "platform/Modules.h"
 
+#include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
 
@@ -144,7 +145,7 @@ ExportsTable CallExportsFunction(FARPROC function)
         return nullptr;
     using Fn = long long (*)();
     const auto value = reinterpret_cast<Fn>(reinterpret_cast<void*>(function))();
-    return reinterpret_cast<ExportsTable>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(value)));
+    return TableFromExportResult(value);
 }
 
 HMODULE PinLoadedModule(const wchar_t* name) noexcept

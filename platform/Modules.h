@@ -41,7 +41,8 @@ ExportsTable GetSetrixExports(int refresh);
 ExportsTable NullExportsTable() noexcept;
 
 // The table of a companion's "?GetExportsObject@@YA_JXZ"-style export (a function without
-// arguments whose 64-bit result holds the table's address in its low 32 bits); null for none.
+// arguments whose 64-bit result holds the table's address: the whole of it in a 64-bit process,
+// its low 32 bits in a 32-bit one; see TableFromExportResult); null for none.
 ExportsTable CallExportsFunction(FARPROC function);
 
 }  // namespace vek

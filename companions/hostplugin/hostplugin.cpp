@@ -84,5 +84,5 @@ extern "C" long long GetInstallerImpl()
         entries[vek::kHostPluginExtraVariables] = reinterpret_cast<void*>(&ExtraVariables);
         return entries;
     }();
-    return static_cast<long long>(reinterpret_cast<unsigned long>(table));
+    return vek::TableToExportResult(table);
 }

@@ -237,5 +237,5 @@ extern "C" long long GetExportsObjectImpl()
     g_Table[vek::kMenpackClose] = reinterpret_cast<void*>(&Close);
     g_Table[vek::kMenpackExtract] = reinterpret_cast<void*>(&Extract);
     g_Table[vek::kMenpackOpenCount] = reinterpret_cast<void*>(&OpenCount);
-    return static_cast<long long>(reinterpret_cast<unsigned long>(g_Table));
+    return vek::TableToExportResult(g_Table);
 }

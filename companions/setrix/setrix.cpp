@@ -1,6 +1,7 @@
 // Stand-in for the configuration-reader module: its exports table, whose second entry reads a
 // string from a profile (ini) file.
 #include "platform/Buffer.h"
+#include "platform/CompanionTables.h"
 #include "platform/Win.h"
 
 namespace {
@@ -32,5 +33,5 @@ void* const g_Exports[] = {
 
 extern "C" long long GetExportsObjectImpl()
 {
-    return static_cast<long long>(reinterpret_cast<unsigned long>(g_Exports));
+    return vek::TableToExportResult(g_Exports);
 }

@@ -21,13 +21,20 @@ std::vector<std::string> ReadExportNames(const std::wstring& path)
         return names;
     IMAGE_DOS_HEADER dos;
     std::memcpy(&dos, file.data(), sizeof dos);
-    if (dos.e_magic != IMAGE_DOS_SIGNATURE || !at(static_cast<std::size_t>(dos.e_lfanew), sizeof(IMAGE_NT_HEADERS32)))
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || !at(static_cast<std::size_t>(dos.e_lfanew), sizeof(IMAGE_NT_HEADERS64)))
         return names;
+    // A PE32 (x86) or PE32+ (x64) file: the two differ in the optional header only.
     IMAGE_NT_HEADERS32 nt;
+    IMAGE_NT_HEADERS64 nt64;
     std::memcpy(&nt, file.data() + dos.e_lfanew, sizeof nt);
-    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT)
+    std::memcpy(&nt64, file.data() + dos.e_lfanew, sizeof nt64);
+    const bool plus = nt.OptionalHeader.Magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC;
+    const DWORD directories =
+        plus ? nt64.OptionalHeader.NumberOfRvaAndSizes : nt.OptionalHeader.NumberOfRvaAndSizes;
+    if (nt.Signature != IMAGE_NT_SIGNATURE || directories <= IMAGE_DIRECTORY_ENTRY_EXPORT)
         return names;
-    const auto& dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    const IMAGE_DATA_DIRECTORY dir = plus ? nt64.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT]
+                                          : nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
     const std::size_t sections = static_cast<std::size_t>(dos.e_lfanew) + 4 + sizeof(IMAGE_FILE_HEADER) +
                                  nt.FileHeader.SizeOfOptionalHeader;
     auto rvaToOffset = [&](DWORD rva) -> std::size_t {
