@@ -24,7 +24,7 @@ void CutAtLastBackslash(wchar_t* buffer)
 // included); one trailing backslash removed. False when missing or longer.
 bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
 {
-    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, productKey.c_str(), 1));
+    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, productKey.c_str(), RegView::Bits64));
     if (!key)
         return false;
     DWORD type = 0;

@@ -132,7 +132,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
 {
     index = -1;
     std::wstring current;
-    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), 0));
+    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), RegView::Bits32));
     if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= kPathChars || current.empty())
         return 0;
     for (int i = infos.GetSize() - 1; i >= 0; --i) {
@@ -148,19 +148,19 @@ int MakeAcadCurrent(const wchar_t* keyName)
 {
     try {
         const std::wstring name = keyName != nullptr ? keyName : L"";
-        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk", 1))
+        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk", RegView::Bits64))
             WriteString(k.Get(), L"CurProd", L"AutoCAD");
-        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 1))
+        if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", RegView::Bits64))
             WriteString(k.Get(), L"CurVer", GetWorkingRelease());
         const CRegKey release = OpenRegKeyWithRights(
-            HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), KEY_READ | KEY_WRITE, 1);
+            HKEY_CURRENT_USER, (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), KEY_READ | KEY_WRITE, RegView::Bits64);
         if (!release)
             return 0;
         WriteString(release.Get(), L"CurVer", name);
         // AutoCAD's machine keys are read in the 64-bit view here too: in the 32-bit view the key
         // of a 64-bit AutoCAD is never found.
         CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE,
-                                   (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + name).c_str(), 1));
+                                   (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + name).c_str(), RegView::Bits64));
         std::wstring acad, upi;
         if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < kPathChars &&
             QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < kPathChars) {
@@ -195,7 +195,7 @@ int SetAcadVersion(const wchar_t* release)
     try {
         int result = 0;
         if (release != nullptr) {
-            if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", 1))
+            if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", RegView::Bits64))
                 result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
         }
         CAutoCADInfos enabled, installed;

@@ -62,7 +62,7 @@ int Confirm(int* const seven[7], int which, int*& found, wchar_t* key, wchar_t* 
         return 0;
     bool confirmed = false;
     if (key != nullptr) {
-        CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key, 1));
+        CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key, RegView::Bits64));
         std::wstring code;
         if (k && QueryRegString(code, k.Get(), L"ProductCode") && code.size() < kPathChars)
             confirmed = MatchesInstallerCode(2006 + which, code.c_str());

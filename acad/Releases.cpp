@@ -111,7 +111,7 @@ int GetProductReleaseYear(const wchar_t* productKey)
 {
     if (productKey == nullptr || *productKey == L'\0')
         return 2020;
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey, 1));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey, RegView::Bits64));
     std::wstring text;
     if (!key || !QueryRegString(text, key.Get(), L"UPIRELEASE") || text.empty())
         return 2020;
@@ -296,7 +296,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (key != nullptr)
                 CopyToBuffer(key, kPathChars, keys[i]);
             if (profile != nullptr) {
-                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), 1));
+                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), RegView::Bits64));
                 std::wstring profileName;
                 if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
                     CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);

@@ -69,7 +69,7 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
         keys.Add(profile);
         if (allProfiles == 1) {
             const std::wstring profiles = profile.substr(0, profile.rfind(L'\\'));
-            CRegKey key(OpenRegKey(HKEY_CURRENT_USER, profiles.c_str(), 1));
+            CRegKey key(OpenRegKey(HKEY_CURRENT_USER, profiles.c_str(), RegView::Bits64));
             if (key) {
                 wchar_t name[520];
                 for (DWORD i = 0;; ++i) {
@@ -90,7 +90,7 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
                 return 0;
             if (StartsWithNoCase(std::wstring_view(k).substr(second + 1), L"AutoCAD LT"))
                 valueName = L"Support";
-            CRegKey general(OpenRegKey(HKEY_CURRENT_USER, (k + L"\\General").c_str(), 1));
+            CRegKey general(OpenRegKey(HKEY_CURRENT_USER, (k + L"\\General").c_str(), RegView::Bits64));
             if (!general)
                 return 0;
             DWORD type = 0;

@@ -35,7 +35,7 @@ std::wstring LastComponent(const std::wstring& path)
 // A value of a key below a root in the 64-bit view, as text; empty when missing.
 std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 {
-    CRegKey k(OpenRegKey(root, key.c_str(), 1));
+    CRegKey k(OpenRegKey(root, key.c_str(), RegView::Bits64));
     std::wstring out;
     if (k)
         QueryRegString(out, k.Get(), name);
@@ -58,7 +58,7 @@ std::wstring ExecutableIn(std::wstring location, bool lt)
 std::wstring LocationOf(const std::wstring& productKey)
 {
     std::wstring location;
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), RegView::Bits64));
     // A location of 260 characters or more counts as missing, as it could not be handed out whole.
     if (!key || !QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars)
         location.clear();
@@ -123,14 +123,14 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
         for (const wchar_t* family : {kAutoCAD, kAutoCADLT}) {
             const int lt = family == kAutoCADLT ? 1 : 0;
             const std::wstring releasePrefix = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family + L"\\";
-            CRegKey familyKey(OpenRegKey(HKEY_LOCAL_MACHINE, family, 1));
+            CRegKey familyKey(OpenRegKey(HKEY_LOCAL_MACHINE, family, RegView::Bits64));
             for (DWORD r = 0; familyKey; ++r) {
                 DWORD relChars = 1040;
                 if (::RegEnumKeyExW(familyKey.Get(), r, rel, &relChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
                     break;
                 const std::wstring relName(rel, relChars);
                 const std::wstring releasePath = releasePrefix + relName;
-                CRegKey releaseKey(OpenRegKey(familyKey.Get(), relName.c_str(), 1));
+                CRegKey releaseKey(OpenRegKey(familyKey.Get(), relName.c_str(), RegView::Bits64));
                 for (DWORD p = 0; releaseKey; ++p) {
                     DWORD productChars = 1040;
                     if (::RegEnumKeyExW(releaseKey.Get(), p, product, &productChars, nullptr, nullptr, nullptr, nullptr) !=
@@ -138,7 +138,7 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
                         break;
                     const std::wstring productName(product, productChars);
                     // Each product key is opened once, for every value the caller needs.
-                    CRegKey key(OpenRegKey(releaseKey.Get(), productName.c_str(), 1));
+                    CRegKey key(OpenRegKey(releaseKey.Get(), productName.c_str(), RegView::Bits64));
                     AcadProductEntry e;
                     std::wstring locale;
                     if (!key || !QueryRegStringOnce(locale, key.Get(), L"LocaleID") ||
@@ -272,7 +272,7 @@ const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
             slashes.size() == 3 ? key.substr(slashes[1] + 1, slashes[2] - slashes[1] - 1) : std::wstring();
         if (!family.empty()) {
             const bool lt = EqualsOrdinalNoCase(family, L"AutoCAD LT");
-            CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key.c_str(), 1));
+            CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key.c_str(), RegView::Bits64));
             if (k)
                 out = ExecutableIn(LocationOf(key), lt);
             return out.c_str();
@@ -281,7 +281,7 @@ const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
         std::wstring path = L"Software\\Autodesk";
         bool lt = false;
         for (int step = 0; step < 3 && !path.empty(); ++step) {
-            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, path.c_str(), 1));
+            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, path.c_str(), RegView::Bits64));
             std::wstring value;
             if (!k || !QueryRegString(value, k.Get(), step == 0 ? L"CurProd" : L"CurVer") || value.empty()) {
                 path.clear();

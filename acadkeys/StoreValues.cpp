@@ -28,7 +28,7 @@ CRegKey OpenStoreKey(const std::wstring& path)
     std::wstring subkey;
     if (!SplitRegistryPath(path.c_str(), root, subkey) || subkey.empty())
         return CRegKey();
-    return CRegKey(OpenRegKey(root, subkey.c_str(), 1));
+    return CRegKey(OpenRegKey(root, subkey.c_str(), RegView::Bits64));
 }
 
 std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* name)

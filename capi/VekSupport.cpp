@@ -146,7 +146,11 @@ const Record* Item(const Records& records, int index) noexcept
                                                                           : nullptr;
 }
 
-bool RegistryTypeOk(int type) noexcept { return (type & ~(CCfgReader::kView64 | 1)) == 0; }
+bool RegistryTypeOk(int type) noexcept
+{
+    constexpr int views = CCfgReader::kView64 | CCfgReader::kView32;
+    return (type & ~(views | 1)) == 0 && (type & views) != views;
+}
 
 // COM for the DOM documents of CUIx reads, on this thread for the call; a thread the host already
 // set up in another model keeps its own.

@@ -87,7 +87,7 @@ int CCfgReader::Load(const wchar_t* path)
         // store, and BuildIndex empties it itself and gives 0.
         if (AppendRegistryKey()) {
             m_IsInit = 1;
-            m_IsRegistry = 1 | (registryType & kView64);
+            m_IsRegistry = 1 | (registryType & (kView64 | kView32));
             if (BuildIndex() == 1)
                 return 1;
             m_IsRegistry = registryType;  // as every failed load leaves it

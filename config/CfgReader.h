@@ -23,14 +23,18 @@ class VEK_API CCfgReader : public CObject {
     VEK_DECLARE_RUNTIME_CLASS()
 
 public:
-    // The registry type's bit that asks for the 64-bit registry view.
+    // The registry type's bits that ask for the 64-bit and the 32-bit registry view; without them
+    // (0 or 1) a key is read in the process's own view, which is the 64-bit one in a 64-bit process.
+    // kView64 wins when both are set.
     static constexpr int kView64 = 0x100;
+    static constexpr int kView32 = 0x200;
     // The default of m_Timeout: milliseconds for which opening and replacing a file held by another
     // process are retried.
     static constexpr int kDefaultTimeout = 5000;
 
     CCfgReader();
-    // Constructs and loads; path may be null. registryType: 0, or 257 for the 64-bit view.
+    // Constructs and loads; path may be null. registryType: 0, 257 for the 64-bit view, 513 for the
+    // 32-bit view.
     CCfgReader(const wchar_t* path, int registryType);
     // Saves a store marked changed (m_HasChanged; a failure is ignored), then destroys the central store.
     ~CCfgReader() override;
@@ -207,7 +211,7 @@ public:
     int IsInit() const noexcept;
     int IsLocked() const noexcept;
     // Set the member and give its previous value. Load resets read-only and timeout (Clear), not the
-    // registry type (0 or 1, with kView64 for the 64-bit view); the timeout is in milliseconds.
+    // registry type (0 or 1, with kView64 or kView32 for a view); the timeout is in milliseconds.
     int SetReadOnly(int value) noexcept;
     int SetRegistryType(int value) noexcept;
     int SetTimeout(int value) noexcept;

@@ -33,6 +33,14 @@ constexpr wchar_t kRootSection[] = L"\\";
 constexpr wchar_t kTypeSeparator[] = L"\\::";
 constexpr wchar_t kDefaultValueName[] = L"RegDefaultValue";
 
+// The view a registry type asks for.
+RegView ViewOf(int registryType) noexcept
+{
+    if (registryType & CCfgReader::kView64)
+        return RegView::Bits64;
+    return (registryType & CCfgReader::kView32) ? RegView::Bits32 : RegView::Process;
+}
+
 std::wstring TypeText(std::wstring_view section, std::wstring_view name)
 {
     std::wstring text;
@@ -100,7 +108,7 @@ int CCfgReader::AppendRegistryKey()
     std::wstring subkey;
     if (!SplitRegistryPath(m_File.c_str(), root, subkey) || subkey.empty())
         return 0;
-    CRegKey key(OpenRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+    CRegKey key(OpenRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry)));
     if (!key)
         return 0;
     std::wstring path;
@@ -126,7 +134,7 @@ int CCfgReader::ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& line
         RegReadBuffers buffers;
         if (path.empty())
             return ReadOpenKey(key, path, lines, buffers);
-        CRegKey sub(OpenRegKey(key, path.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+        CRegKey sub(OpenRegKey(key, path.c_str(), ViewOf(m_IsRegistry)));
         if (!sub)
             return 0;
         return ReadOpenKey(sub.Get(), path, lines, buffers);
@@ -238,7 +246,7 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
         if (keep != 0)
             path += L'\\';
         path += childName;
-        CRegKey child(OpenRegKey(key, childName.c_str(), (m_IsRegistry & kView64) ? 1 : 0));
+        CRegKey child(OpenRegKey(key, childName.c_str(), ViewOf(m_IsRegistry)));
         if (child && ReadOpenKey(child.Get(), path, lines, buffers))
             result = 1;
         path.resize(keep);
@@ -313,7 +321,7 @@ int CCfgReader::SaveRegistry()
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
             return 0;
-        const CRegKey key = CreateRegKey(root, subkey.c_str(), (m_IsRegistry & kView64) ? 1 : 0);
+        const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
         if (!key)
             return 0;
         bool written = false, failed = false;
@@ -348,7 +356,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
         CRegKey created;
         HKEY target = key;
         if (!s.starts_with(L'\\')) {
-            created = CreateRegKey(key, section, (m_IsRegistry & kView64) ? 1 : 0);
+            created = CreateRegKey(key, section, ViewOf(m_IsRegistry));
             if (!created)
                 return 0;
             target = created.Get();

@@ -15,8 +15,13 @@ namespace {
 
 struct RootName {
     std::wstring_view name;
-    ULONG_PTR value;  // the predefined key's number; a constant, unlike the HKEY casts
-    HKEY Key() const noexcept { return reinterpret_cast<HKEY>(value); }
+    std::uint32_t value;  // the predefined key's number; a constant, unlike the HKEY casts
+    // As <windows.h> makes them: the number as a signed 32-bit value widened to a pointer, so that
+    // in a 64-bit process the handle is 0xFFFFFFFF80000002 and equals HKEY_LOCAL_MACHINE.
+    HKEY Key() const noexcept
+    {
+        return reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<std::int32_t>(value)));
+    }
 };
 
 // The order in which SplitRegistryPath tests the prefixes.
@@ -25,7 +30,7 @@ constexpr RootName kRoots[] = {
     {L"HKEY_CURRENT_CONFIG", 0x80000005}, {L"HKEY_USERS", 0x80000003},
 };
 
-DWORD Rights(DWORD base, int view64) noexcept { return view64 == 1 ? (base | kRegView64) : base; }
+DWORD Rights(DWORD base, RegView view) noexcept { return base | RegViewRights(view); }
 
 std::uint32_t LoadU32(const BYTE* data, std::size_t bytes) noexcept
 {
@@ -79,40 +84,40 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
     return nullptr;
 }
 
-CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, int view64)
+CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, RegView view)
 {
     // The out-parameter is read only on success: what a failed call leaves there is never closed.
     HKEY raw = nullptr;
-    if (root == nullptr || ::RegOpenKeyExW(root, subkey, 0, Rights(rights, view64), &raw) != ERROR_SUCCESS)
+    if (root == nullptr || ::RegOpenKeyExW(root, subkey, 0, Rights(rights, view), &raw) != ERROR_SUCCESS)
         return CRegKey();
     return CRegKey(raw);
 }
 
-CRegKey OpenRegKey(HKEY root, const wchar_t* subkey, int view64)
+CRegKey OpenRegKey(HKEY root, const wchar_t* subkey, RegView view)
 {
-    return OpenRegKeyWithRights(root, subkey, kRegReadRights, view64);
+    return OpenRegKeyWithRights(root, subkey, kRegReadRights, view);
 }
 
-CRegKey OpenRegKeyByPath(const wchar_t* path, int view64)
+CRegKey OpenRegKeyByPath(const wchar_t* path, RegView view)
 {
     std::wstring rootName, subkey;
     HKEY root = SplitRootKey(path, rootName, subkey);
-    return OpenRegKey(root, subkey.c_str(), view64);
+    return OpenRegKey(root, subkey.c_str(), view);
 }
 
-CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, int view64)
+CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, RegView view)
 {
-    return OpenRegKeyWithRights(root, subkey, kRegSetValueRights, view64);
+    return OpenRegKeyWithRights(root, subkey, kRegSetValueRights, view);
 }
 
-CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, int view64)
+CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, RegView view)
 {
     if (parent == nullptr)
         return CRegKey();
     for (DWORD rights : {kRegAllRights, kRegWriteRights}) {
         HKEY raw = nullptr;
         if (::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              Rights(rights, view64), nullptr, &raw, nullptr) == ERROR_SUCCESS)
+                              Rights(rights, view), nullptr, &raw, nullptr) == ERROR_SUCCESS)
             return CRegKey(raw);
     }
     return CRegKey();
@@ -210,7 +215,7 @@ int QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
     }
 }
 
-int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, int view64)
+int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, RegView view)
 {
     out.clear();
     if (path == nullptr || *path == L'\0')
@@ -219,7 +224,7 @@ int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, i
     HKEY root = SplitRootKey(path, rootName, subkey);
     if (root == nullptr)
         return 0;
-    CRegKey key(OpenRegKey(root, subkey.c_str(), view64));
+    CRegKey key(OpenRegKey(root, subkey.c_str(), view));
     if (!key)
         return 0;
     return QueryRegString(out, key.Get(), (name != nullptr && *name != L'\0') ? name : nullptr);
@@ -247,9 +252,9 @@ LONG SetRegValue(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, cons
 namespace {
 
 int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subkey, CStringArray& list,
-              int fullPath, int view64)
+              int fullPath, RegView view)
 {
-    CRegKey key(OpenRegKey(root, subkey.c_str(), view64));
+    CRegKey key(OpenRegKey(root, subkey.c_str(), view));
     if (!key)
         return 0;
     const int first = list.GetSize();
@@ -284,7 +289,7 @@ int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subke
         for (int i = first; i < last; ++i) {
             const std::wstring& entry = list[i];
             const std::wstring childSubkey = entry.substr(rootName.size() + 1);
-            if (ListLevel(root, rootName, childSubkey, list, fullPath, view64))
+            if (ListLevel(root, rootName, childSubkey, list, fullPath, view))
                 found = 1;
         }
     }
@@ -293,13 +298,13 @@ int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subke
 
 }  // namespace
 
-int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, int view64)
+int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view)
 {
     std::wstring rootName, subkey;
     HKEY root = SplitRootKey(path, rootName, subkey);
     if (root == nullptr)
         return 0;
-    return ListLevel(root, rootName, subkey, list, fullPath, view64);
+    return ListLevel(root, rootName, subkey, list, fullPath, view);
 }
 
 }  // namespace vek

@@ -156,7 +156,7 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
     int result = 0;
     try {
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
+            CRegKey key(OpenRegKey(root, kShellFoldersKey, RegView::Bits32));
             if (!key)
                 continue;
             constexpr DWORD kChars = 1040;
@@ -197,7 +197,7 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
 
 void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view, DWORD, std::wstring)>& visit)
 {
-    CRegKey key(OpenRegKey(root, kShellFoldersKey, 0));
+    CRegKey key(OpenRegKey(root, kShellFoldersKey, RegView::Bits32));
     if (!key)
         return;
     constexpr DWORD kChars = kPathChars;

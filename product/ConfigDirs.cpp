@@ -45,7 +45,7 @@ std::wstring LocalConfigDir()
     std::wstring text;
     if (ReadEnvironmentPath(firstVar.c_str(), text) || ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text))
         return Separated(text);
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, 0));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, RegView::Bits32));
     if (user) {
         const std::wstring firstValue = AdaptToEdition(L"Config");
         if ((ReadValue(user.Get(), firstValue.c_str(), text) && !text.empty()) ||
@@ -58,7 +58,7 @@ std::wstring LocalConfigDir()
         if (ReadFolder(user.Get(), nullptr, text))
             return Separated(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
             return ExpandPath(Separated(text) + L"Config\\");
@@ -73,7 +73,7 @@ std::wstring LocalRConfigDir()
     std::wstring text;
     if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text))
         return Separated(text);
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, 0));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, RegView::Bits32));
     if (user) {
         if (ReadValue(user.Get(), L"ConfigR", text) && !text.empty()) {
             const std::wstring folder = Separated(text);
@@ -84,11 +84,11 @@ std::wstring LocalRConfigDir()
         if (ReadFolder(user.Get(), nullptr, text))
             return Separated(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, 0)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, RegView::Bits32)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
             return ExpandPath(Separated(text) + L"Config\\");
     }
-    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, 0));
+    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, RegView::Bits32));
     if (!shell)
         return {};
     if (ReadFolder(shell.Get(), L"AppData", text))
@@ -105,7 +105,7 @@ std::wstring SetrixPath()
             if (FileExists((own + rel).c_str()))
                 return own + rel;
     }
-    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, 0));
+    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32));
     std::wstring dir;
     if (machine && ReadValue(machine.Get(), L"InstallDir", dir) && !dir.empty()) {
         const std::wstring path = Separated(dir) + L"Setrix.dll";

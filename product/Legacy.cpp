@@ -155,7 +155,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
             GetAcadKey(key);
             if (key.empty())
                 return {};
-            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, key.c_str(), 1));
+            CRegKey k(OpenRegKey(HKEY_CURRENT_USER, key.c_str(), RegView::Bits64));
             std::wstring text;
             if (!k || !QueryRegString(text, k.Get(), L"RoamableRootFolder") || text.empty() || text.size() >= kPathChars)
                 return {};

@@ -52,7 +52,7 @@ wchar_t* OwnBuffer()
 
 std::wstring CentralDir(const std::wstring& keyName)
 {
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), 0));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), RegView::Bits32));
     if (!key)
         return {};
     std::wstring out;
@@ -63,7 +63,7 @@ std::wstring CentralDir(const std::wstring& keyName)
 
 std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const std::wstring& relative)
 {
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), 0));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keyName.c_str(), RegView::Bits32));
     if (key) {
         std::wstring text;
         if (ReadPathValue(key.Get(), L"AppData", text) || (second != nullptr && ReadPathValue(key.Get(), second, text)))
@@ -124,7 +124,7 @@ wchar_t* GetUserAppDir(wchar_t* buffer, int year)
         const std::wstring keyName = MainKey(year, 2017);
         const std::wstring second = std::wstring(L"AppData_") + EditionSuffix();
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            CRegKey key(OpenRegKey(root, keyName.c_str(), 0));
+            CRegKey key(OpenRegKey(root, keyName.c_str(), RegView::Bits32));
             std::wstring text;
             if (key && (ReadPathValue(key.Get(), L"AppData", text) || ReadPathValue(key.Get(), second.c_str(), text)))
                 return ExpandPath(text);
@@ -158,7 +158,9 @@ int UsesQuillfernInstallDir(int* flags)
                         cached.flags = ParseLeadingInt(product);
                 }
                 if (cached.flags & 2) {
-                    CCfgReader machine(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020", 1);
+                    // The 32-bit product's key, in the view its installer wrote, from either library.
+                    CCfgReader machine(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020",
+                                       1 | CCfgReader::kView32);
                     int quillfern = 0;
                     machine.GetIntValue(quillfern, L"\\", L"IsQuillFern", 0, 1);
                     cached.result = quillfern;

@@ -53,7 +53,7 @@ std::wstring WithoutTrailingBackslash(std::wstring s)
 // A value as text, no expansion, held to a 260-character buffer; empty when missing or longer.
 std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
 {
-    CRegKey k(OpenRegKey(root, key.c_str(), 0));
+    CRegKey k(OpenRegKey(root, key.c_str(), RegView::Bits32));
     if (!k)
         return {};
     std::wstring text;
@@ -189,7 +189,8 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         AddShellFolders(t);
 
         {
-            CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", 0);
+            // The 32-bit products' keys, in the view their installers wrote, from either library.
+            CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", CCfgReader::kView32);
             std::wstring dir;
             main.GetValue(dir, L"\\", L"InstallDir");
             if (dir.empty())
@@ -206,7 +207,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         const std::wstring release = L"Software\\Autodesk\\AutoCAD\\R23.1";
         std::wstring product = release;
         bool readProduct = true;
-        if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), 0)}) {
+        if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits32)}) {
             std::wstring cur;
             if (QueryRegString(cur, k.Get(), L"CurVer"))
                 product = release + L"\\" + cur;
@@ -226,7 +227,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         }
 
         {
-            CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", 0);
+            CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", CCfgReader::kView32);
             std::wstring dir;
             if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
                 t.Add(L"%VekPirk_2020_U%", WithoutTrailingBackslash(dir));

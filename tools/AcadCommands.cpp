@@ -205,7 +205,7 @@ int SetVersion(COutput& out, const Args& a)
     out.Line(L"result", vek::SetAcadVersion(a[0]));
     const auto read = [](const std::wstring& key, const wchar_t* name) {
         std::wstring v;
-        vek::ReadRegString(v, (L"HKEY_CURRENT_USER\\" + key).c_str(), name, 1);
+        vek::ReadRegString(v, (L"HKEY_CURRENT_USER\\" + key).c_str(), name, RegView::Bits64);
         return v;
     };
     out.Line(L"CurProd", read(L"Software\\Autodesk", L"CurProd"));

@@ -7,7 +7,7 @@ namespace vek::tools {
 namespace {
 
 #define VEK_STORE L"<path>: a registry path (HKEY_CURRENT_USER\\...) or a file path\n" \
-                  L"<regtype>: 0 for the process's registry view, 257 for the 64-bit view\n"
+                  L"<regtype>: 0 for the process's registry view, 257 for the 64-bit view, 513 for the 32-bit view\n"
 #define VEK_CENTRAL L"\nAny number of --central <path> <regtype> right after the name give the store a central chain, in order."
 
 constexpr Command kCommands[] = {

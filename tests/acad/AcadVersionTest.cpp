@@ -72,7 +72,7 @@ TEST_F(AcadVersion, TheCurrentEnabledInstallationIsPreferred)
     // "PartialMenu" was missing: now "True".
     std::wstring partial;
     EXPECT_EQ(1, ReadRegString(partial, (L"HKEY_LOCAL_MACHINE\\" + std::wstring(kProduct) + L"\\AutoCAD").c_str(),
-                               L"PartialMenu", 1));
+                               L"PartialMenu", RegView::Bits64));
     EXPECT_EQ(L"True", partial);
     // The user's current product is enabled: it stays.
     PutString(HKEY_CURRENT_USER, release, L"CurVer", L"ACAD-3002:407");
@@ -121,7 +121,7 @@ TEST_F(AcadVersion, PartialMenuSwitch)
         PutString(HKEY_LOCAL_MACHINE, key, L"PartialMenu", c.value);
         EXPECT_EQ(c.on, IsPartialMenuEnabled());
         std::wstring after;
-        ReadRegString(after, (L"HKEY_LOCAL_MACHINE\\" + key).c_str(), L"PartialMenu", 1);
+        ReadRegString(after, (L"HKEY_LOCAL_MACHINE\\" + key).c_str(), L"PartialMenu", RegView::Bits64);
         EXPECT_EQ(c.after, after);
     }
 }

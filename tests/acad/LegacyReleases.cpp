@@ -26,7 +26,7 @@ std::wstring LastComponent(const std::wstring& path)
 // A value of a key below a root in the 64-bit view, as text; empty when missing.
 std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 {
-    CRegKey k(OpenRegKey(root, key.c_str(), 1));
+    CRegKey k(OpenRegKey(root, key.c_str(), RegView::Bits64));
     std::wstring out;
     if (k)
         QueryRegString(out, k.Get(), name);
@@ -99,14 +99,14 @@ int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
             const int lt = family == kFamilyLT ? 1 : 0;
             const std::wstring familyPath = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family;
             CStringArray releases;
-            ListRegSubkeys(familyPath.c_str(), releases, 0, 1);
+            ListRegSubkeys(familyPath.c_str(), releases, 0, RegView::Bits64);
             for (const std::wstring& rel : releases) {
                 const std::wstring releasePath = familyPath + L"\\" + rel;
                 CStringArray products;
-                ListRegSubkeys(releasePath.c_str(), products, 0, 1);
+                ListRegSubkeys(releasePath.c_str(), products, 0, RegView::Bits64);
                 for (const std::wstring& product : products) {
                     const std::wstring productKey = std::wstring(family) + L"\\" + rel + L"\\" + product;
-                    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), 1));
+                    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), RegView::Bits64));
                     std::wstring locale, name;
                     if (!key || !QueryRegString(locale, key.Get(), L"LocaleID") ||
                         !QueryRegString(name, key.Get(), L"ProductName") || locale.empty() || name.empty())
@@ -193,7 +193,7 @@ int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray&
     if (!legacy::ListAcadProductKeys(keys, nullptr))
         return 0;
     for (int i = 0; i < keys.GetSize();) {
-        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keys[i].c_str(), 1));
+        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, keys[i].c_str(), RegView::Bits64));
         if (!key) {
             keys.RemoveAt(i);
             continue;
@@ -320,7 +320,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (key != nullptr)
                 CopyToBuffer(key, kPathChars, keys[i]);
             if (profile != nullptr) {
-                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), 1));
+                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), RegView::Bits64));
                 std::wstring profileName;
                 if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
                     CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);

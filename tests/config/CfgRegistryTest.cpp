@@ -3,6 +3,8 @@
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/RegistryFixture.h"
 
+#include "tests/support/Process.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -205,7 +207,8 @@ TEST_F(CfgRegistry, SubkeyPathsBeyondTheSectionLimitAreSkippedWithTheirSubtree)
     EXPECT_EQ(L"after", Value(store, L"z", L"v"));
 }
 
-// The real machine key, outside the override: 32-bit view versus 64-bit view.
+// The real machine key, outside the override, written to the 32-bit view only: the registry type
+// selects the view (0: the process's own, the 64-bit one in a 64-bit process).
 TEST(CfgRegistryViews, RegistryTypeSelectsTheView)
 {
     const std::wstring sub = L"SOFTWARE\\VekCfgViewTest" + std::to_wstring(::GetCurrentProcessId());
@@ -215,19 +218,26 @@ TEST(CfgRegistryViews, RegistryTypeSelectsTheView)
     ::RegSetValueExW(key, L"Where", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"32"), 6);
     ::RegCloseKey(key);
 
-    BOOL wow64 = FALSE;
-    ::IsWow64Process(::GetCurrentProcess(), &wow64);
+    // On a 32-bit Windows there is one view, which every type reads.
+    const bool win64 = test::Is64BitWindows();
+    const bool process64 = sizeof(void*) == 8;
+    struct Case {
+        int type;
+        bool found;
+    };
+    const Case cases[] = {{0, !win64 || !process64}, {257, !win64}, {513, true}, {1 | 0x300, !win64}};
     const std::wstring path = L"HKEY_LOCAL_MACHINE\\" + sub;
-    CCfgReader own(path.c_str(), 0);
-    CCfgReader sixtyFour(path.c_str(), 257);
-    EXPECT_EQ(L"32", Value(own, L"\\", L"Where"));
-    EXPECT_EQ(1, own.Get_m_IsRegistry());
-    if (wow64) {
-        // The 64-bit view has no such key: an initialised, empty store of the type given.
-        EXPECT_EQ(0, sixtyFour.Get_m_Data().GetSize());
-        EXPECT_EQ(257, sixtyFour.Get_m_IsRegistry());
-    } else {
-        EXPECT_EQ(L"32", Value(sixtyFour, L"\\", L"Where"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CCfgReader store(path.c_str(), c.type);
+        if (c.found) {
+            EXPECT_EQ(L"32", Value(store, L"\\", L"Where"));
+            EXPECT_EQ(1 | (c.type & 0x300), store.Get_m_IsRegistry());
+        } else {
+            // The view has no such key: an initialised, empty store of the type given.
+            EXPECT_EQ(0, store.Get_m_Data().GetSize());
+            EXPECT_EQ(c.type, store.Get_m_IsRegistry());
+        }
     }
     ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), KEY_WOW64_32KEY, 0);
 }

@@ -18,7 +18,7 @@ class CfgRegistryWrite : public test::RegistryTest {
 protected:
     static void Raw(const std::wstring& sub, const wchar_t* name, DWORD& type, std::vector<BYTE>& data, LONG& rc)
     {
-        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, sub.c_str(), 1));
+        CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, sub.c_str(), RegView::Bits64));
         rc = key ? QueryRegValueBytes(key.Get(), name, type, data) : ERROR_FILE_NOT_FOUND;
     }
 };
@@ -115,7 +115,7 @@ TEST_F(CfgRegistryWrite, LineBreaksAndEqualSignsAreRegistryData)
         EXPECT_EQ(1, store.SetValue(L"\\", L"k=1", L"x"));
     }
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", 1));
+    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"a\r\n[b]", v);
 }
 
@@ -173,10 +173,10 @@ TEST_F(CfgRegistryWrite, SectionsWithoutEntriesCreateNoSubkey)
         store.Get_m_Data()[p] = L"; no entry any more";
         EXPECT_EQ(1, store.SetValue(L"\\", L"v", L"2"));
     }
-    CRegKey lonely(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\Lonely").c_str(), 1));
+    CRegKey lonely(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\Lonely").c_str(), RegView::Bits64));
     EXPECT_FALSE(lonely);
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", 1));
+    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"2", v);
 }
 
@@ -220,7 +220,7 @@ TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
         EXPECT_EQ(0, store.Save());
         EXPECT_EQ(0, store.Save()) << "a failed save was taken for done";
         std::wstring out;
-        EXPECT_EQ(1, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", 1));
+        EXPECT_EQ(1, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", RegView::Bits64));
         EXPECT_EQ(L"v", out);
         store.Get_m_HasChanged() = 0;
     }

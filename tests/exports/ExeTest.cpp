@@ -218,8 +218,8 @@ protected:
 
 TEST_F(RunningProgram, ShowsAndCopiesTheNumberOfItsView)
 {
-    BOOL wow64 = FALSE;
-    ::IsWow64Process(::GetCurrentProcess(), &wow64);
+    // The program reads the 64-bit view, also as a 32-bit program.
+    const bool win64 = test::Is64BitWindows();
     struct Case {
         const char* what;
         const wchar_t* value64;  // null: no key in that view
@@ -232,7 +232,7 @@ TEST_F(RunningProgram, ShowsAndCopiesTheNumberOfItsView)
         {"number", L"VT-2020-0042", nullptr, L"VT-2020-0042", "VT-2020-0042"},
         {"empty value", L"", nullptr, kNoSerial, "sentinel"},
         {"no key", nullptr, nullptr, kNoSerial, "sentinel"},
-        {"32-bit view only", nullptr, L"VT-32", wow64 ? kNoSerial : L"VT-32", wow64 ? "sentinel" : "VT-32"},
+        {"32-bit view only", nullptr, L"VT-32", win64 ? kNoSerial : L"VT-32", win64 ? "sentinel" : "VT-32"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,7 +251,7 @@ TEST_F(RunningProgram, ShowsAndCopiesTheNumberOfItsView)
         ASSERT_TRUE(test::GetClipboardAnsi(got));
         EXPECT_EQ(c.clipboard, got);
         if (c.value64 != nullptr && *c.value64 != L'\0') {
-            const std::wstring arch = std::wstring(wow64 ? L"win64" : L"win32");
+            const std::wstring arch = std::wstring(test::ArchName()) + (win64 ? L"-win64" : L"-win32");
             test::SaveScreenshot(hwnd, test::TestOutputFolder() + L"\\program-" + arch + L".bmp");
         }
         EXPECT_TRUE(PressOkAndWait(hwnd));

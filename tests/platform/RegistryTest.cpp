@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include "tests/support/Process.h"
 #include "tests/support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_F(RegistryTest, QueryRegStringRendersByType)
         {nullptr, 1, L"default"},
         {L"Missing", 0, L"untouched"},
     };
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, 1));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, RegView::Bits64));
     ASSERT_TRUE(key);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << (c.name ? c.name : L"(default)"));
@@ -135,7 +136,7 @@ TEST_F(RegistryTest, QueryRegPathTextKeepsTextRawAndBoundedAndOutUntouchedOnFail
         {L"Blob", true, false, L"untouched"},
         {L"Missing", true, false, L"untouched"},
     };
-    CRegKey key = OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, kKey, kRegReadRights, 1);
+    CRegKey key = OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, kKey, kRegReadRights, RegView::Bits64);
     ASSERT_TRUE(key);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << c.name << (c.numbers ? " with numbers" : ""));
@@ -146,7 +147,7 @@ TEST_F(RegistryTest, QueryRegPathTextKeepsTextRawAndBoundedAndOutUntouchedOnFail
     std::wstring out = L"untouched";
     EXPECT_FALSE(QueryRegPathText(nullptr, L"Text", out, true));
     EXPECT_EQ(L"untouched", out);
-    EXPECT_FALSE(OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Missing", kRegReadRights, 1));
+    EXPECT_FALSE(OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Missing", kRegReadRights, RegView::Bits64));
 }
 
 TEST_F(RegistryTest, QueryRegStringToleratesDataAsTheWorldWritesIt)
@@ -162,7 +163,7 @@ TEST_F(RegistryTest, QueryRegStringToleratesDataAsTheWorldWritesIt)
     const std::wstring big(40000, L'x');
     PutString(HKEY_LOCAL_MACHINE, kKey, L"Big", big);
 
-    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, 1));
+    CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, RegView::Bits64));
     ASSERT_TRUE(key);
     struct Case {
         const wchar_t* name;
@@ -203,14 +204,14 @@ TEST_F(RegistryTest, ReadRegStringEmptiesOutputOnEveryFailure)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.path ? c.path : L"(null)") << " / " << (c.name ? c.name : L"(null)"));
         std::wstring out = L"stale";
-        EXPECT_EQ(c.result, ReadRegString(out, c.path, c.name, 1));
+        EXPECT_EQ(c.result, ReadRegString(out, c.path, c.name, RegView::Bits64));
         EXPECT_EQ(c.text, out);
     }
 }
 
 TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
 {
-    const CRegKey key = CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\B", 1);
+    const CRegKey key = CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\A\\B", RegView::Bits64);
     ASSERT_TRUE(key);
 
     // The size given for strings is ignored: the terminator decides.
@@ -230,27 +231,27 @@ TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
     EXPECT_EQ(REG_MULTI_SZ, type);
     EXPECT_EQ(12u, data.size());
     std::wstring out;
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", L"D", 1));
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", L"D", RegView::Bits64));
     EXPECT_EQ(L"7", out);
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, 1));
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, RegView::Bits64));
     EXPECT_EQ(L"def", out);
 
-    EXPECT_FALSE(CreateRegKey(nullptr, L"X", 1));
+    EXPECT_FALSE(CreateRegKey(nullptr, L"X", RegView::Bits64));
 }
 
 TEST_F(RegistryTest, OpenRegKeyForWriteSetsValuesOfAnExistingKeyOnly)
 {
-    ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", 1));
-    const CRegKey key = OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", 1);
+    ASSERT_TRUE(CreateRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", RegView::Bits64));
+    const CRegKey key = OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W", RegView::Bits64);
     ASSERT_TRUE(key);
     EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"V", 0, REG_SZ, L"x", 0));
     std::wstring out;
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\W", L"V", 1));
+    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\W", L"V", RegView::Bits64));
     EXPECT_EQ(L"x", out);
 
-    EXPECT_FALSE(OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", 1));
-    EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", 1));  // nothing was created
-    EXPECT_FALSE(OpenRegKeyForWrite(nullptr, L"SOFTWARE", 1));
+    EXPECT_FALSE(OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", RegView::Bits64));
+    EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", RegView::Bits64));  // nothing was created
+    EXPECT_FALSE(OpenRegKeyForWrite(nullptr, L"SOFTWARE", RegView::Bits64));
 }
 
 TEST_F(RegistryTest, ListRegSubkeysNamesOrFullPathsOfAllDescendants)
@@ -261,20 +262,20 @@ TEST_F(RegistryTest, ListRegSubkeysNamesOrFullPathsOfAllDescendants)
     PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\B\\Empty");
 
     CStringArray names{L"kept"};
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", names, 0, 1));
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", names, 0, RegView::Bits64));
     EXPECT_EQ((std::vector<std::wstring>{L"kept", L"A", L"B"}), names.Items());
 
     CStringArray full;
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", full, 1, 1));
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", full, 1, RegView::Bits64));
     const std::wstring p = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\";
     EXPECT_EQ((std::vector<std::wstring>{p + L"A", p + L"B", p + L"A\\A1", p + L"A\\A2", p + L"A\\A2\\A21",
                                          p + L"B\\Empty"}),
               full.Items());
 
     CStringArray none{L"kept"};
-    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\B\\Empty", none, 1, 1));
-    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", none, 0, 1));
-    EXPECT_EQ(0, ListRegSubkeys(L"SOFTWARE\\VekTest", none, 0, 1));
+    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\B\\Empty", none, 1, RegView::Bits64));
+    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", none, 0, RegView::Bits64));
+    EXPECT_EQ(0, ListRegSubkeys(L"SOFTWARE\\VekTest", none, 0, RegView::Bits64));
     EXPECT_EQ((std::vector<std::wstring>{L"kept"}), none.Items());
 }
 
@@ -282,29 +283,50 @@ TEST_F(RegistryTest, ListRegSubkeysOfARootNameGivesSingleBackslashPaths)
 {
     PutKey(HKEY_CURRENT_USER, L"Only");
     CStringArray full;
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_CURRENT_USER", full, 1, 0));
+    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_CURRENT_USER", full, 1, RegView::Process));
     ASSERT_FALSE(full.IsEmpty());
     EXPECT_EQ(L"HKEY_CURRENT_USER\\Only", full[0]);
 }
 
-// Outside the override: the real machine key, in the 32-bit view only.
-TEST(RegistryViews, SixtyFourBitFlagSeesTheOtherViewOnWin64)
+// Outside the override: real machine keys, one written to each view only. Each RegView reads the
+// view it names; Process is the 64-bit view in a 64-bit process and the 32-bit one in a 32-bit
+// process. A 32-bit Windows has one view, which every RegView reads.
+TEST(RegistryViews, EachViewReadsWhatWasWrittenToIt)
 {
-    const std::wstring sub = L"SOFTWARE\\VekViewTest" + std::to_wstring(::GetCurrentProcessId());
-    CRegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.Put(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), L"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"32"), 6));
-    key.Reset();
-
-    BOOL wow64 = FALSE;
-    ::IsWow64Process(::GetCurrentProcess(), &wow64);
-    std::wstring out;
-    const std::wstring path = L"HKEY_LOCAL_MACHINE\\" + sub;
-    EXPECT_EQ(1, ReadRegString(out, path.c_str(), L"V", 0));
-    // On a 64-bit Windows the 64-bit view does not hold what was written to the 32-bit view.
-    EXPECT_EQ(wow64 ? 0 : 1, ReadRegString(out, path.c_str(), L"V", 1));
-    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), KEY_WOW64_32KEY, 0);
+    const bool win64 = test::Is64BitWindows();
+    const bool process64 = sizeof(void*) == 8;
+    const std::wstring tag = std::to_wstring(::GetCurrentProcessId());
+    struct Written {
+        REGSAM view;
+        std::wstring sub;
+    };
+    const Written keys[] = {{KEY_WOW64_32KEY, L"SOFTWARE\\VekViewTest32-" + tag},
+                            {KEY_WOW64_64KEY, L"SOFTWARE\\VekViewTest64-" + tag}};
+    for (const Written& w : keys) {
+        CRegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, w.sub.c_str(), 0, nullptr, 0,
+                                                   KEY_ALL_ACCESS | w.view, nullptr, key.Put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), L"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"v"), 4));
+    }
+    struct Case {
+        RegView view;
+        const char* name;
+        bool sees32;
+        bool sees64;
+    };
+    const Case cases[] = {
+        {RegView::Bits32, "Bits32", true, !win64},
+        {RegView::Bits64, "Bits64", !win64, true},
+        {RegView::Process, "Process", !win64 || !process64, !win64 || process64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring out;
+        EXPECT_EQ(c.sees32 ? 1 : 0, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[0].sub).c_str(), L"V", c.view));
+        EXPECT_EQ(c.sees64 ? 1 : 0, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[1].sub).c_str(), L"V", c.view));
+    }
+    for (const Written& w : keys)
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, w.sub.c_str(), w.view, 0);
 }
 
 }  // namespace

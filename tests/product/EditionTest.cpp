@@ -145,17 +145,18 @@ TEST(Edition, TheSharedBlockWinsAndIsLeftAsItWas)
 TEST(Edition, UsesTheShellSetupFlagsOnlyForSetupPrograms)
 {
     // A main executable named Setup*.exe with "FileInfo.txt" beside it: flag 2 sends it to the
-    // machine's IsQuillFern value; reached here through the Pirk installation folder.
+    // machine's IsQuillFern value; reached here through the Pirk installation folder. The product's
+    // machine keys are in the 32-bit view, where its installer writes them.
     const std::wstring key = L"Software\\Vekto\\Vek Pirk 2030";
     const std::wstring main = L"SOFTWARE\\Vekto\\Vek Tessary 2020";
     CRegKey k;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
                                                k.Put(), nullptr));
     ::RegSetValueExW(k.Get(), L"InstallDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"C:\\Pirk"), 16);
     ::RegSetValueExW(k.Get(), L"InstallDir_QF", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"C:\\PirkQF"), 20);
     CRegKey m;
     DWORD disposition = 0;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, main.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, main.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
                                                m.Put(), &disposition));
     ::RegSetValueExW(m.Get(), L"IsQuillFern", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"True"), 10);
     struct Case {
@@ -183,9 +184,9 @@ TEST(Edition, UsesTheShellSetupFlagsOnlyForSetupPrograms)
     ::RegDeleteValueW(m.Get(), L"IsQuillFern");
     k.Reset();
     m.Reset();
-    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_32KEY, 0);
     if (disposition == REG_CREATED_NEW_KEY)
-        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, main.c_str());
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, main.c_str(), KEY_WOW64_32KEY, 0);
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ std::set<std::string> DefNames(const std::wstring& path)
 
 TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
 {
-    const std::vector<std::string> dll = test::ReadExportNames(test::BuildFile(L"sdk\\bin\\VekSupport.dll"));
+    const std::vector<std::string> dll = test::ReadExportNames(test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\VekSupport.dll"));
     const std::vector<std::string> exe = test::ReadExportNames(test::BuildFile(L"VekTessarySerienummer.exe"));
     ASSERT_FALSE(dll.empty());
     ASSERT_FALSE(exe.empty());
@@ -135,7 +135,7 @@ TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
         EXPECT_TRUE(dllNames.count(name)) << name << " (" << readable << ")";
     }
     // The .def (for an MSVC import library) names exactly the C interface.
-    const std::set<std::string> def = DefNames(test::BuildFile(L"sdk\\lib\\VekSupport.def"));
+    const std::set<std::string> def = DefNames(test::SdkFile(std::wstring(L"lib\\") + test::ArchName() + L"\\VekSupport.def"));
     ASSERT_GT(def.size(), 20u);
     std::set<std::string> cNames;
     for (const std::string& name : dll)

@@ -166,6 +166,32 @@ std::wstring BuildFile(const std::wstring& relative)
     return ProgramFolder() + L"\\" + relative;
 }
 
+std::wstring SdkFile(const std::wstring& relative)
+{
+    // Test programs live in <build>\<arch>\tests or <build>\<arch>\tests\<suite>.
+    std::wstring dir = ProgramFolder();
+    for (int up = 0; up < 4; ++up) {
+        const std::wstring candidate = dir + L"\\sdk\\" + relative;
+        if (::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return candidate;
+        dir = dir.substr(0, dir.rfind(L'\\'));
+    }
+    return ProgramFolder() + L"\\sdk\\" + relative;
+}
+
+bool Is64BitWindows()
+{
+    if (sizeof(void*) == 8)
+        return true;
+    BOOL wow64 = FALSE;
+    return ::IsWow64Process(::GetCurrentProcess(), &wow64) && wow64;
+}
+
+const wchar_t* ArchName()
+{
+    return sizeof(void*) == 8 ? L"x64" : L"x86";
+}
+
 std::vector<std::wstring> Lines(const std::wstring& text)
 {
     std::vector<std::wstring> lines;

@@ -25,6 +25,14 @@ HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>
 std::wstring ProgramFolder();
 // A file of the build: path relative to the build folder (this program sits one or two levels below).
 std::wstring BuildFile(const std::wstring& relative);
+// A file of the installed SDK, which holds both architectures beside the two build trees
+// (<build>\sdk beside <build>\x86 and <build>\x64).
+std::wstring SdkFile(const std::wstring& relative);
+// True on a 64-bit Windows (a 64-bit process, or a 32-bit one under WoW64): there the registry has
+// a 32-bit and a 64-bit view of HKLM\SOFTWARE; a 32-bit Windows has one.
+bool Is64BitWindows();
+// The architecture of this test program as the SDK's folders name it: "x86" or "x64".
+const wchar_t* ArchName();
 
 // The lines of text, split at "\n" (a "\r" before it dropped).
 std::vector<std::wstring> Lines(const std::wstring& text);
