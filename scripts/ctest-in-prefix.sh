@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Runs ctest inside one Wine prefix; expects to run inside an X session.
-#   ctest-in-prefix.sh <build dir> <win64|win32>
+# Runs ctest of one architecture's build tree inside one Wine prefix; expects to run inside an X
+# session.
+#   ctest-in-prefix.sh <build tree> <win64|win32>
+# An x86 tree runs in the prefix test-win64 or test-win32, an x64 tree in test-x64 (a win64 prefix)
+# and is started with Wine's 64-bit loader.
 set -uo pipefail
-build="$1" arch="$2"
+build=$(cd "$1" && pwd) arch="$2"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-prefix.sh"
-wine_prefix "$build" "test-$arch" "$arch"
+tree=$(wine_tree_arch "$build")
+if [ "$tree" = x64 ]; then
+  export VEK_WINE="${VEK_WINE64:-/usr/lib/wine/wine64}"
+  prefix=test-x64
+else
+  export VEK_WINE=wine
+  prefix="test-$arch"
+fi
+wine_prefix "$(dirname "$build")" "$prefix" "$arch"
 # A server started outside this X session cannot create windows: start a fresh one here.
 wine_stop
 wine_start "$build/tools/vekinfo.exe"
-out="$build/test-output/$arch"
+out="$build/test-output/$prefix"
 rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
 export VEK_TEST_ARCH="$arch"
@@ -24,7 +35,7 @@ rc=$?
 # Each test program also runs whole, all its tests in one process, as a user of the suite may
 # run it: tests then share every once-per-process state and must leave none for later ones.
 # One program at a time, after ctest, since some use the desktop or the machine's keys.
-echo "== each test program whole ($arch)"
+echo "== each test program whole ($tree on $arch)"
 for exe in $(find "$build/tests" -name '*_tests.exe' | sort); do
   name=$(basename "$exe" .exe)
   log="$out/whole-$name.log"
@@ -43,7 +54,7 @@ done
 wine_stop
 
 reruns=$(grep -c . "$VEK_RERUN_LOG")
-echo "== reruns after loader crash ($arch): $reruns"
+echo "== reruns after loader crash ($tree on $arch): $reruns"
 sed 's/^/   /' "$VEK_RERUN_LOG"
 # Screenshots the tests saved as bitmaps, as PNG beside them.
 for f in "$out"/*.bmp; do

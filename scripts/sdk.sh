@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
-# Installs the SDK from the build into $build/sdk and builds the example consumers out of tree
-# against it; each consumer lands in a folder of its own under $build/sdk-run with the DLLs.
+# Installs the SDK of both architectures from $build/x86 and $build/x64 into $build/sdk, and builds
+# the example consumers out of tree against it; each consumer lands in a folder of its own under
+# $build/<arch>/sdk-run, with the DLLs of that architecture.
 #   sdk.sh <build dir>
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd)
 sdk="$build/sdk"
-rm -rf "$sdk" "$build/sdk-run"
-cmake --install "$build" --prefix "$sdk" >/dev/null
-consumer() {  # <name> <source folder> <toolchain file>
-  local out="$build/sdk-clients/$1"
-  cmake -S "$2" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$3" -DCMAKE_PREFIX_PATH="$sdk" \
+rm -rf "$sdk"
+for arch in x86 x64; do
+  cmake --install "$build/$arch" --prefix "$sdk" >/dev/null
+done
+consumer() {  # <arch> <name> <source folder> <toolchain file>
+  local tree="$build/$1" out="$build/$1/sdk-clients/$2"
+  cmake -S "$3" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$4" -DCMAKE_PREFIX_PATH="$sdk" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$out" -j8 >/dev/null
-  mkdir -p "$build/sdk-run/$1"
-  cp "$out"/*.exe "$sdk"/bin/*.dll "$build/sdk-run/$1/"
+  cmake --build "$out" -j"$(nproc)" >/dev/null
+  rm -rf "$tree/sdk-run/$2"
+  mkdir -p "$tree/sdk-run/$2"
+  cp "$out"/*.exe "$sdk/bin/$1"/*.dll "$tree/sdk-run/$2/"
 }
-consumer c-gcc "$root/examples/c-client" "$root/cmake/toolchain-i686-mingw.cmake"
-consumer c-clang "$root/examples/c-client" "$root/cmake/toolchain-i686-mingw-clang.cmake"
-consumer cpp "$root/examples/cpp-client" "$root/cmake/toolchain-i686-mingw.cmake"
+for arch in x86 x64; do
+  case $arch in x86) cpu=i686 ;; x64) cpu=x86_64 ;; esac
+  consumer $arch c-gcc "$root/examples/c-client" "$root/cmake/toolchain-$cpu-mingw.cmake"
+  consumer $arch c-clang "$root/examples/c-client" "$root/cmake/toolchain-$cpu-mingw-clang.cmake"
+  consumer $arch cpp "$root/examples/cpp-client" "$root/cmake/toolchain-$cpu-mingw.cmake"
+done

@@ -1,5 +1,6 @@
 # Sourced: points Wine at a prefix of the build folder, creating it on first use.
 #   wine_prefix <build dir> <name> <win64|win32>
+# The prefixes live in <build dir>/wine, beside the two architectures' trees.
 # Never touches ~/.wine; HOME goes to a scratch folder, since a prefix links its user folders there.
 wine_prefix() {
   local build="$1" name="$2" arch="$3"
@@ -39,5 +40,10 @@ wine_stop() {
 # Starts the wine server detached from our output (ctest would wait for its inherited pipes).
 wine_start() {
   wineserver -p </dev/null >/dev/null 2>&1
-  wine "$1" </dev/null >/dev/null 2>&1 || true
+  "${VEK_WINE:-wine}" "$1" </dev/null >/dev/null 2>&1 || true
+}
+
+# The architecture a build tree was configured for: x86 or x64.
+wine_tree_arch() {
+  if grep -qx 'VEK_ARCH:INTERNAL=x64' "$1/CMakeCache.txt" 2>/dev/null; then echo x64; else echo x86; fi
 }

@@ -15,7 +15,7 @@ out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 
 run() {
-  wine "$@" 2>&1 | tee "$out"
+  "${VEK_WINE:-wine}" "$@" 2>&1 | tee "$out"
   return "${PIPESTATUS[0]}"
 }
 
