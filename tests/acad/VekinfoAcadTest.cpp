@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace vek {
 namespace {
 
@@ -27,9 +33,7 @@ protected:
         Put(HKEY_LOCAL_MACHINE, p, L"Location", L"C:\\Program Files\\Autodesk\\AutoCAD 2020\\", KEY_WOW64_64KEY);
         Put(HKEY_LOCAL_MACHINE, p, L"UPIRELEASE", L"2020", KEY_WOW64_64KEY);
         // Only a 64-bit Windows has a 32-bit view of its own.
-        BOOL wow64 = FALSE;
-        ::IsWow64Process(::GetCurrentProcess(), &wow64);
-        if (wow64) {
+        if (test::Is64BitWindows()) {
             const std::wstring q = L"Software\\Autodesk\\AutoCAD\\R23.0\\ACAD-2004:407";
             Put(HKEY_LOCAL_MACHINE, q, L"ProductName", L"AutoCAD Architecture 2019 - Deutsch", KEY_WOW64_32KEY);
             Put(HKEY_LOCAL_MACHINE, q, L"LocaleID", L"407", KEY_WOW64_32KEY);
@@ -308,6 +312,171 @@ TEST(VekinfoReport, EmptyMachineSaysWhatIsMissing)
     EXPECT_TRUE(v[L"acad"][L"product"].items.empty());
     EXPECT_TRUE(v[L"installations"][L"info"].items.empty());
     EXPECT_TRUE(v[L"support-path"][L"path"].items.empty());
+}
+
+// The lines of a report or of path-variables without the variables that Windows sets for each
+// process by its architecture (a 32-bit process has the x86 program folders as ProgramFiles and
+// CommonProgramFiles; %PROG% is the library's alias of ProgramFiles) and Wine's own loader folder:
+// the library takes them from its environment, as the platform's own expansion does, so they differ
+// between the builds by design.
+std::vector<std::wstring> WithoutPerArchitectureVariables(const std::vector<std::wstring>& lines)
+{
+    static const wchar_t* const names[] = {L"%ProgramFiles%", L"%CommonProgramFiles%", L"%PROG%", L"%WINEDLLDIR0%"};
+    std::vector<std::wstring> drop;  // line prefixes
+    for (const std::wstring& line : lines) {
+        const std::size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos)
+            continue;
+        const std::wstring key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (std::find(std::begin(names), std::end(names), value) == std::end(names))
+            continue;
+        if (key.size() > 5 && key.compare(key.size() - 5, 5, L".name") == 0) {
+            drop.push_back(key.substr(0, key.size() - 4));  // "variable[16]." : the JSON record
+        } else if (key.rfind(L"name[", 0) == 0) {
+            drop.push_back(key + L"=");  // "name[16]=" and its "path[16]="
+            drop.push_back(L"path" + key.substr(4) + L"=");
+        }
+    }
+    std::vector<std::wstring> kept;
+    for (const std::wstring& line : lines) {
+        bool dropped = false;
+        for (const std::wstring& d : drop)
+            dropped = dropped || line.rfind(d, 0) == 0;
+        if (!dropped)
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+// The x86 and the x64 build on one prepared machine give the same answers: vekinfo's report and
+// commands, and every C interface call. The product's keys are in the 32-bit view, where its 32-bit
+// installer writes them; a decoy in the 64-bit view must not be seen by either build. Run by the x64
+// suite where this host also runs the x86 build (scripts/test.sh names its tree in VEK_X86_TREE).
+TEST_F(VekinfoAcad, BothArchitecturesGiveTheSameAnswers)
+{
+    if (sizeof(void*) != 8)
+        GTEST_SKIP() << "the x64 suite compares the two builds";
+    wchar_t tree[MAX_PATH] = L"";
+    const DWORD n = ::GetEnvironmentVariableW(L"VEK_X86_TREE", tree, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        GTEST_SKIP() << "no x86 build that runs on this host (VEK_X86_TREE is not set)";
+    // A Linux path: Wine's drive Z: is the root.
+    std::wstring x86 = std::wstring(L"Z:") + tree;
+    for (wchar_t& c : x86)
+        if (c == L'/')
+            c = L'\\';
+
+    test::TempDir dir;
+    const std::wstring folder = dir.File(L"AutoCAD 2020");
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    test::WriteBytes(folder + L"\\Acad.exe", "");
+    const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
+    Put(HKEY_LOCAL_MACHINE, p, L"AcadLocation", folder, KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, p, L"Location", folder, KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, p, L"UPILocation", folder + L"\\enu\\setup.msi", KEY_WOW64_64KEY);
+    Put(HKEY_CURRENT_USER, p, L"RoamableRootFolder", L"C:\\Roaming\\R23.1\\enu\\", 0);
+    Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General", L"ACAD", folder + L";C:\\Two", 0);
+    Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General Configuration", L"MenuFile", dir.File(L"ACAD"), 0);
+    const std::string workspaces = "<WorkspaceRoot><Workspace><Name>Vek Arbeit</Name><WSRibbonRoot>"
+                                   "<R MenuGroup=\"_VekTessary\" TabId=\"A\"/></WSRibbonRoot></Workspace>"
+                                   "<Workspace><Name>Zweite</Name></Workspace></WorkspaceRoot>";
+    const std::string header = "<CustSection><Header><CommonConfiguration><CommonItems>"
+                               "<PartialMenuFile>_VekTessary.cuix</PartialMenuFile>"
+                               "</CommonItems></CommonConfiguration></Header></CustSection>";
+    test::WriteBytes(dir.File(L"ACAD.cuix"), test::MakeZip({{"WorkspaceRoot.cui", workspaces}, {"Header.cui", header, false}}));
+    test::WriteBytes(dir.File(L"store.ini"), "[Numbers]\r\nCount=12\r\nFlag=True\r\n[Text]\r\nGru\xc3\x9f=\xc3\xa4\r\n");
+    const std::wstring tessary = dir.File(L"Tessary");
+    ::CreateDirectoryW(tessary.c_str(), nullptr);
+    // The product's machine key in each view: only the 32-bit one is the product's.
+    const std::wstring product = L"Software\\Vekto\\Vek Tessary 2020";
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+        CRegKey existing;
+        ASSERT_NE(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, product.c_str(), 0, KEY_READ | view, existing.Put()))
+            << "the prefix already holds the product's machine key";
+    }
+    Put(HKEY_LOCAL_MACHINE, product, L"InstallDir", tessary, KEY_WOW64_32KEY);
+    Put(HKEY_LOCAL_MACHINE, product, L"ACA OEM Serial Number", L"VT-32", KEY_WOW64_32KEY);
+    Put(HKEY_LOCAL_MACHINE, product, L"InstallDir", L"C:\\Decoy64", KEY_WOW64_64KEY);
+    Put(HKEY_LOCAL_MACHINE, product, L"ACA OEM Serial Number", L"VT-64", KEY_WOW64_64KEY);
+
+    // Each build in turn from one folder, so that paths of the module's own folder agree.
+    const std::wstring bin = dir.File(L"bin");
+    const std::vector<std::vector<std::wstring>> commands = {
+        {L"--json", L"report"},
+        {L"edition"},
+        {L"path-variables", L"1"},
+        {L"central-app-dir", L"2020"},
+        {L"installations", L"2020", L"1", L"0"},
+        {L"releases", L"72", L"44"},
+        {L"acr-releases", L"7"},
+        {L"acad-dirs", L"2020"},
+        {L"roamable-dirs", L"2011"},
+        {L"support-path", L"1"},
+        {L"find-file", L"acad.exe"},
+        {L"cuix-workspaces", dir.File(L"ACAD.cuix")},
+        {L"cfg-dump", L"HKEY_LOCAL_MACHINE\\" + product, L"513"},
+        {L"cfg-dump", L"HKEY_LOCAL_MACHINE\\" + product, L"257"},
+    };
+    auto runBuild = [&](const std::wstring& root, std::wstring& out) {
+        test::RemoveTree(bin);
+        ASSERT_TRUE(::CreateDirectoryW(bin.c_str(), nullptr));
+        const std::pair<const wchar_t*, const wchar_t*> files[] = {
+            {L"tools\\vekinfo.exe", L"vekinfo.exe"},
+            {L"tests\\sdk\\capi_walk.exe", L"capi_walk.exe"},
+            {L"VekSupport.dll", L"VekSupport.dll"},
+            {L"companions\\menpack\\menpack.dll", L"menpack.dll"},
+            {L"companions\\hostplugin\\HostPluginSetup.dll", L"HostPluginSetup.dll"},
+        };
+        for (const auto& [from, to] : files)
+            ASSERT_TRUE(::CopyFileW((root + L"\\" + from).c_str(), (bin + L"\\" + to).c_str(), FALSE))
+                << testing::PrintToString(root + L"\\" + from);
+        for (const auto& args : commands) {
+            const auto r = test::RunProcess(bin + L"\\vekinfo.exe", args);
+            out += L"$ vekinfo";
+            for (const auto& a : args)
+                out += L" " + a;
+            out += L"\nexit=" + std::to_wstring(r.exitCode) + L"\n" + r.err;
+            std::vector<std::wstring> lines = test::Lines(r.out);
+            if (args[0] == L"--json") {
+                // One line of JSON; compared field by field.
+                const auto v = test::JsonReader::Parse(r.out);
+                EXPECT_TRUE(v.has_value()) << testing::PrintToString(r.out);
+                lines.clear();
+                if (v)
+                    test::FlattenJson(*v, L"", lines);
+            }
+            for (const std::wstring& line : WithoutPerArchitectureVariables(lines))
+                out += line + L"\n";
+            if (args[0] == L"--json")
+                out += L"$ end of report\n";
+        }
+        ::DeleteFileW(dir.File(L"written.ini").c_str());
+        const auto walk = test::RunProcess(bin + L"\\capi_walk.exe", {dir.Path()});
+        out += L"$ capi_walk\nexit=" + std::to_wstring(walk.exitCode) + L"\n" + walk.out + walk.err;
+    };
+    std::wstring fromX86, fromX64;
+    runBuild(x86, fromX86);
+    const std::wstring own = test::ProgramFolder();
+    runBuild(own.substr(0, own.rfind(L"\\tests")), fromX64);
+
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, product.c_str(), view, 0);
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vekto", KEY_WOW64_32KEY, 0);
+    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Vekto", KEY_WOW64_64KEY, 0);
+
+    // The answers hold what was prepared, so that agreeing on nothing cannot pass; the report reads
+    // the product's keys in the 32-bit view (only the 257 dump shows the 64-bit decoy).
+    const std::wstring report = fromX64.substr(0, fromX64.find(L"$ end of report"));
+    EXPECT_NE(std::wstring::npos, report.find(tessary)) << "the product's folder is not in the report";
+    EXPECT_EQ(std::wstring::npos, report.find(L"Decoy64")) << "the report read the 64-bit decoy";
+    EXPECT_NE(std::wstring::npos, fromX64.find(L"Decoy64")) << "the 64-bit view's dump lacks the decoy";
+    EXPECT_NE(std::wstring::npos, fromX64.find(L"Vek Arbeit"));
+    EXPECT_NE(std::wstring::npos, fromX64.find(L"ACAD-3001:409"));
+    const auto a = test::Lines(fromX86);
+    const auto b = test::Lines(fromX64);
+    EXPECT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << "line " << i;
 }
 
 }  // namespace
