@@ -176,6 +176,31 @@ bool NameIs(CXmlNode& node, const wchar_t* name)
     return CXMLHelpers::GetNodeName(node, n) && LowerAscii(n) == LowerAscii(name);
 }
 
+// Texts in the order of CompareNoCase, each with the first and the last position in texts of the
+// texts that compare equal to it; of those only the first is kept. This is what inserting the
+// texts one by one at their sorted place (FindSortedString, then InsertAt) gives, in one sort:
+// that took quadratic time on texts arriving in descending order, with the cache's lock held.
+struct SortedText {
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
+std::vector<SortedText> SortKeepingFirst(const std::vector<std::wstring>& texts)
+{
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return CompareNoCase(texts[a], texts[b]) == Order::Less; });
+    std::vector<SortedText> out;
+    for (std::size_t i : order) {
+        if (!out.empty() && CompareNoCase(texts[out.back().first], texts[i]) == Order::Equal)
+            out.back().last = i;  // later in texts, as the stable sort keeps equal texts
+        else
+            out.push_back({i, i});
+    }
+    return out;
+}
+
 }  // namespace
 
 ExportsTable GetMenpackExports()
@@ -339,24 +364,24 @@ int GetWorkspaceList(CXmlDocument& doc, CStringArray& names, CArray<CXmlNode>& n
         if (!CXMLHelpers::GetNode(L"WorkspaceRoot", doc, root))
             return 0;
         std::vector<CXmlNode> children = Children(root);
-        int result = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (CXmlNode& child : children) {
-                std::wstring name;
-                if (!NameIs(child, L"Workspace") || !CXMLHelpers::GetNodeText(L"Name", child, name))
-                    continue;
-                int pos = 0;
-                const bool known = FindSortedString(name, names, pos);
-                if (pass == 0 && !known) {
-                    names.InsertAt(pos, name);
-                    nodes.InsertAt(pos, CXmlNode());
-                    result = 1;
-                } else if (pass == 1 && known) {
-                    nodes[pos] = child;
-                }
-            }
+        std::vector<std::wstring> found;
+        std::vector<std::size_t> childOf;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            std::wstring name;
+            if (!NameIs(children[i], L"Workspace") || !CXMLHelpers::GetNodeText(L"Name", children[i], name))
+                continue;
+            found.push_back(std::move(name));
+            childOf.push_back(i);
         }
-        return result;
+        // Each name as its first workspace gives it; the node of the last workspace of that name.
+        const std::vector<SortedText> sorted = SortKeepingFirst(found);
+        names.Reserve(static_cast<int>(sorted.size()));
+        nodes.Reserve(static_cast<int>(sorted.size()));
+        for (const SortedText& t : sorted) {
+            names.Add(found[t.first]);
+            nodes.Add(children[childOf[t.last]]);
+        }
+        return found.empty() ? 0 : 1;
     } catch (...) {
         return 0;
     }
@@ -377,14 +402,12 @@ Load ReadWorkspaces(_CCuixFile& file, WorkspacePart& out)
     out.hasRoot = true;
     // One walk over the children gives what GetWorkspaceList gives (its names, in its order) and
     // the tabs each child shows.
-    CStringArray names;
+    std::vector<std::wstring> names;
     for (CXmlNode& child : Children(root)) {
         std::wstring name;
         const bool named = CXMLHelpers::GetNodeText(L"Name", child, name) != 0;
         if (named && NameIs(child, L"Workspace")) {
-            int pos = 0;
-            if (!FindSortedString(name, names, pos))
-                names.InsertAt(pos, name);
+            names.push_back(name);
             out.namesResult = 1;
         }
         CXmlNode ribbon;
@@ -407,7 +430,8 @@ Load ReadWorkspaces(_CCuixFile& file, WorkspacePart& out)
             out.firstShown.emplace(key, out.shown.size());
         out.shown.push_back(std::move(shown));
     }
-    out.names = std::move(names.Items());
+    for (const SortedText& t : SortKeepingFirst(names))
+        out.names.push_back(std::move(names[t.first]));
     return Load::Loaded;
 }
 
@@ -424,17 +448,16 @@ Load ReadHeader(_CCuixFile& file, HeaderPart& out)
     for (const wchar_t* step : {L"Header", L"CommonConfiguration", L"CommonItems"})
         if (!CXMLHelpers::GetNode(step, node, node))
             return Load::Loaded;
-    CStringArray names;
+    std::vector<std::wstring> names;
     for (CXmlNode& child : Children(node)) {
         std::wstring text;
         if (!NameIs(child, L"PartialMenuFile") || !CXMLHelpers::GetNodeText(child, text))
             continue;
-        int pos = 0;
-        if (!FindSortedString(text, names, pos))
-            names.InsertAt(pos, text);
+        names.push_back(std::move(text));
         out.result = 1;
     }
-    out.names = std::move(names.Items());
+    for (const SortedText& t : SortKeepingFirst(names))
+        out.names.push_back(std::move(names[t.first]));
     return Load::Loaded;
 }
 

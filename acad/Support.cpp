@@ -10,6 +10,7 @@
 #include "product/PathVariables.h"
 
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace vek {
@@ -143,7 +144,8 @@ int AcadFindFile(const wchar_t* name, std::wstring& fullPath)
 {
     fullPath.clear();
     try {
-        if (name == nullptr || *name == L'\0')
+        // The file test searches, so a wildcard would match any file: such a name names none.
+        if (name == nullptr || *name == L'\0' || std::wcspbrk(name, L"*?") != nullptr)
             return 0;
         CStringArray folders;
         std::wstring dir;

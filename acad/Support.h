@@ -16,7 +16,7 @@ namespace vek {
 VEK_API int GetAcadSupportPath(CStringArray& list);
 VEK_API int GetAcadSupportPath(CStringArray& list, int allProfiles);
 // Looks name up in the AutoCAD folder, then in the support folders. 1 and fullPath the file's
-// path; 0 with fullPath emptied.
+// path; 0 with fullPath emptied (also for a name with a wildcard, '*' or '?').
 VEK_API int AcadFindFile(const wchar_t* name);
 VEK_API int AcadFindFile(const wchar_t* name, std::wstring& fullPath);
 

@@ -167,12 +167,19 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
             out = roamingOf();
             return out.c_str();
         }
-        wchar_t common[kPathChars], user[kPathChars];
-        ExpandLegacyVariables(L"%Common AppData%", common);
-        ExpandLegacyVariables(L"%AppData%", user);
+        wchar_t commonText[kPathChars], userText[kPathChars];
+        std::wstring common(ExpandLegacyVariables(L"%Common AppData%", commonText));
+        std::wstring user(ExpandLegacyVariables(L"%AppData%", userText));
+        for (std::wstring* folder : {&common, &user})
+            if (!folder->empty() && folder->back() == L'\\')
+                folder->pop_back();
+        // Only a folder inside the user's AppData folder (or that folder) has a form under the
+        // machine-wide one; comparing lengths alone moved any folder, cutting it anywhere.
         const std::wstring roaming = roamingOf();
-        const std::size_t userLength = std::wcslen(user);
-        out = userLength < roaming.size() ? std::wstring(common) + roaming.substr(userLength) : roaming;
+        if (common.empty() || user.empty() || !StartsWithNoCase(roaming, user) ||
+            (roaming.size() > user.size() && roaming[user.size()] != L'\\'))
+            return out.c_str();
+        out = common + roaming.substr(user.size());
     } catch (...) {
         out.clear();
     }

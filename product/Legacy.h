@@ -8,8 +8,9 @@
 
 namespace vek {
 
-// AutoCAD's roaming root folder of the current user (form 1: moved under the machine-wide data
-// folder), without a trailing backslash; out's text, emptied when there is none or anything fails.
+// AutoCAD's roaming root folder of the current user (form 1: moved from the user's AppData folder
+// to the machine-wide data folder), without a trailing backslash; out's text, emptied when there
+// is none, when form 1 is asked of a folder outside the AppData folder, or when anything fails.
 VEK_API const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form);
 // Expands "%Name%" through the legacy table into out (260 characters; a longer result is cut).
 // Unknown names stay. Gives out, or null without one.

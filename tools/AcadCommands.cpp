@@ -90,9 +90,10 @@ int IsLt(COutput& out, const Args& a) { return AcadQuery<4>(out, a); }
 int Releases(COutput& out, const Args& a)
 {
     int count = 0;
-    if (a.size() < 1 || !ParseInt(a[0], count))
+    // The count first: the flags array has that size, and every index below is held to it.
+    if (a.size() < 1 || !ParseInt(a[0], count) || !IsReleaseFlagCount(count))
         return 2;
-    std::vector<int> flags(72, 0);
+    std::vector<int> flags(static_cast<std::size_t>(count), 0);
     int interest = 0;
     for (std::size_t i = 1; i < a.size(); ++i) {
         const std::wstring arg = a[i];

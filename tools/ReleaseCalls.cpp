@@ -7,6 +7,14 @@
 
 namespace vek::tools {
 
+bool IsReleaseFlagCount(int count) noexcept
+{
+    switch (count) {
+    case 72: case 69: case 66: case 63: case 60: case 57: case 54: case 51: case 48: case 36: return true;
+    default: return false;
+    }
+}
+
 int CallReleases(int count, int* f, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
     switch (count) {

@@ -187,6 +187,9 @@ TEST_F(Cuix, DamagedAndHostilePackages)
     std::string badCrc = MakeZip({{"WorkspaceRoot.cui", kWorkspaces, false}});
     badCrc[30 + 17 + 20] ^= 0x55;  // a byte of the stored data, after the header and the name
     std::string truncated = good.substr(0, good.size() / 2);
+    std::string deep;  // one deeper than the bound, under the root
+    for (int i = 0; i < 256; ++i)
+        deep = "<a>" + deep + "</a>";
     struct Case {
         const char* what;
         std::string bytes;
@@ -199,6 +202,13 @@ TEST_F(Cuix, DamagedAndHostilePackages)
         {"data that disagrees with its check sum", badCrc, true},
         {"a part named with ..", MakeZip({{"../WorkspaceRoot.cui", kWorkspaces}}), true},
         {"an absolute part name", MakeZip({{"/WorkspaceRoot.cui", kWorkspaces}}), true},
+        {"a declaration whose version the DOM overruns on",
+         MakeZip({{"WorkspaceRoot.cui", "<?xml version=\"1." + std::string(42, '0') +
+                                            "\"?><WorkspaceRoot><Workspace><Name>a</Name></Workspace></WorkspaceRoot>"}}),
+         true},
+        {"elements nested past the bound",
+         MakeZip({{"WorkspaceRoot.cui", "<WorkspaceRoot><Workspace><Name>a</Name></Workspace>" + deep + "</WorkspaceRoot>"}}),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -607,6 +617,83 @@ TEST(CuixModule, AFailedFirstLookupIsFinalInAFreshProcess)
         program, {L"--gtest_also_run_disabled_tests", L"--gtest_filter=CuixModule.DISABLED_AFailedFirstLookupIsFinal"});
     EXPECT_EQ(0u, r.exitCode) << test::WideToUtf8(r.out);
     EXPECT_NE(std::wstring::npos, r.out.find(L"[  PASSED  ] 1 test")) << test::WideToUtf8(r.out);
+}
+
+// What inserting each name at its sorted place gave (the first of equal names stays), and for each
+// kept name the position of the last name equal to it: the reads' answers before they sorted once.
+struct Inserted {
+    std::vector<std::wstring> names;
+    std::vector<std::size_t> last;
+};
+
+Inserted InsertOneByOne(const std::vector<std::wstring>& names)
+{
+    CStringArray sorted;
+    for (const std::wstring& name : names)
+        InsertSortedString(name, sorted);
+    Inserted out{sorted.Items(), std::vector<std::size_t>(sorted.Items().size())};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        int pos = 0;
+        if (FindSortedString(names[i], sorted, pos))
+            out.last[static_cast<std::size_t>(pos)] = i;
+    }
+    return out;
+}
+
+TEST_F(Cuix, NamesComeSortedWithTheFirstOfEqualNamesAsInsertingThemOneByOne)
+{
+    std::vector<std::wstring> descending;
+    for (int i = 2999; i >= 0; --i) {
+        wchar_t name[40];
+        std::swprintf(name, 40, i % 7 == 0 ? L"VEK WORKSPACE %04d" : L"Vek Workspace %04d", i / 2);
+        descending.push_back(name);
+    }
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> names;
+    };
+    const Case cases[] = {
+        {"three", {L"b", L"a", L"c"}},
+        {"case differences", {L"Vek", L"vek", L"a", L"VEK", L"A", L"b"}},
+        {"linguistic equals", {L"Strasse", L"Stra\u00dfe", L"STRASSE"}},
+        {"the system's order", {L"z", L"\u00e9", L"ss", L"f", L"e", L"b", L"af", L"ae", L"\u00e4b", L"ab", L"\u00e4", L"a",
+                                L"9", L"10", L"_x"}},
+        {"an empty name among others", {L"", L"a", L""}},
+        {"3,000 names in descending order, half of them twice", descending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Inserted expected = InsertOneByOne(c.names);
+        std::string root = "<WorkspaceRoot>", header = "<CustSection><Header><CommonConfiguration><CommonItems>";
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const std::string name = test::WideToUtf8(c.names[i]);
+            root += "<Workspace id=\"" + std::to_string(i) + "\"><Name>" + name + "</Name></Workspace>";
+            header += "<PartialMenuFile>" + name + "</PartialMenuFile>";
+        }
+        root += "</WorkspaceRoot>";
+        header += "</CommonItems></CommonConfiguration></Header></CustSection>";
+        const std::wstring path = Package(L"sorted" + std::to_wstring(&c - cases) + L".cuix",
+                                          {{"WorkspaceRoot.cui", root}, {"Header.cui", header}});
+        _CReadOnlyCuixFile file(path.c_str());
+        CStringArray names, partials;
+        EXPECT_EQ(1, GetWorkspaceNames(file, names));
+        EXPECT_EQ(expected.names, names.Items());
+        EXPECT_EQ(1, GetPartialMenuFiles(file, partials));
+        EXPECT_EQ(expected.names, partials.Items());
+
+        // The list's node of each name is that of its last workspace.
+        CXmlDocument doc;
+        ASSERT_EQ(1, LoadCuixPart(file, L"WorkspaceRoot.cui", doc));
+        CArray<CXmlNode> nodes;
+        EXPECT_EQ(1, GetWorkspaceList(doc, names, nodes));
+        EXPECT_EQ(expected.names, names.Items());
+        ASSERT_EQ(expected.last.size(), static_cast<std::size_t>(nodes.GetSize()));
+        for (std::size_t i = 0; i < expected.last.size(); ++i) {
+            std::wstring id;
+            CXMLHelpers::GetAttributeValue(L"id", nodes[static_cast<int>(i)], id);
+            EXPECT_EQ(std::to_wstring(expected.last[i]), id) << "name " << i;
+        }
+    }
 }
 
 TEST_F(Cuix, WorkspaceStatesAgainstTheProductsPartialMenu)

@@ -191,6 +191,10 @@ TEST_F(Support, FindFilePrefersTheAutoCADFolder)
         {L"menu.cuix", 0, L""},
         {L"none.lsp", 0, L""},
         {L"", 0, L""},
+        {L"*.lsp", 0, L""},
+        {L"b?th.lsp", 0, L""},
+        {L"only.*", 0, L""},
+        {L"*", 0, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,15 +254,51 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
     EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 0));
     EXPECT_STREQ(L"C:\\ProgramData\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
     // A machine "AppData" row comes first and wins.
-    PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\long",
-              REG_SZ, false);
-    EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
+    PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\", REG_SZ, false);
+    EXPECT_STREQ(L"C:\\ProgramData\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
 
     // The companion's table is remembered; freeing the module its loader holds leaves it usable.
     companion.Reset();
     ASSERT_NE(nullptr, ::GetModuleHandleW(L"HostPluginSetup.dll")) << "the remembered table's module was unloaded";
     wchar_t again[260];
     EXPECT_STREQ(L"D:\\Extra\\y", ExpandLegacyVariables(L"%Vek Extra%\\y", again));
+}
+
+// The all-users form replaces the user's AppData folder at the start of the roaming folder by the
+// machine-wide one; a folder elsewhere has none.
+TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, false);
+    Install({kAcad});
+    struct Case {
+        const wchar_t* appData;
+        const wchar_t* roaming;
+        const wchar_t* allUsers;
+    };
+    const Case cases[] = {
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu\\", L"C:\\ProgramData\\Autodesk\\R23.1\\enu"},
+        {L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk", L"C:\\ProgramData\\Autodesk"},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"c:\\USERS\\U\\appdata\\roaming\\Autodesk", L"C:\\ProgramData\\Autodesk"},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\ProgramData"},
+        // As long as the AppData folder and more, but elsewhere: no all-users form.
+        {L"C:\\Users\\u\\AppData\\Roaming", L"D:\\Somewhere long enough\\ABCDEFGH\\tail", L""},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\RoamingOld\\Autodesk", L""},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData", L""},
+        {L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu\\long", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.roaming << " with AppData " << c.appData);
+        PutString(HKEY_CURRENT_USER, shell, L"AppData", c.appData, REG_SZ, false);
+        PutString(HKEY_CURRENT_USER, Key(kAcad), L"RoamableRootFolder", c.roaming);
+        std::wstring out = L"stale";
+        EXPECT_STREQ(c.allUsers, GetAutoCADAppDataDir(out, 1));
+        EXPECT_EQ(c.allUsers, out);
+        std::wstring own(c.roaming);
+        if (own.back() == L'\\')
+            own.pop_back();
+        EXPECT_EQ(own, GetAutoCADAppDataDir(out, 0)) << "the user's own form stays as it is";
+    }
 }
 
 // A shell folder value that holds no text gives no legacy row, so it hides no folder of the other

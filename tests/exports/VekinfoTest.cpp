@@ -91,6 +91,15 @@ TEST_F(Vekinfo, WrongArgumentsGiveUsageAndExitCode2)
         {L"cfg-dump", m_Path, L"0", L"extra"},
         {L"cfg-get", m_Path, L"0", L"S"},
         {L"cfg-section", m_Path, L"0", L"S", L"notanumber"},
+        // Release detection: a count it has no form for, and flags outside the count.
+        {L"releases", L"100", L"100=1"},
+        {L"releases", L"100000000", L"100000000=1"},
+        {L"releases", L"-5", L"1=1"},
+        {L"releases", L"50"},
+        {L"releases", L"36", L"37=1"},
+        {L"releases", L"36", L"0=1"},
+        {L"releases", L"36", L"37"},
+        {L"releases", L"48", L"49", L"1=1"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::Message() << args.size() << " arguments");

@@ -299,6 +299,143 @@ TEST_F(Xml, WhatExceedsTheBoundIsNotParsed)
     EXPECT_EQ(1, xml::LoadFile(d6, dir.File(L"small.xml").c_str(), 1024));
 }
 
+// What each way in makes of a text: the buffer, a UTF-16 file, and the byte loader.
+struct Loads {
+    int buffer = 0, file = 0, bytes = 0;
+};
+
+Loads LoadEverywhere(const std::wstring& text)
+{
+    Loads got;
+    CXmlDocument fromBuffer;
+    got.buffer = X::GetDocumentFromBuffer(text.c_str(), fromBuffer);
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"doc.xml");
+    const std::wstring bom = L"\ufeff" + text;
+    test::WriteBytes(path, std::string(reinterpret_cast<const char*>(bom.data()), bom.size() * sizeof(wchar_t)));
+    CXmlDocument fromFile;
+    got.file = X::GetDocumentFromFile(path.c_str(), fromFile);
+    const std::string bytes(text.begin(), text.end());  // the cases are ASCII
+    CXmlDocument fromBytes;
+    EXPECT_TRUE(xml::CreateDocument(fromBytes));
+    got.bytes = xml::LoadBytes(fromBytes, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return got;
+}
+
+template <typename S>
+S Repeat(const S& s, long n)
+{
+    S out;
+    for (long i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+std::wstring Nested(long depth, const std::wstring& open, const std::wstring& inner, const std::wstring& close)
+{
+    return Repeat(open, depth) + inner + Repeat(close, depth);
+}
+
+TEST_F(Xml, DeclarationsWithOverLongValuesAreRefusedWhereverTheTextComesFrom)
+{
+    // The DOM here writes past a buffer of its own on such a version: without the check the
+    // process ends.
+    const std::wstring atBound = L"1." + std::wstring(xml::kMaxDeclarationValue - 2, L'0');
+    const std::wstring zeros(42, L'0');
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int loads;
+    };
+    const Case cases[] = {
+        {"an ordinary declaration", L"<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?><a/>", 1},
+        {"a version at the bound", L"<?xml version=\"" + atBound + L"\"?><a/>", 1},
+        {"a version one past the bound", L"<?xml version=\"" + atBound + L"0\"?><a/>", 0},
+        {"a version of 30 characters", L"<?xml version=\"1.0000000000000000000000000000\"?><a/>", 0},
+        {"a version of 44 characters", L"<?xml version='1." + zeros + L"'?><a/>", 0},
+        {"blanks around the sign", L"<?xml version = '1." + zeros + L"' ?><a/>", 0},
+        {"a long encoding", L"<?xml version=\"1.0\" encoding=\"ISO-8859-1" + zeros + L"\"?><a/>", 0},
+        {"a long standalone", L"<?xml version=\"1.0\" standalone=\"y" + zeros + L"s\"?><a/>", 0},
+        {"an upper-case target", L"<?XML version=\"1." + zeros + L"\"?><a/>", 0},
+        {"a value left open", L"<?xml version=\"1.0?><a/>", 0},
+        {"a long value of another instruction", L"<?pi version=\"1." + zeros + L"\"?><a/>", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loads got = LoadEverywhere(c.text);
+        EXPECT_EQ(c.loads, got.buffer);
+        EXPECT_EQ(c.loads, got.file);
+        EXPECT_EQ(c.loads, got.bytes);
+        EXPECT_EQ(c.loads == 1, xml::HasSafeProlog(c.text.data(), c.text.size()));
+    }
+}
+
+TEST_F(Xml, ElementsNestedDeeperThanTheBoundAreRefused)
+{
+    // The DOM refuses a depth bound of its own (and on Windows it has none by default).
+    const long bound = xml::kMaxElementDepth;
+    const std::wstring tooDeep = Nested(bound + 1, L"<a>", L"", L"</a>");
+    const std::wstring quoted = L"<a x='/>' y=\"'>\">";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        int loads;
+    };
+    const Case cases[] = {
+        {"nested to the bound", Nested(bound, L"<a>", L"x", L"</a>"), 1},
+        {"one deeper", Nested(bound + 1, L"<a>", L"x", L"</a>"), 0},
+        {"an empty element one deeper", Nested(bound, L"<a>", L"<b/>", L"</a>"), 0},
+        {"an empty element with a blank one deeper", Nested(bound, L"<a>", L"<b />", L"</a>"), 0},
+        {"many siblings", L"<r>" + Repeat(std::wstring(L"<a x='1'/><b></b>"), 2 * bound) + L"</r>", 1},
+        {"quoted values with markup, to the bound", Nested(bound, quoted, L"", L"</a >"), 1},
+        {"quoted values with markup, one deeper", Nested(bound + 1, quoted, L"", L"</a >"), 0},
+        {"tags inside a comment", L"<r><!-- " + tooDeep + L" --></r>", 1},
+        {"tags inside a section", L"<r><![CDATA[" + tooDeep + L"]]></r>", 1},
+        {"tags inside an instruction", L"<r><?pi " + tooDeep + L"?></r>", 1},
+        {"closing tags inside a section",
+         L"<r><![CDATA[" + Repeat(std::wstring(L"</a>"), bound) + L"]]>" + Nested(bound, L"<a>", L"", L"</a>") + L"</r>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Loads got = LoadEverywhere(c.text);
+        EXPECT_EQ(c.loads, got.buffer);
+        EXPECT_EQ(c.loads, got.file);
+        EXPECT_EQ(c.loads, got.bytes);
+    }
+}
+
+TEST_F(Xml, ASectionEndThatMayBeHalfACharacterIsNotTakenForOne)
+{
+    // In GBK (as in Shift_JIS, Big5, ...) "\x81]" is one character, so "\x81]]>" ends no section
+    // there. A depth count that took it for the end would count the tags inside the sections
+    // below: 150 closing ones in the first, 150 opening ones in the second, and see 200 levels
+    // where there are 257. In windows-1252 the section does end there. (Of those encodings the DOM
+    // here reads GBK only.)
+    const std::string open = "<a>", close = "</a>", section = "<![CDATA[\x81]]>";
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"gbk\"?>";
+    const std::string ansi = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int loads;
+    };
+    const Case cases[] = {
+        {"GBK text", gbk + "<r>\x82\xA0</r>", 1},
+        {"257 deep behind that sequence in GBK",
+         gbk + Repeat(open, 200) + section + Repeat(close, 150) + "]]>" + Repeat(open, 57) + Repeat(close, 100) +
+             section + Repeat(open, 150) + "]]>" + Repeat(close, 157),
+         0},
+        {"200 deep with that sequence in windows-1252",
+         ansi + Repeat(open, 200) + section + Repeat(close, 150) + Repeat(open, 57) + Repeat(close, 107), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXmlDocument doc;
+        ASSERT_TRUE(xml::CreateDocument(doc));
+        EXPECT_EQ(c.loads, xml::LoadBytes(doc, reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()));
+    }
+}
+
 TEST_F(Xml, GetAllNodesWalksADeepTreeWithoutRecursing)
 {
     // The parser stops at a depth of a few hundred; a tree built through the DOM has no such bound.
