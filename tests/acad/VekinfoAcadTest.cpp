@@ -98,9 +98,10 @@ TEST_F(VekinfoAcad, KeysFoldersAndReleases)
 namespace vek {
 namespace {
 
-TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
+// An AutoCAD 2020 installed in dir: its folder with Acad.exe and its machine key (the fixture's
+// product key); gives the folder.
+std::wstring InstallAutoCAD(const test::TempDir& dir)
 {
-    test::TempDir dir;
     const std::wstring folder = dir.File(L"AutoCAD 2020");
     ::CreateDirectoryW(folder.c_str(), nullptr);
     test::WriteBytes(folder + L"\\Acad.exe", "");
@@ -108,6 +109,14 @@ TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
     Put(HKEY_LOCAL_MACHINE, p, L"AcadLocation", folder, KEY_WOW64_64KEY);
     Put(HKEY_LOCAL_MACHINE, p, L"Location", folder, KEY_WOW64_64KEY);
     Put(HKEY_LOCAL_MACHINE, p, L"UPILocation", folder + L"\\enu\\setup.msi", KEY_WOW64_64KEY);
+    return folder;
+}
+
+TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
+{
+    test::TempDir dir;
+    const std::wstring folder = InstallAutoCAD(dir);
+    const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
     Put(HKEY_CURRENT_USER, p, L"RoamableRootFolder", L"C:\\Roaming\\R23.1\\enu\\", KEY_WOW64_64KEY);
     Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General Configuration", L"MenuFile", dir.File(L"acad"), 0);
 
@@ -367,13 +376,8 @@ TEST_F(VekinfoAcad, BothArchitecturesGiveTheSameAnswers)
             c = L'\\';
 
     test::TempDir dir;
-    const std::wstring folder = dir.File(L"AutoCAD 2020");
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    test::WriteBytes(folder + L"\\Acad.exe", "");
+    const std::wstring folder = InstallAutoCAD(dir);
     const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
-    Put(HKEY_LOCAL_MACHINE, p, L"AcadLocation", folder, KEY_WOW64_64KEY);
-    Put(HKEY_LOCAL_MACHINE, p, L"Location", folder, KEY_WOW64_64KEY);
-    Put(HKEY_LOCAL_MACHINE, p, L"UPILocation", folder + L"\\enu\\setup.msi", KEY_WOW64_64KEY);
     Put(HKEY_CURRENT_USER, p, L"RoamableRootFolder", L"C:\\Roaming\\R23.1\\enu\\", 0);
     Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General", L"ACAD", folder + L";C:\\Two", 0);
     Put(HKEY_CURRENT_USER, p + L"\\Profiles\\Vek\\General Configuration", L"MenuFile", dir.File(L"ACAD"), 0);

@@ -153,11 +153,14 @@ std::wstring ProgramFolder()
     return path.substr(0, path.rfind(L'\\'));
 }
 
-std::wstring BuildFile(const std::wstring& relative)
+namespace {
+
+// relative below the program's folder or one of the levels above it, the nearest first; below the
+// program's folder when none holds it.
+std::wstring FindAbove(const std::wstring& relative, int levels)
 {
-    // Test programs live in <build>\tests or <build>\tests\<suite>.
     std::wstring dir = ProgramFolder();
-    for (int up = 0; up < 3; ++up) {
+    for (int up = 0; up < levels; ++up) {
         const std::wstring candidate = dir + L"\\" + relative;
         if (::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
             return candidate;
@@ -166,17 +169,18 @@ std::wstring BuildFile(const std::wstring& relative)
     return ProgramFolder() + L"\\" + relative;
 }
 
+}  // namespace
+
+std::wstring BuildFile(const std::wstring& relative)
+{
+    // Test programs live in <build>\tests or <build>\tests\<suite>.
+    return FindAbove(relative, 3);
+}
+
 std::wstring SdkFile(const std::wstring& relative)
 {
-    // Test programs live in <build>\<arch>\tests or <build>\<arch>\tests\<suite>.
-    std::wstring dir = ProgramFolder();
-    for (int up = 0; up < 4; ++up) {
-        const std::wstring candidate = dir + L"\\sdk\\" + relative;
-        if (::GetFileAttributesW(candidate.c_str()) != INVALID_FILE_ATTRIBUTES)
-            return candidate;
-        dir = dir.substr(0, dir.rfind(L'\\'));
-    }
-    return ProgramFolder() + L"\\sdk\\" + relative;
+    // The SDK lies beside the architecture's tree: <build>\sdk beside <build>\<arch>\tests\<suite>.
+    return FindAbove(L"sdk\\" + relative, 4);
 }
 
 bool Is64BitWindows()
