@@ -6,6 +6,7 @@
 #pragma once
 
 #include "xml/XmlHelpers.h"
+#include "xml/XmlProlog.h"
 
 #include <cstddef>
 
@@ -27,9 +28,5 @@ int LoadBytes(CXmlDocument& doc, const unsigned char* bytes, std::size_t size, s
 // Reads the file (refused when larger than the bound) and loads its bytes.
 int LoadFile(CXmlDocument& doc, const wchar_t* path, std::size_t maxBytes = kMaxXmlBytes);
 
-// Whether text the DOM would parse starts with a prolog that is safe to hand on: only the XML
-// declaration, comments, processing instructions and blanks before the first element.
-bool HasSafeProlog(const wchar_t* text, std::size_t length) noexcept;
-bool HasSafeProlog(const unsigned char* bytes, std::size_t size) noexcept;
 
 }  // namespace vek::xml
