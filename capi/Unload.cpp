@@ -6,9 +6,17 @@ namespace vek::capi {
 
 namespace {
 std::atomic<bool> g_Unloading{false};
+std::atomic<void (*)() noexcept> g_Releaser{nullptr};
 }  // namespace
 
 bool Unloading() noexcept { return g_Unloading.load(); }
 void SetUnloading() noexcept { g_Unloading.store(true); }
+
+void ReleaseCallingThread() noexcept
+{
+    if (void (*releaser)() noexcept = g_Releaser.load())
+        releaser();
+}
+void SetThreadReleaser(void (*releaser)() noexcept) noexcept { g_Releaser.store(releaser); }
 
 }  // namespace vek::capi

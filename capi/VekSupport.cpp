@@ -25,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vek::capi {
@@ -59,7 +60,7 @@ std::recursive_mutex& LibraryLock()
 }
 
 template <typename F>
-VEK_RESULT Guard(F&& f) noexcept
+VEK_RESULT Run(F&& f) noexcept
 {
     try {
         return f();
@@ -68,6 +69,16 @@ VEK_RESULT Guard(F&& f) noexcept
     } catch (...) {
         return VEK_E_INTERNAL;
     }
+}
+
+// Every exported call: no exception leaves it, and the calling thread leaves with nothing of the
+// module's runtimes (see ReleaseCallingThread).
+template <typename F>
+VEK_RESULT Guard(F&& f) noexcept
+{
+    const VEK_RESULT result = Run(std::forward<F>(f));
+    ReleaseCallingThread();
+    return result;
 }
 
 // A text argument: false when it lacks a terminator within VEK_MAX_TEXT characters.

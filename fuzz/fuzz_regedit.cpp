@@ -1,10 +1,14 @@
 // Conversion of registry export texts and hex digits: the result is whole lines, each ended by
 // CR LF, none empty, a comment or indented; the ANSI conversion only ever sees the bytes of hex
 // pairs before the first zero; a text without continuations or expandable strings keeps its lines.
+// Round trips over an export made from the input: an expandable string's hex(2) bytes convert to
+// the text those bytes hold (backslashes doubled, as the store reads them), and a value split over
+// indented continuation lines, as exports write long values, converts as the unsplit line does.
 #include "config/CfgText.h"
 #include "platform/Text.h"
 #include "FuzzSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 using namespace vek;
@@ -54,10 +58,101 @@ std::wstring KeptLines(std::wstring_view all)
     return out;
 }
 
+// Takes bits of the input one at a time, then zeros.
+class Bits {
+public:
+    Bits(const std::uint8_t* data, std::size_t size) : m_Data(data), m_Size(size) {}
+    bool Next()
+    {
+        if (m_At / 8 >= m_Size)
+            return false;
+        const bool bit = (m_Data[m_At / 8] >> (m_At % 8)) & 1;
+        ++m_At;
+        return bit;
+    }
+
+private:
+    const std::uint8_t* m_Data;
+    std::size_t m_Size;
+    std::size_t m_At = 0;
+};
+
+// The store text an expandable string's bytes convert to: the characters before the first zero
+// (one a byte, as the ANSI decoder here gives them), every backslash doubled.
+std::wstring ExpectedExpand(std::string_view bytes)
+{
+    std::wstring text;
+    for (char b : bytes) {
+        if (b == '\0')
+            break;
+        text += static_cast<wchar_t>(static_cast<unsigned char>(b));
+        if (b == '\\')
+            text += L'\\';
+    }
+    return text;
+}
+
+// The input's first twenty bytes as an export's value: the first of them (at most six, up to a
+// byte below 0x20, a quote, "=" or a backslash) the name, the rest the data, written as hex(2)
+// pairs (or, by the name's first bit, as plain hex), split after commas where the input's bits say.
+void CheckRoundTrips(const std::uint8_t* data, std::size_t size)
+{
+    // A short value already splits at every kind of place; longer ones only cost executions.
+    size = std::min<std::size_t>(size, 20);
+    std::size_t n = 0;
+    std::wstring name;
+    while (n < size && n < 6 && data[n] >= 0x20 && data[n] != '"' && data[n] != '=' && data[n] != '\\')
+        name += static_cast<wchar_t>(data[n++]);
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + n, size - n);
+    const bool expandable = name.empty() || (name[0] & 1) == 0;
+    static constexpr char kHex[] = "0123456789abcdef0123456789ABCDEF";
+    Bits bits(data, size);
+    const std::wstring head = L"\"" + name + L"\"=" + (expandable ? L"hex(2):" : L"hex:");
+    std::wstring whole = head, split = head;
+    whole.reserve(head.size() + 3 * bytes.size() + 8);
+    split.reserve(head.size() + 8 * bytes.size() + 8);
+    const std::size_t count = bytes.size() + 2;  // the data, then the terminating zero pair
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char b = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
+        const int upper = bits.Next() ? 16 : 0;
+        const wchar_t pair[2] = {static_cast<wchar_t>(kHex[(b >> 4) + upper]), static_cast<wchar_t>(kHex[(b & 15) + upper])};
+        whole.append(pair, 2);
+        split.append(pair, 2);
+        if (i + 1 < count) {
+            whole += L',';
+            split += L',';
+            // An export continues with a backslash and an indented line; the blanks of the indent
+            // are no part of the value.
+            if (bits.Next())
+                split += bits.Next() ? L"\\\r\n  " : L"\\\r\n\t ";
+        }
+    }
+    const std::wstring prefix = L"REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vekto]\r\n";
+    const AnsiDecoder ansi = [](const std::string& b) { return fuzz::Widen(b); };
+    std::wstring wholeText = prefix + whole + L"\r\n", splitText = prefix + split + L"\r\n";
+    FUZZ_CHECK(ConvertRegedit4Text(wholeText, ansi));
+    FUZZ_CHECK(ConvertRegedit4Text(splitText, ansi));
+    FUZZ_CHECK(splitText == wholeText);
+    const std::wstring keyLine = L"[HKEY_CURRENT_USER\\Software\\Vekto]\r\n";
+    const std::size_t at = wholeText.find(keyLine);
+    FUZZ_CHECK(at == 10);
+    const std::wstring value = wholeText.substr(at + keyLine.size());
+    if (!expandable) {
+        FUZZ_CHECK(value == whole + L"\r\n");
+        return;
+    }
+    const std::wstring expanded = ExpectedExpand(bytes);
+    if (expanded.find_first_of(L"\r\n") != std::wstring::npos)
+        FUZZ_CHECK(value == whole + L"\r\n");  // a line break keeps the hexadecimal form
+    else
+        FUZZ_CHECK(value == L"\"" + name + L"\"=SZ_EX:\"" + expanded + L"\"\r\n");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    CheckRoundTrips(data, size);
     const std::wstring input = fuzz::Widen(fuzz::Bytes(data, size));
     for (wchar_t c : input)
         FUZZ_CHECK(HexDigit(c) == ReferenceHexDigit(c));

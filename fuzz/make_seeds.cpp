@@ -81,5 +81,19 @@ int main(int argc, char** argv)
     Write(root / "pathvars", "table.txt",
           std::string("Acad=C:\\Programme\\Acad\nacad2=c:\\programme\n\xC4=\xE4\x80\n") + std::string(1, '\0') +
               "\x20%ACAD%\\Support;%\xE4%;C:\\PROGRAMME\\x");
+
+    Write(root / "xmlprolog", "declared.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!-- c --><?pi x?><a/>");
+    Write(root / "xmlprolog", "doctype.xml", "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>");
+    Write(root / "xmlprolog", "utf16.xml", Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", false, true));
+    Write(root / "xmlprolog", "plain.xml", " \t<WorkspaceRoot/>");
+
+    Write(root / "texttype", "xml.cui", "<?XML version=\"1.0\"?><a>\xC3\xA4\xFF</a>");
+    Write(root / "texttype", "bom.ini", "\xEF\xBB\xBF[S]\r\nk=\xE2\x82\xAC\xED\xA0\x80\r\n");
+    Write(root / "texttype", "le.ini", Utf16(wide, false, true) + "\x41");
+    Write(root / "texttype", "be.ini", Utf16(wide, true, true));
+
+    Write(root / "cuixparts", "names.zip",
+          MakeZip({{"WorkspaceRoot.cui", cui, true}, {"Men\x81s\\Tabs.cui", "<Tabs/>", false}, {"../x.cui", "", false}}));
+    Write(root / "cuixparts", "utf8name.bin", "Men\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xE0\x80\xAF\xED\xA0\x80/a.cui");
     return 0;
 }

@@ -21,7 +21,7 @@ fi
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DVEK_ROOT="${VEK_ROOT:-$root}" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j8 >/dev/null
+cmake --build "$build" -j"$(nproc)" >/dev/null
 
 # Seed corpora come from the seed maker, never from third-party files.
 rm -rf "$build/seeds"
@@ -33,7 +33,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Inputs stay small so that each target gets through its million inputs; ZIP packages need room
 # for a directory and a deflated part.
-max_len() { case "$1" in zip) echo 2048 ;; index) echo 128 ;; pathvars) echo 192 ;; lines) echo 256 ;; regedit) echo 384 ;; *) echo 512 ;; esac; }
+max_len() { case "$1" in zip | cuixparts) echo 2048 ;; index) echo 128 ;; pathvars) echo 192 ;; lines) echo 256 ;; regedit) echo 384 ;; *) echo 512 ;; esac; }
 # Targets run side by side, a few at a time (VEK_FUZZ_JOBS, default 2).
 jobs="${VEK_FUZZ_JOBS:-2}"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Export.h"
+#include "platform/TextType.h"
 #include "platform/Win.h"
 
 #include <cstddef>
@@ -9,22 +10,6 @@
 #include <string_view>
 
 namespace vek {
-
-struct VEK_API TextFileType {
-    enum Type : int {
-        None = 0,      // nothing read
-        Ansi = 1,      // system ANSI code page, no mark
-        Utf16LE = 2,   // FF FE
-        Utf16BE = 3,   // FE FF
-        Utf8Bom = 4,   // EF BB BF
-        Oem = 5,       // system OEM code page, no mark
-        Utf8Xml = 7,   // UTF-8 without mark, recognised for "<?xml" texts
-        Utf7 = 8,
-    };
-};
-
-// The encoding of text that starts with these bytes: 1, 2, 3, 4 or 7.
-TextFileType::Type DetectTextFileType(const unsigned char* bytes, std::size_t count) noexcept;
 
 // Reads bytesToRead bytes from file and decodes them into out, which holds at least bytesToRead
 // characters (no terminator is written; a request for 0 bytes only sets out[0] to zero and gives

@@ -25,8 +25,9 @@ rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
 export VEK_TEST_ARCH="$arch"
 # Every test runs once, through scripts/wine-test.sh: a failing test fails the run. Only a test
-# that passed and whose process the Wine loader then killed is run once more; each such rerun
-# is logged here and counted at the end.
+# that passed and whose process then faulted inside Wine's loader (by Wine's own message) is run
+# once more; each such rerun is logged here and counted at the end, and a second one in the run
+# fails it: once is Wine's exit path, twice is a pattern to look at.
 export VEK_RERUN_LOG="$out/reruns.txt"
 : >"$VEK_RERUN_LOG"
 ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure
@@ -56,6 +57,10 @@ wine_stop
 reruns=$(grep -c . "$VEK_RERUN_LOG")
 echo "== reruns after loader crash ($tree on $arch): $reruns"
 sed 's/^/   /' "$VEK_RERUN_LOG"
+if [ "$reruns" -ge 2 ]; then
+  echo "   FAILED: $reruns reruns after loader crash in one run (one is tolerated)"
+  rc=1
+fi
 # Screenshots the tests saved as bitmaps, as PNG beside them.
 for f in "$out"/*.bmp; do
   [ -e "$f" ] && convert "$f" "${f%.bmp}.png" 2>/dev/null && rm -f "$f"

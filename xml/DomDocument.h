@@ -2,10 +2,11 @@
 // resolved, no validation on parse, and a bound on size and element depth. Where the DOM ignores
 // or refuses one of those settings (Wine's msxml3 takes ProhibitDTD without acting on it and
 // refuses MaxXMLSize and MaxElementDepth), the same rules are checked here before the DOM sees
-// the text. So is what the DOM itself does not survive: an XML declaration with over-long values.
+// the text.
 #pragma once
 
 #include "xml/XmlHelpers.h"
+#include "xml/XmlProlog.h"
 
 #include <cstddef>
 
@@ -13,12 +14,6 @@ namespace vek::xml {
 
 // What one document may be unless a caller bounds it more tightly (the largest file the helpers read).
 constexpr std::size_t kMaxXmlBytes = 256u * 1024 * 1024;
-constexpr long kMaxElementDepth = 256;
-// The longest value the XML declaration may give its version, encoding or standalone. The DOM
-// here writes past a buffer of its own on a version of 30 characters or more (measured: the
-// process crashed from 34 on, and wrote silently before); real values are a few characters
-// ("1.0", "windows-1252", "yes"), and the longest encoding name the byte loader takes has 15.
-constexpr std::size_t kMaxDeclarationValue = 20;
 
 // A new, empty document with the safe settings; false when the DOM class cannot be created.
 bool CreateDocument(CXmlDocument& doc, std::size_t maxBytes = kMaxXmlBytes);
@@ -32,11 +27,5 @@ int LoadText(CXmlDocument& doc, const wchar_t* text, std::size_t length, std::si
 int LoadBytes(CXmlDocument& doc, const unsigned char* bytes, std::size_t size, std::size_t maxBytes = kMaxXmlBytes);
 // Reads the file (refused when larger than the bound) and loads its bytes.
 int LoadFile(CXmlDocument& doc, const wchar_t* path, std::size_t maxBytes = kMaxXmlBytes);
-
-// Whether text the DOM would parse starts with a prolog that is safe to hand on: only the XML
-// declaration (its values closed and within kMaxDeclarationValue), comments, processing
-// instructions and blanks before the first element. The depth is the loaders' check, over the whole text.
-bool HasSafeProlog(const wchar_t* text, std::size_t length) noexcept;
-bool HasSafeProlog(const unsigned char* bytes, std::size_t size) noexcept;
 
 }  // namespace vek::xml

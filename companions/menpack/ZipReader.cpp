@@ -1,25 +1,12 @@
 #include "companions/menpack/ZipReader.h"
 
+#include "companions/menpack/ZipNames.h"
+
 #include "platform/Handle.h"
 
 #include <algorithm>
 
 namespace menpack {
-
-namespace {
-
-std::wstring DecodeName(const std::string& raw, bool utf8)
-{
-    const UINT cp = utf8 ? CP_UTF8 : 437;
-    const int n = static_cast<int>(raw.size());
-    const int chars = ::MultiByteToWideChar(cp, 0, raw.data(), n, nullptr, 0);
-    std::wstring s(static_cast<std::size_t>(chars > 0 ? chars : 0), L'\0');
-    if (chars > 0)
-        ::MultiByteToWideChar(cp, 0, raw.data(), n, s.data(), chars);
-    return s;
-}
-
-}  // namespace
 
 bool ZipReader::OpenFile(const wchar_t* path)
 {
@@ -52,7 +39,7 @@ bool ZipReader::Open(std::vector<unsigned char> bytes)
     const auto& records = m_Archive.Records();
     m_Entries.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        m_Entries.push_back({DecodeName(records[i].rawName, records[i].utf8), i});
+        m_Entries.push_back({DecodeZipName(records[i].rawName, records[i].utf8), i});
     return true;
 }
 

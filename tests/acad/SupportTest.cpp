@@ -4,6 +4,7 @@
 
 #include "platform/Handle.h"
 #include "tests/acad/AcadFixture.h"
+#include "tests/support/FirstUse.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -17,13 +18,13 @@ using test::AcadProduct;
 class Support : public test::AcadMachine {
 protected:
     // Expandable values go through the path variables, taken from the environment once per
-    // process: false when an earlier test took them before variable held its value here.
+    // process: a test that sets a variable of its own runs first in its process (see
+    // VEK_FIRST_HERE_OR_ALONE_IN_CHILD), and the table then has it.
     static bool VariableKnown(const wchar_t* variable, const std::wstring& value)
     {
         std::wstring out;
         return ExpandPathVariables((L"%" + std::wstring(variable) + L"%").c_str(), out) == 1 && out == value;
     }
-    static constexpr char kTaken[] = "an earlier test took the path variables before this one set its own: run alone";
 
     void Current(const AcadProduct& p, const wchar_t* profile)
     {
@@ -52,9 +53,9 @@ TEST_F(Support, EntriesAreCleanedAndListedOnce)
 
 TEST_F(Support, AutoCADsOwnShapeAsAnExpandableValue)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     ::SetEnvironmentVariableW(L"UserProfile", L"C:\\Users\\u");
-    if (!VariableKnown(L"UserProfile", L"C:\\Users\\u"))
-        GTEST_SKIP() << kTaken;
+    ASSERT_TRUE(VariableKnown(L"UserProfile", L"C:\\Users\\u"));
     Current(kAcad, L"<<Unnamed Profile>>");
     SetSupport(kAcad, L"<<Unnamed Profile>>", L"ACAD",
                L"%UserProfile%\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu\\Support;"
@@ -148,9 +149,9 @@ TEST_F(Support, ValuesThatAreNoWholeTextAreUnreadable)
 
 TEST_F(Support, ExpandedValueTooLargeReadsAs111)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     ::SetEnvironmentVariableW(L"LONGFOLDER", (L"C:\\" + std::wstring(200, L'x')).c_str());
-    if (!VariableKnown(L"LONGFOLDER", L"C:\\" + std::wstring(200, L'x')))
-        GTEST_SKIP() << kTaken;
+    ASSERT_TRUE(VariableKnown(L"LONGFOLDER", L"C:\\" + std::wstring(200, L'x')));
     PutString(HKEY_CURRENT_USER, L"Software\\VekSupport", L"V", L"%LONGFOLDER%;%LONGFOLDER%", REG_EXPAND_SZ, false);
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VekSupport", 0, KEY_READ, key.Put()));

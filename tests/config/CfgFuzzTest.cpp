@@ -48,6 +48,37 @@ std::wstring RandomText(std::mt19937& rng)
     return s;
 }
 
+// JoinLines' text: the lines with outer empty ones dropped and runs of empty ones folded, CR LF after
+// each, so that splitting it again gives those lines, trimmed as a read trims them (a value set with
+// outer blanks keeps them in its line), and the empty one after the last line end.
+void ExpectJoinedAsWritten(const CStringArray& lines)
+{
+    std::vector<std::wstring> expected;
+    for (const std::wstring& l : lines.Items()) {
+        if (l.empty() && (expected.empty() || expected.back().empty()))
+            continue;
+        expected.push_back(l);
+    }
+    if (!expected.empty() && expected.back().empty())
+        expected.pop_back();
+    std::wstring joined = L"untouched";
+    const int length = CCfgReader::JoinLines(lines, joined);
+    if (expected.empty()) {
+        EXPECT_EQ(0, length);
+        EXPECT_EQ(L"untouched", joined) << "nothing to write leaves the text as it was";
+        return;
+    }
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(static_cast<std::size_t>(length), joined.size());
+    EXPECT_TRUE(joined.ends_with(L"\r\n")) << testing::PrintToString(joined);
+    std::vector<std::wstring> again;
+    SplitTextLines(joined, again);
+    for (std::wstring& l : expected)
+        l = std::wstring(TrimLine(l));
+    expected.emplace_back();
+    EXPECT_EQ(expected, again) << testing::PrintToString(joined);
+}
+
 TEST(CfgFuzz, ParseIndexAndWriteKeepTheInvariants)
 {
     std::mt19937 rng(1218);
@@ -63,17 +94,23 @@ TEST(CfgFuzz, ParseIndexAndWriteKeepTheInvariants)
         for (int w = 0; w < 4; ++w) {
             const std::wstring s = RandomText(rng).substr(0, 6), k = RandomText(rng).substr(0, 6),
                                v = RandomText(rng).substr(0, 8);
-            store.SetValue(s.c_str(), k.c_str(), v.c_str());
+            const int set = store.SetValue(s.c_str(), k.c_str(), v.c_str());
             ASSERT_TRUE(test::IndexIsConsistent(store)) << "after SetValue " << testing::PrintToString(s) << " "
                                                         << testing::PrintToString(k);
-            std::wstring got;
-            store.GetValue(got, s.c_str(), k.c_str());
+            // What was set reads back, trimmed as every value is (a comment key is a line, not an entry).
+            const std::wstring_view key(k.c_str());
+            if (set == 1 && !key.starts_with(L";;") && !key.starts_with(L"//")) {
+                std::wstring got = L"untouched";
+                EXPECT_EQ(1, store.GetValue(got, s.c_str(), k.c_str()))
+                    << "set " << testing::PrintToString(s) << " " << testing::PrintToString(k);
+                EXPECT_EQ(std::wstring(TrimLine(v.c_str())), got)
+                    << "set " << testing::PrintToString(s) << " " << testing::PrintToString(k);
+            }
             std::wstring name;
             for (int n = 0; store.GetSectionName(name, n) && n < 100; ++n) {
             }
         }
-        std::wstring joined;
-        CCfgReader::JoinLines(store.Get_m_Data(), joined);
+        ExpectJoinedAsWritten(store.Get_m_Data());
     }
 }
 

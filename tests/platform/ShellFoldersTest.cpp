@@ -1,5 +1,6 @@
 #include "platform/ShellFolders.h"
 
+#include "tests/support/FirstUse.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/support/TestMain.h"
 
@@ -98,28 +99,49 @@ TEST_F(ShellFolders, OnlyTextDataIsAPath)
 
 }
 
+// The shell's own answer for a known folder, asked directly; empty when it has none.
+std::wstring ShellAnswer(HMODULE shell, const GUID& id)
+{
+    using Fn = HRESULT(WINAPI*)(const GUID&, DWORD, HANDLE, PWSTR*);
+    auto direct = reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetKnownFolderPath")));
+    if (direct == nullptr)
+        return {};
+    PWSTR p = nullptr;
+    std::wstring s;
+    if (SUCCEEDED(direct(id, 0, nullptr, &p)) && p != nullptr)
+        s = p;
+    ::CoTaskMemFree(p);
+    return s;
+}
+
 // With the shell's query the user's name has its path already; a machine number does not replace
-// it with an empty one.
+// it with an empty one. Whether the shell is in the process is looked at once per process, so the
+// shell is loaded before the library's first look.
 TEST_F(ShellFolders, OnlyTextDataReplacesTheShellsPath)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     wchar_t system[MAX_PATH];
     const std::wstring shellPath = std::wstring(system, ::GetSystemDirectoryW(system, MAX_PATH)) + L"\\shell32.dll";
-    ASSERT_NE(nullptr, ::LoadLibraryW(shellPath.c_str()));
+    HMODULE shell = ::LoadLibraryW(shellPath.c_str());
+    ASSERT_NE(nullptr, shell);
+    const std::wstring roaming = ShellAnswer(shell, FOLDERID_RoamingAppData);
+    if (roaming.empty())
+        GTEST_SKIP() << "the shell of this machine knows no roaming data folder";
     std::wstring known;
-    if (!GetKnownFolderByName(L"AppData", known))
-        GTEST_SKIP() << "needs a fresh process: the known-folder query was found unavailable earlier";
+    EXPECT_EQ(1, GetKnownFolderByName(L"AppData", known));
+    EXPECT_EQ(roaming, known);
     PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
     PutDword(HKEY_LOCAL_MACHINE, kKey, L"AppData", 0, false);
     std::wstring out;
     EXPECT_EQ(1, GetShellFolder(L"AppData", out));
-    EXPECT_EQ(known, out);
+    EXPECT_EQ(roaming, out);
 }
 
 // With the shell loaded, names of the table go through its known-folder query.
 TEST(KnownFolders, TableNamesThroughTheShell)
 {
-    if (!test::FirstTestOfProcess())
-        GTEST_SKIP() << "whether the shell is loaded is looked at once per process, and an earlier test did: run alone";
+    // Whether the shell is loaded is looked at once per process.
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     wchar_t system[MAX_PATH];
     const std::wstring shellPath = std::wstring(system, ::GetSystemDirectoryW(system, MAX_PATH)) + L"\\shell32.dll";
     HMODULE shell = ::LoadLibraryW(shellPath.c_str());

@@ -168,15 +168,19 @@ TEST(DirValue, ThroughTheConfigurationReaderModule)
         ::CreateDirectoryW(dir.File(L"bin").c_str(), nullptr);
         ::CreateDirectoryW(dir.File(L"bin\\Data").c_str(), nullptr);
         ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE));
-        if (c.moduleAt != nullptr)
+        if (c.moduleAt != nullptr) {
             ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(),
                                     dir.File(std::wstring(L"bin\\") + c.moduleAt).c_str(), FALSE));
-        // A module of that name in the current folder must not be picked up.
-        ::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(), dir.File(L"Setrix.dll").c_str(), FALSE);
-        const auto r = test::RunProcess(exe, {L"dir-value", L"Projekte"});
+        }
+        // A module of that name in the child's current folder must not be picked up.
+        const std::wstring current = dir.File(L"work");
+        ASSERT_TRUE(::CreateDirectoryW(current.c_str(), nullptr));
+        ASSERT_TRUE(::CopyFileW(test::BuildFile(L"companions\\setrix\\setrix.dll").c_str(),
+                                (current + L"\\Setrix.dll").c_str(), FALSE));
+        const auto r = test::RunProcess(exe, {L"dir-value", L"Projekte"}, 60000, current);
         EXPECT_EQ((std::vector<std::wstring>{c.value}), test::Lines(r.out));
         EXPECT_EQ((std::vector<std::wstring>{L"value="}),
-                  test::Lines(test::RunProcess(exe, {L"dir-value", L"Missing"}).out));
+                  test::Lines(test::RunProcess(exe, {L"dir-value", L"Missing"}, 60000, current).out));
         ::SetEnvironmentVariableW(kVar, nullptr);
     }
 }

@@ -1,6 +1,7 @@
 #include "product/Edition.h"
 #include "product/Locations.h"
 
+#include "tests/support/FirstUse.h"
 #include "tests/support/RegistryFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,6 @@ public:
 private:
     bool m_Holds = false;
 };
-
-constexpr char kDecided[] = "the edition is decided once per process and an earlier test decided another: run alone";
 
 class Folders : public test::RegistryTest {
 protected:
@@ -176,9 +175,9 @@ TEST_F(Folders, EmptyValuesDoNotSkipTheFallbacks)
 
 TEST_F(Folders, QuillfernEditionReadsTheLightInstallValue)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(3, L"Vek Quillfern");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT", REG_SZ, false);
     PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir_QF", L"C:\\QF", REG_SZ, false);
     PutString(HKEY_CURRENT_USER, kMain, L"AppData_QF", L"C:\\UserQF", REG_SZ, false);
@@ -207,9 +206,9 @@ void ExpectAdapted(const std::vector<AdaptCase>& cases)
 
 TEST(Adapt, Quillfern)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(3, L"");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     ExpectAdapted({{L"InstallDir", L"InstallDir_QF"},
                    {L"installdir", L"InstallDir_QF"},
                    {L"%VekTessary_2020_U%", L"%VekTessary_QF_2020_U%"},
@@ -221,9 +220,9 @@ TEST(Adapt, Quillfern)
 
 TEST(Adapt, Tessary)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(4, L"Vek Tessary");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     ExpectAdapted({{L"InstallDir", L"InstallDir_TS"},
                    {L"Symbole", L"Symbole_T"},
                    {L"Vek Tessary.chm", L"Vek Tessary.chm"},
@@ -233,9 +232,9 @@ TEST(Adapt, Tessary)
 
 TEST(Adapt, OlmPlusKeepsItsNameAndDropsThePlusOfHelpFiles)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(2, L"Vek Olm+");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     ExpectAdapted({{L"InstallDir", L"InstallDir"},
                    {L"Help\\Vek Olm+.chm", L"Help\\Vek Olm.chm"},
                    {L"C:\\P\\help\\vek olm+.CHM", L"C:\\P\\help\\Vek Olm.CHM"},
@@ -246,9 +245,9 @@ TEST(Adapt, OlmPlusKeepsItsNameAndDropsThePlusOfHelpFiles)
 
 TEST(Adapt, CadRenamesTheWholeFamily)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(5, L"");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     ExpectAdapted({{L"Vek Tessary_ExtACA 2020", L"Vek CADACA 2020"},
                    {L"C:\\Vek Tessary 2020\\Vek Quillfern 2020", L"C:\\Vek CAD\\Vek CAD"},
                    {L"Vek Olm", L"Vek CAD"},
@@ -257,9 +256,9 @@ TEST(Adapt, CadRenamesTheWholeFamily)
 
 TEST(Adapt, WithoutAnEditionNamesStay)
 {
+    VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(-1, L"");
-    if (!edition.Holds())
-        GTEST_SKIP() << kDecided;
+    ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
     ExpectAdapted({{L"Vek Olm 2016", L"Vek Olm 2016"}, {L"InstallDir", L"InstallDir"}, {L"", L""}});
     EXPECT_EQ(nullptr, AdaptToEdition(static_cast<const wchar_t*>(nullptr)));
 }

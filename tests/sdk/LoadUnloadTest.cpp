@@ -15,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vek {
@@ -59,8 +63,9 @@ struct Usage {
     DWORD handles = 0;
 };
 
-// Wine 8 answers 0 for PrivateUsage and for GetProcessHandleCount: the committed private bytes
-// are PagefileUsage (on Windows the same figure), and handles are counted by probing their values.
+// Wine 8 answers 0 for PrivateUsage and, in this 32-bit process, for GetProcessHandleCount: the
+// committed private bytes are PagefileUsage (on Windows the same figure), and handles are counted
+// by probing their values.
 Usage Measure()
 {
     Usage u;
@@ -75,6 +80,52 @@ Usage Measure()
     }
     return u;
 }
+
+// A host thread that lives across every load: it runs what it is given and waits for the next.
+class Worker {
+public:
+    Worker() : m_Thread([this] { Loop(); }) {}
+    ~Worker()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_Lock);
+            m_Stop = true;
+        }
+        m_Wake.notify_all();
+        m_Thread.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    // Runs job on the worker and returns once it is done.
+    void Run(std::function<void()> job)
+    {
+        std::unique_lock<std::mutex> guard(m_Lock);
+        m_Job = std::move(job);
+        m_Wake.notify_all();
+        m_Wake.wait(guard, [this] { return !m_Job; });
+    }
+
+private:
+    void Loop()
+    {
+        std::unique_lock<std::mutex> guard(m_Lock);
+        for (;;) {
+            m_Wake.wait(guard, [this] { return m_Stop || static_cast<bool>(m_Job); });
+            if (m_Stop)
+                return;
+            m_Job();
+            m_Job = nullptr;
+            m_Wake.notify_all();
+        }
+    }
+
+    std::mutex m_Lock;
+    std::condition_variable m_Wake;
+    std::function<void()> m_Job;
+    bool m_Stop = false;
+    std::thread m_Thread;
+};
 
 // The entries of the temporary folder the CUIx module extracts into.
 std::vector<std::wstring> MenpackFolders()
@@ -97,8 +148,9 @@ const std::string kWorkspaces =
     "<WorkspaceRoot><Workspace><Name>Vek Zeichnen</Name></Workspace>"
     "<Workspace><Name>Zeichnen</Name></Workspace></WorkspaceRoot>";
 
-// One round: load, touch the CUIx cache, both path variable tables and a store that saves, unload.
-void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring& cfg, int round)
+// One round: load, touch the CUIx cache, both path variable tables and a store that saves, let the
+// worker (when there is one) call in too, unload.
+void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring& cfg, int round, Worker* worker = nullptr)
 {
     HMODULE module = ::LoadLibraryW(dll.c_str());
     ASSERT_NE(module, nullptr) << ::GetLastError();
@@ -115,6 +167,25 @@ void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring
     Resolve(module, "VekCfgSave", api.save);
     Resolve(module, "VekCfgClose", api.close);
 
+    // The variable table is built once per load: a fresh load sees this round's environment.
+    const std::wstring folder = L"C:\\Round" + std::to_wstring(round);
+    ::SetEnvironmentVariableW(L"VekLoadRound", folder.c_str());
+    // The worker makes the load's first call: what the module sets up on first use, it sets up on
+    // the worker's thread.
+    if (worker != nullptr) {
+        VEK_RESULT result = VEK_E_INTERNAL;
+        std::wstring got;
+        worker->Run([&] {
+            wchar_t out[1024];
+            unsigned int n = 1024;
+            result = api.expand(L"%VekLoadRound%\\worker", out, &n);
+            if (result == VEK_OK)
+                got = out;
+        });
+        EXPECT_EQ(result, VEK_OK);
+        EXPECT_EQ(got, folder + L"\\worker");
+    }
+
     VekList list = nullptr;
     ASSERT_EQ(api.workspaces(cuix.c_str(), &list), VEK_OK);
     int count = 0;
@@ -124,9 +195,6 @@ void Round(const std::wstring& dll, const std::wstring& cuix, const std::wstring
     // A list left open is the host's fault; unloading must still free it.
     ASSERT_EQ(api.workspaces(cuix.c_str(), &list), VEK_OK);
 
-    // The variable table is built once per load: a fresh load sees this round's environment.
-    const std::wstring folder = L"C:\\Round" + std::to_wstring(round);
-    ::SetEnvironmentVariableW(L"VekLoadRound", folder.c_str());
     wchar_t text[1024];
     unsigned int size = 1024;
     EXPECT_EQ(api.expand(L"%VekLoadRound%\\x", text, &size), VEK_OK);
@@ -188,6 +256,34 @@ TEST(LoadUnload, AHundredRoundsLeaveNothingBehind)
     EXPECT_LE(late.privateBytes, early.privateBytes + 128 * 1024) << early.privateBytes << " -> " << late.privateBytes;
     EXPECT_EQ(test::FilesIn(dir.Path()).size(), 2u) << "a save left a temporary file";
     EXPECT_EQ(test::ReadBytes(cfg).find("Forgotten"), std::string::npos);
+}
+
+// A host thread that outlives every load calls in between them: what the module keeps for that
+// thread (the thread runtime's record, its event and thread handle) must go with each unload, as
+// the thread itself is never ended or touched by the module.
+TEST(LoadUnload, AThreadThatOutlivesEveryLoadKeepsNothingOfThem)
+{
+    const std::wstring dll = test::BuildFile(L"sdk-run\\c-gcc\\VekSupport.dll");
+    ASSERT_NE(::GetFileAttributesW(dll.c_str()), INVALID_FILE_ATTRIBUTES);
+    test::TempDir dir;
+    const std::wstring cuix = dir.File(L"menu.cuix");
+    test::WriteBytes(cuix, test::MakeZip({{"WorkspaceRoot.cui", kWorkspaces}}));
+    const std::wstring cfg = dir.File(L"rounds.cfg");
+    test::WriteBytes(cfg, "[Rounds]\r\nLast=0\r\n");
+
+    Worker worker;
+    Usage early;
+    for (int round = 1; round <= 100; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(Round(dll, cuix, cfg, round, &worker));
+        if (round == 10)
+            early = Measure();
+    }
+    const Usage late = Measure();
+    ASSERT_GT(early.handles, 0u);
+    // Two handles a round (the record's event and thread handle) are 180 after the first ten.
+    EXPECT_LE(late.handles, early.handles + 5) << early.handles << " -> " << late.handles;
+    EXPECT_LE(late.privateBytes, early.privateBytes + 128 * 1024) << early.privateBytes << " -> " << late.privateBytes;
 }
 
 }  // namespace

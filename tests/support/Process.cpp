@@ -70,7 +70,8 @@ std::string WideToUtf8(const std::wstring& text)
     return s;
 }
 
-ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs)
+ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs,
+                         const std::wstring& folder)
 {
     ProcessResult result;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
@@ -90,8 +91,8 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
     si.hStdOutput = outWrite.Get();
     si.hStdError = errWrite.Get();
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                          &pi))
+    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &si, &pi))
         return result;
     CKernelHandle process(pi.hProcess), thread(pi.hThread);
     outWrite.Reset();

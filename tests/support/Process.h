@@ -15,8 +15,10 @@ struct ProcessResult {
     bool timedOut = false;
 };
 
-// Runs program with arguments (each quoted as needed) and waits up to timeoutMs.
-ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs = 60000);
+// Runs program with arguments (each quoted as needed) and waits up to timeoutMs; in folder as its
+// current folder when one is given, else in this process's.
+ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD timeoutMs = 60000,
+                         const std::wstring& folder = {});
 
 // Starts program with arguments and gives its process handle (invalid when it did not start).
 HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args);

@@ -50,7 +50,11 @@ public:
         g_AnyStarted = true;
         m_Environment = ReadEnvironment();
         m_Folder = ReadCurrentFolder();
-        m_Release = vek::GetWorkingRelease();
+        // A test with the process to itself leaves nothing for a later one to see, and its first use
+        // of the working release must be its own: the first-use races make it from sixteen threads.
+        m_KeepRelease = ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
+        if (m_KeepRelease)
+            m_Release = vek::GetWorkingRelease();
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override
@@ -70,13 +74,15 @@ public:
         // Overrides are process-wide; a test that failed before its tear-down may leave one set.
         ::RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
         ::RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-        vek::GetWorkingRelease() = m_Release;
+        if (m_KeepRelease)
+            vek::GetWorkingRelease() = m_Release;
     }
 
 private:
     std::map<std::wstring, std::wstring> m_Environment;
     std::wstring m_Folder;
     std::wstring m_Release;
+    bool m_KeepRelease = false;
 };
 
 }  // namespace

@@ -461,11 +461,15 @@ TEST_F(Xml, GetAllNodesWalksADeepTreeWithoutRecursing)
     EXPECT_EQ(root.Get(), all[0]);
 }
 
+// The committed private bytes. Wine 8 answers 0 for PrivateUsage; PagefileUsage is the same figure
+// on Windows and the one Wine fills in.
 SIZE_T PrivateBytes()
 {
-    PROCESS_MEMORY_COUNTERS_EX c{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c), sizeof c);
-    return c.PrivateUsage;
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof c;
+    if (!::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c))
+        return 0;
+    return c.PagefileUsage;
 }
 
 TEST_F(Xml, NoReferenceLeaksAcrossManyCalls)
@@ -489,6 +493,7 @@ TEST_F(Xml, NoReferenceLeaksAcrossManyCalls)
     // A document or node kept by a lost reference costs well over a kilobyte: 5,000 rounds would
     // leak several megabytes, while the heap's own slack stays far below one.
     const SIZE_T before = PrivateBytes();
+    ASSERT_GT(before, 0u) << "no committed bytes reported: the check below could not fail";
     for (int i = 0; i < 5000; ++i)
         round();
     const SIZE_T after = PrivateBytes();
