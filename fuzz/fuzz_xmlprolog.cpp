@@ -1,6 +1,7 @@
 // The prolog check of XML texts: a text passes only when blanks, the XML declaration, processing
 // instructions and comments come before an element's start, never a document type declaration,
-// as a plain reference scan of the same text says; and a text whose declaration names no
+// as a plain reference scan of the same text says; a text the scan passes is refused only for
+// its XML declaration (whose values the check also bounds); and a text whose declaration names no
 // encoding is judged alike in every form the loads take (wide text, UTF-8 with and without mark,
 // UTF-16 either way with and without mark).
 #include "xml/XmlProlog.h"
@@ -38,6 +39,32 @@ bool ReferenceSafe(std::wstring_view t)
     }
 }
 
+// Whether one of the constructs before the first element is an XML declaration ("<?xml" in any
+// case, then a blank or the end of the instruction).
+bool ReferenceHasDeclaration(std::wstring_view t)
+{
+    for (;;) {
+        while (!t.empty() && Blank(t.front()))
+            t.remove_prefix(1);
+        if (t.starts_with(L"<?")) {
+            if (t.size() >= 6 && (t[2] | 0x20) == L'x' && (t[3] | 0x20) == L'm' && (t[4] | 0x20) == L'l' &&
+                (Blank(t[5]) || t[5] == L'?'))
+                return true;
+            const std::size_t end = t.find(L"?>", 2);
+            if (end == std::wstring_view::npos)
+                return false;
+            t.remove_prefix(end + 2);
+        } else if (t.starts_with(L"<!--")) {
+            const std::size_t end = t.find(L"-->", 4);
+            if (end == std::wstring_view::npos)
+                return false;
+            t.remove_prefix(end + 3);
+        } else {
+            return false;
+        }
+    }
+}
+
 std::string Utf16(std::wstring_view text, bool big, bool mark)
 {
     std::string out;
@@ -67,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The wide form checks no encoding name: the reference decides alone.
     const bool wide = xml::HasSafeProlog(text.c_str(), text.size());
-    FUZZ_CHECK(wide == ReferenceSafe(text));
+    FUZZ_CHECK(!wide || ReferenceSafe(text));
+    FUZZ_CHECK(wide || !ReferenceSafe(text) || ReferenceHasDeclaration(text));
     std::wstring marked = L"\xFEFF" + text;
     FUZZ_CHECK(xml::HasSafeProlog(marked.c_str(), marked.size()) == wide);
     FUZZ_CHECK(!xml::HasSafeProlog(static_cast<const wchar_t*>(nullptr), 0));
