@@ -4,16 +4,19 @@
 #   wine-test.sh <program.exe> [arguments...]
 #
 # No test is retried for failing. Now and then the Wine loader itself dies as a test process
-# exits, after every test in it has passed. Only that case is run once more, and only when Wine's
-# own message says so: the output holds GoogleTest's closing "[  PASSED  ]" line and no
+# exits, after every test in it has passed. Only that case is run once more, and only when the way
+# the process died shows it: the output holds GoogleTest's closing "[  PASSED  ]" line and no
 # "[  FAILED  ]" line, the exit status is neither of GoogleTest's own (0 passed, 1 failed), and
-# the last "wine: Unhandled ... at address <hex>" line Wine printed for the process names an
-# address inside the image of Wine's ntdll.dll (the loader), as its PE header gives it. A crash in
-# our own code, in another system module or at an address in no module is a failure as it
-# stands, and so is a process that died without that line (a signal). The line is printed under
-# WINEDEBUG=-all too: that setting hides only the debugger lines after it. The rerun is printed
-# and, when VEK_RERUN_LOG names a file, logged there for the closing count (ctest-in-prefix.sh
-# fails the run from the second rerun on). What the second run gives is the result.
+# either the last "wine: Unhandled ... at address <hex>" line Wine printed for the process names
+# an address inside the image of Wine's ntdll.dll of the program's architecture (the loader), as
+# its PE header gives it, or there is no such line and a Linux signal ended the process (status
+# 128+n): Wine catches every fault of Windows code, ours included, prints that line and ends the
+# process with the exception's low byte (5 for an access violation), so a bare signal comes from
+# Wine's own Unix side. A crash in our own code, in another system module or at an address in no
+# module is a failure as it stands. The line is printed under WINEDEBUG=-all too: that setting
+# hides only the debugger lines after it. The rerun is printed and, when VEK_RERUN_LOG names a
+# file, logged there for the closing count (ctest-in-prefix.sh fails the run from the second rerun
+# on). What the second run gives is the result.
 set -uo pipefail
 
 out=$(mktemp)
@@ -72,18 +75,23 @@ run "$@"
 rc=$?
 if [ "$rc" -gt 1 ] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
   address=$(fault_address)
-  if [ -n "$address" ] && in_loader "$1" "$address"; then
+  # Wine catches every fault of Windows code, ours included, and prints its line first; a process
+  # that a Linux signal ended (status 128+n) without that line died in Wine's own Unix side.
+  unix_side=0
+  [ -z "$address" ] && [ "$rc" -gt 128 ] && unix_side=1
+  if { [ -n "$address" ] && in_loader "$1" "$address"; } || [ "$unix_side" = 1 ]; then
     name=$(basename "$1")
     for arg in "${@:2}"; do
       case "$arg" in --gtest_filter=*) name="$name ${arg#--gtest_filter=}" ;; esac
     done
-    echo "rerun after loader crash (exit status $rc, fault at $address in ntdll.dll): $name"
-    [ -n "${VEK_RERUN_LOG:-}" ] && echo "$name (exit status $rc, fault at $address)" >>"$VEK_RERUN_LOG"
+    where="fault at $address in ntdll.dll"
+    [ "$unix_side" = 1 ] && where="signal $((rc - 128)) in Wine's Unix side, no Windows fault"
+    echo "rerun after loader crash (exit status $rc, $where): $name"
+    [ -n "${VEK_RERUN_LOG:-}" ] && echo "$name (exit status $rc, $where)" >>"$VEK_RERUN_LOG"
     run "$@"
     rc=$?
   else
-    where="no fault line from Wine"
-    [ -n "$address" ] && where="fault at $address"
+    where="fault at $address"
     echo "no rerun: the process died (exit status $rc) after its tests passed, not in the loader ($where)"
   fi
 fi
