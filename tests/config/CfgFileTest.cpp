@@ -158,16 +158,18 @@ TEST(CfgFile, LineEndingsAndEmptyLines)
     EXPECT_EQ(0, result);
 }
 
-TEST(CfgFile, EmptyLinesAreFoldedWhenWritten)
+// A save changes the lines the store changed and no other: empty lines, blanks, indentation and
+// line ends of the rest stay as the file has them.
+TEST(CfgFile, UntouchedLinesKeepTheirBytes)
 {
     test::TempDir dir;
     const std::wstring path = dir.File(L"f.ini");
-    WriteBytes(path, "\r\n\r\n[A]\r\na=1\r\n\r\n\r\n\r\n[B]\r\nb=1\r\n\r\n\r\n");
+    WriteBytes(path, "\r\n\r\n[A]\r\n  a = 1 \r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n");
     {
         CCfgReader store(path.c_str(), 0);
         store.SetValue(L"A", L"a", L"2");
     }
-    EXPECT_EQ("[A]\r\na=2\r\n\r\n[B]\r\nb=1\r\n", ReadBytes(path));
+    EXPECT_EQ("\r\n\r\n[A]\r\n  a =2\r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n", ReadBytes(path));
 }
 
 TEST(CfgFile, MissingZeroByteAndFolderlessPaths)

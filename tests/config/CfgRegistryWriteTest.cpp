@@ -105,15 +105,18 @@ TEST_F(CfgRegistryWrite, MultiStringsRoundTripThroughTheirMemberEntries)
     EXPECT_EQ((std::vector<BYTE>{'a', 0, 0, 0, 0, 0, 'c', 0, 0, 0, 0, 0}), data);
 }
 
-// Registry data may hold line breaks and any key name: registry stores take them as they are.
-TEST_F(CfgRegistryWrite, LineBreaksAndEqualSignsAreRegistryData)
+// Registry data may hold line breaks: registry stores take them as they are. A name the lines
+// would not give back ("k=1" reads as "k") is refused rather than written under another name.
+TEST_F(CfgRegistryWrite, LineBreaksAreRegistryData)
 {
     PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");
     {
         CCfgReader store(kPath, 257);
         EXPECT_EQ(1, store.SetValue(L"\\", L"v", L"a\r\n[b]"));
-        EXPECT_EQ(1, store.SetValue(L"\\", L"k=1", L"x"));
+        EXPECT_EQ(0, store.SetValue(L"\\", L"k=1", L"x"));
     }
+    std::wstring k;
+    EXPECT_EQ(0, ReadRegString(k, kPath, L"k", RegView::Bits64));
     std::wstring v;
     EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"a\r\n[b]", v);
