@@ -449,7 +449,7 @@ TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
         const wchar_t* share;
         int result;
     };
-    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"r", 0}, {L"", 0}};
+    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"rwdD", 1}, {L"r", 0}, {L"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "holder shares \"" << c.share << "\"");
         const std::wstring path = dir.File(L"shared.ini");
@@ -780,6 +780,130 @@ TEST(CfgFile, Regedit4StoresLoadAgainAsTheyWereSaved)
         store.SetValue(L"New", L"k", round == 0 ? L"v2" : L"v");
         std::get<2>(held.back()) = round == 0 ? L"v2" : L"v";
     }
+}
+
+// Two programs with one file: each save applies its own changes to what the file holds then, so
+// neither undoes the other's, and a store that found no file adds its lines without replacing
+// what another wrote meanwhile.
+TEST(CfgFileSave, AnotherStoresChangesSurviveASave)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"two.ini");
+    WriteBytes(path, "; kept\r\n[S]\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n");
+    CCfgReader first(path.c_str(), 0), second(path.c_str(), 0);
+    CCfgReader fresh(dir.File(L"late.ini").c_str(), 0);
+    EXPECT_EQ(1, first.SetValue(L"S", L"a", L"first"));
+    EXPECT_EQ(1, first.SetValue(L"S", L"new1", L"x"));
+    EXPECT_EQ(1, second.SetValue(L"S", L"b", L"second"));
+    EXPECT_EQ(1, second.SetValue(L"U", L"u", L"y"));
+    EXPECT_EQ(1, first.Save());
+    EXPECT_EQ(1, second.Save());
+    EXPECT_EQ("; kept\r\n[S]\r\nnew1=x\r\na=first\r\nb=second\r\n[T]\r\nt=1\r\n\r\n[U]\r\nu=y\r\n", ReadBytes(path));
+
+    WriteBytes(dir.File(L"late.ini"), "[Other]\r\no=1\r\n");
+    EXPECT_EQ(1, fresh.SetValue(L"Mine", L"m", L"1"));
+    EXPECT_EQ(1, fresh.Save());
+    EXPECT_EQ("[Other]\r\no=1\r\n\r\n[Mine]\r\nm=1\r\n", ReadBytes(dir.File(L"late.ini")));
+}
+
+// What a file would not read back is refused: the store stays as it was and nothing is saved.
+TEST(CfgFileValues, WhatTheFileCannotGiveBackIsRefused)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"refuse.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ASSERT_EQ(TextFileType::Ansi, store.Get_m_FileType());
+    const struct {
+        const wchar_t* key;
+        const wchar_t* value;
+    } refused[] = {
+        {L";key", L"v"}, {L":key", L"v"},      {L"/key", L"v"},     {L"k", L" padded"},
+        {L"k", L"padded\t"}, {L"SimpleList", L"1"}, {L"simplelist", L"True"}, {L"k", L"\u0100"},
+        {L"\u4e00", L"v"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.key << " = " << r.value);
+        EXPECT_EQ(0, store.SetValue(L"S", r.key, r.value));
+        EXPECT_EQ((std::vector<std::wstring>{L"[S]", L"k=v", L""}), Lines(store));
+    }
+    EXPECT_EQ(0, store.SetValue(L"\u4e00", L"k", L"v"));
+    EXPECT_EQ(0, store.Get_m_HasChanged());
+    // Comment keys keep updating their lines, and a UTF-16 file takes any character.
+    WriteBytes(path, Encode(L"[S]\r\nk=v\r\n", TextFileType::Utf16LE));
+    CCfgReader wide(path.c_str(), 0);
+    EXPECT_EQ(1, wide.SetValue(L"S", L"k", L"\u4e00"));
+}
+
+// An export edited through the store stays an export: every line the store did not change keeps
+// its bytes (comments, empty lines, continued values and their indentation), and an expandable
+// string goes back as hex(2): data.
+TEST(CfgFile, EditedExportsKeepTheirOtherLines)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"edit.reg");
+    const std::string head =
+        "REGEDIT4\r\n\r\n"
+        "; a comment\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+        "\"Path\"=hex(2):43,3a,5c,00\r\n"
+        "\"Long\"=hex:01,\\\r\n"
+        "  02,\\\r\n"
+        "  03\r\n";
+    WriteBytes(path, head + "\"Name\"=\"Value\"\r\n\r\n");
+    const wchar_t* section = L"HKEY_CURRENT_USER\\Software\\Vekto";
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Name\"", L"\"Other\""));
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ(head + "\"Name\"=\"Other\"\r\n\r\n", ReadBytes(path));
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Path\"", L"SZ_EX:\"D:\\\\x\""));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Long\"", L"hex:04"));
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ("REGEDIT4\r\n\r\n; a comment\r\n[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+              "\"Path\"=hex(2):44,3a,5c,78,00\r\n\"Long\"=hex:04\r\n\"Name\"=\"Other\"\r\n\r\n",
+              ReadBytes(path));
+
+    // A version 5 export (UTF-16) is a file of plain lines to the store: its other lines stay too.
+    const std::wstring v5 = L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+                            L"\"Path\"=hex(2):43,00,3a,00,\\\r\n  5c,00,00,00\r\n\"Name\"=\"Value\"\r\n";
+    WriteBytes(path, Encode(v5, TextFileType::Utf16LE));
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Name\"", L"\"Other\""));
+        EXPECT_EQ(1, store.Save());
+    }
+    std::wstring expected = v5;
+    expected.replace(expected.find(L"\"Value\""), 7, L"\"Other\"");
+    EXPECT_EQ(Encode(expected, TextFileType::Utf16LE), ReadBytes(path));
+}
+
+// A failed save keeps the system's reason for it.
+TEST(CfgFileSave, AFailedSaveKeepsItsReason)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"ro.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    store.SetTimeout(200);
+    store.SetValue(L"S", L"k", L"w");
+    EXPECT_EQ(0, store.Save());
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        test::FileHolder holder(path, 2000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+    }
+    EXPECT_EQ(1, store.Save());
+    EXPECT_EQ(0ul, store.GetSaveError());
+    store.Get_m_HasChanged() = 0;
 }
 
 }  // namespace
