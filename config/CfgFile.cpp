@@ -23,7 +23,8 @@ constexpr DWORD kLockRetryMs = 10;
 // Larger files are not configuration files; they are refused rather than read into memory.
 constexpr ULONGLONG kMaxFileBytes = 256ull * 1024 * 1024;
 
-// Runs open() until it gives a handle, the file is gone, or timeoutMs have passed.
+// Runs open() until it gives a handle, the file is gone, or timeoutMs have passed; without a
+// handle the last error is the last open's.
 template <typename Open>
 CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
 {
@@ -32,8 +33,12 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
         CKernelHandle h(open());
         if (h)
             return h;
-        if (!FileExists(path.c_str()) || ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs))
+        // The open's own error is what the caller is told.
+        const DWORD error = ::GetLastError();
+        if (!FileExists(path.c_str()) || ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs)) {
+            ::SetLastError(error);
             return CKernelHandle();
+        }
         ::Sleep(kRetryMs);
     }
 }
@@ -79,6 +84,8 @@ int CCfgReader::LoadFile()
         if (!file && !FileExists(m_File.c_str()) && ExistsAfterSaves(m_File, m_Timeout))
             file = open();
         if (!file) {
+            // Why the file could not be read is also why this store cannot be saved.
+            m_SaveError = ::GetLastError();
             m_IsInit = 0;
             return 0;
         }
@@ -156,10 +163,11 @@ int CCfgReader::ParseText(std::wstring_view text)
 int CCfgReader::Save()
 {
     try {
-        m_SaveError = 0;
         Settle();
+        // A store that was never loaded keeps the reason its load gave (see LoadFile).
         if (m_IsInit == 0)
             return 0;
+        m_SaveError = 0;
         std::wstring text;
         const int n = JoinLines(m_Data, text);
         if (n < 0)

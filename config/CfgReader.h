@@ -125,7 +125,8 @@ public:
     // folder, a zero character in the text, or a failed write (m_Original stays, so a later Save retries).
     int Save();
     // The system's error code of the first write that failed in the last Save (0 after a Save that
-    // gave 1, and when a save failed for no system reason, such as a zero character in the text).
+    // gave 1, and when a save failed for no system reason, such as a zero character in the text);
+    // for a store whose file could not be opened at its load, the reason the open gave.
     unsigned long GetSaveError() const noexcept;
 
     // Central chain: GetValue, GetSection and GetSectionName fall through to the central store for what
