@@ -46,20 +46,6 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
 std::wstring LongForm(const std::wstring& path);
 CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error);
 
-// Whether a file exists, once no other store is replacing it: a save that holds the file's lock
-// may have it out of its place for a moment.
-bool ExistsAfterSaves(const std::wstring& path, int timeoutMs)
-{
-    if (FileExists(path.c_str()))
-        return true;
-    const std::wstring target = LongForm(path);
-    if (!FileExists((target + L".lock").c_str()))
-        return false;
-    DWORD error = 0;
-    { const CKernelHandle lock = TakeSaveLock(target, timeoutMs, error); }
-    return FileExists(path.c_str()) != 0;
-}
-
 }  // namespace
 
 int CCfgReader::LoadFile()
@@ -69,20 +55,44 @@ int CCfgReader::LoadFile()
             m_IsInit = 0;
             return 0;
         }
-        if (!ExistsAfterSaves(m_File, m_Timeout)) {
-            m_IsInit = 1;
-            return 1;
-        }
+        // Deleting is shared, so that reading never keeps another store's save from replacing
+        // the file (it would otherwise write in place, under this read) nor fails on the handles
+        // such a replacement holds for a moment.
         const auto open = [&] {
             return OpenWithRetry(m_File, m_Timeout, [&] {
-                return ::CreateFileW(m_File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                return ::CreateFileW(m_File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             });
         };
-        CKernelHandle file = open();
-        // Gone while it was tried: another store may have been replacing it.
-        if (!file && !FileExists(m_File.c_str()) && ExistsAfterSaves(m_File, m_Timeout))
+        const auto missing = [] {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        };
+        CKernelHandle file;
+        bool lookAgain = !FileExists(m_File.c_str());
+        if (!lookAgain) {
             file = open();
+            lookAgain = !file && missing();
+        }
+        if (lookAgain) {
+            // A save replaces the file under its lock, and the system may take the old file out of
+            // its place before the new one comes in (Wine's ReplaceFileW does). A file missing at
+            // the look or at the open is therefore looked for again under the lock, where no save
+            // is half way. A folder that takes no lock file has no save replacing a file there.
+            DWORD lockError = 0;
+            const CKernelHandle lock = TakeSaveLock(LongForm(m_File), m_Timeout, lockError);
+            if (!lock && lockError == ERROR_SHARING_VIOLATION) {
+                // Another store kept the lock too long: the file may be there or not.
+                m_SaveError = lockError;
+                m_IsInit = 0;
+                return 0;
+            }
+            if (!FileExists(m_File.c_str())) {
+                m_IsInit = 1;
+                return 1;
+            }
+            file = open();
+        }
         if (!file) {
             // Why the file could not be read is also why this store cannot be saved.
             m_SaveError = ::GetLastError();
@@ -319,6 +329,7 @@ CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& err
 {
     const std::wstring lock = target + L".lock";
     const ULONGLONG start = ::GetTickCount64();
+    int denied = 0;
     for (;;) {
         CKernelHandle h(::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                       FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
@@ -327,7 +338,14 @@ CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& err
             return h;
         }
         error = ::GetLastError();
-        // Held by another save, or being removed by the one that held it last.
+        // Held by another save, or being removed by the one that held it last. A denial with no
+        // lock file there is the folder's own, once it holds on: such a folder takes no lock.
+        if (error == ERROR_ACCESS_DENIED && !FileExists(lock.c_str())) {
+            if (++denied >= 3)
+                return CKernelHandle();
+            continue;
+        }
+        denied = 0;
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
             return CKernelHandle();
         if (::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs)) {

@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "platform/Handle.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <new>
+#include <thread>
 #include <tuple>
 
 // Allocations can be made to fail: the count of allocations still granted, or -1 for no limit.
@@ -804,6 +806,48 @@ TEST(CfgFileSave, AnotherStoresChangesSurviveASave)
     EXPECT_EQ(1, fresh.SetValue(L"Mine", L"m", L"1"));
     EXPECT_EQ(1, fresh.Save());
     EXPECT_EQ("[Other]\r\no=1\r\n\r\n[Mine]\r\nm=1\r\n", ReadBytes(dir.File(L"late.ini")));
+}
+
+// A save may have the file out of its place for a moment (Wine's ReplaceFileW moves the old file
+// away before the new one comes in), always under the file's save lock "<file>.lock". A store
+// loading then waits for the lock rather than starting without the file's lines; one that cannot
+// have the lock in its time is not loaded, and says why.
+TEST(CfgFileLoad, AFileOutOfItsPlaceForASaveIsWaitedFor)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"moving.ini"), away = dir.File(L"away.tmp");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    const auto takeLock = [&] {
+        return CKernelHandle(::CreateFileW((path + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    };
+    {
+        CKernelHandle lock = takeLock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(::MoveFileExW(path.c_str(), away.c_str(), 0));
+        std::thread saver([&] {
+            ::Sleep(500);
+            ::MoveFileExW(away.c_str(), path.c_str(), 0);
+            lock.Reset();
+        });
+        CCfgReader store(path.c_str(), 0);
+        saver.join();
+        EXPECT_EQ(1, store.Get_m_IsInit());
+        EXPECT_EQ((std::vector<std::wstring>{L"[S]", L"k=v", L""}), Lines(store));
+    }
+    {
+        const CKernelHandle lock = takeLock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(::MoveFileExW(path.c_str(), away.c_str(), 0));
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(0, store.Get_m_IsInit());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+    }
+    // No lock file and no file: a new store, as ever.
+    ASSERT_TRUE(::DeleteFileW(away.c_str()));
+    CCfgReader store(path.c_str(), 0);
+    EXPECT_EQ(1, store.Get_m_IsInit());
+    EXPECT_EQ(std::vector<std::wstring>{}, test::FilesIn(dir.Path()));
 }
 
 // What a file would not read back is refused: the store stays as it was and nothing is saved.

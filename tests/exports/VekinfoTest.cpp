@@ -276,12 +276,16 @@ TEST_F(VekinfoFiles, SeveralProgramsSavingOneFileLoseNothing)
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+                const auto began = std::chrono::steady_clock::now();
                 const auto r = Run({L"cfg-set", file, L"0", L"S", L"k" + std::to_wstring(w), std::to_wstring(round)});
                 const auto lines = test::Lines(r.out);
                 if (!lines.empty() && lines.back() == L"saved=1")
                     lastSaved[static_cast<std::size_t>(w)] = round;
                 else if (problems[static_cast<std::size_t>(w)].empty())
-                    problems[static_cast<std::size_t>(w)] = r.out + r.err;
+                    problems[static_cast<std::size_t>(w)] =
+                        r.out + r.err + L"(after " +
+                        std::to_wstring(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - began).count()) + L" ms)";
             }
         });
     }
