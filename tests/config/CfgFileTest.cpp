@@ -443,7 +443,9 @@ std::vector<std::wstring> Leftovers(const std::wstring& folder)
 }
 
 // A program that shares writing with us gets the new text at once; one that does not makes the
-// save wait and, after the time limit, fail with the file as it was.
+// save wait and, after the time limit, fail with the file as it was. A holder that has the file
+// open for deleting ("D") must be shared deleting by the write in place: "rwD" keeps the file
+// from being replaced and is written in place; "rwdD" lets Wine replace it.
 TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
 {
     test::TempDir dir;
@@ -451,7 +453,7 @@ TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
         const wchar_t* share;
         int result;
     };
-    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"rwdD", 1}, {L"r", 0}, {L"", 0}};
+    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"rwD", 1}, {L"rwdD", 1}, {L"r", 0}, {L"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "holder shares \"" << c.share << "\"");
         const std::wstring path = dir.File(L"shared.ini");
