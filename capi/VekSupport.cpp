@@ -381,10 +381,20 @@ VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section,
     });
 }
 
+// A failed save gives the system's reason for it (5 access denied, 32 held by another program,
+// 112 disk full, ...) where the save had one, else VEK_E_FAILED.
+namespace {
+VEK_RESULT SaveFailure(const CCfgReader& store) noexcept
+{
+    const unsigned long error = store.GetSaveError();
+    return error != 0 ? static_cast<VEK_RESULT>(error) : VEK_E_FAILED;
+}
+}  // namespace
+
 VEK_RESULT VEKAPI_CALL VekCfgSave(VekStore store)
 {
     return Guard([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT { return s.Save() == 1 ? VEK_OK : VEK_E_FAILED; });
+        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT { return s.Save() == 1 ? VEK_OK : SaveFailure(s); });
     });
 }
 
@@ -398,7 +408,7 @@ VEK_RESULT VEKAPI_CALL VekCfgClose(VekStore store)
             std::lock_guard<std::mutex> guard(object->lock);
             // A changed store that cannot be written stays open, so that nothing is lost.
             if (object->store->Get_m_HasChanged() == 1 && object->store->Save() != 1)
-                return VEK_E_FAILED;
+                return SaveFailure(*object->store);
         }
         return Handles().Remove(Value(store), HandleKind::Store) ? VEK_OK : VEK_E_INVALID_HANDLE;
     });

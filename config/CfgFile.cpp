@@ -1,6 +1,7 @@
 // File storage of CCfgReader: reading in the file's own encoding, parsing, and saving back.
 #include "config/CfgReader.h"
 
+#include "config/CfgChanges.h"
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
@@ -17,10 +18,13 @@ namespace {
 
 // Opening is retried every this many milliseconds while another process holds the file.
 constexpr DWORD kRetryMs = 100;
+// A save lock held by another store is tried again this often.
+constexpr DWORD kLockRetryMs = 10;
 // Larger files are not configuration files; they are refused rather than read into memory.
 constexpr ULONGLONG kMaxFileBytes = 256ull * 1024 * 1024;
 
-// Runs open() until it gives a handle, the file is gone, or timeoutMs have passed.
+// Runs open() until it gives a handle, the file is gone, or timeoutMs have passed; without a
+// handle the last error is the last open's.
 template <typename Open>
 CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
 {
@@ -29,11 +33,18 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
         CKernelHandle h(open());
         if (h)
             return h;
-        if (!FileExists(path.c_str()) || ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs))
+        // The open's own error is what the caller is told.
+        const DWORD error = ::GetLastError();
+        if (!FileExists(path.c_str()) || ::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs)) {
+            ::SetLastError(error);
             return CKernelHandle();
+        }
         ::Sleep(kRetryMs);
     }
 }
+
+std::wstring LongForm(const std::wstring& path);
+CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error);
 
 }  // namespace
 
@@ -44,15 +55,47 @@ int CCfgReader::LoadFile()
             m_IsInit = 0;
             return 0;
         }
-        if (!FileExists(m_File.c_str())) {
-            m_IsInit = 1;
-            return 1;
+        // Deleting is shared, so that reading never keeps another store's save from replacing
+        // the file (it would otherwise write in place, under this read) nor fails on the handles
+        // such a replacement holds for a moment.
+        const auto open = [&] {
+            return OpenWithRetry(m_File, m_Timeout, [&] {
+                return ::CreateFileW(m_File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            });
+        };
+        const auto missing = [] {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        };
+        CKernelHandle file;
+        bool lookAgain = !FileExists(m_File.c_str());
+        if (!lookAgain) {
+            file = open();
+            lookAgain = !file && missing();
         }
-        CKernelHandle file = OpenWithRetry(m_File, m_Timeout, [&] {
-            return ::CreateFileW(m_File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        });
+        if (lookAgain) {
+            // A save replaces the file under its lock, and the system may take the old file out of
+            // its place before the new one comes in (Wine's ReplaceFileW does). A file missing at
+            // the look or at the open is therefore looked for again under the lock, where no save
+            // is half way. A folder that takes no lock file has no save replacing a file there.
+            DWORD lockError = 0;
+            const CKernelHandle lock = TakeSaveLock(LongForm(m_File), m_Timeout, lockError);
+            if (!lock && lockError == ERROR_SHARING_VIOLATION) {
+                // Another store kept the lock too long: the file may be there or not.
+                m_SaveError = lockError;
+                m_IsInit = 0;
+                return 0;
+            }
+            if (!FileExists(m_File.c_str())) {
+                m_IsInit = 1;
+                return 1;
+            }
+            file = open();
+        }
         if (!file) {
+            // Why the file could not be read is also why this store cannot be saved.
+            m_SaveError = ::GetLastError();
             m_IsInit = 0;
             return 0;
         }
@@ -129,12 +172,12 @@ int CCfgReader::ParseText(std::wstring_view text)
 
 int CCfgReader::Save()
 {
-    std::wstring previous;
-    bool restore = false;
     try {
         Settle();
+        // A store that was never loaded keeps the reason its load gave (see LoadFile).
         if (m_IsInit == 0)
             return 0;
+        m_SaveError = 0;
         std::wstring text;
         const int n = JoinLines(m_Data, text);
         if (n < 0)
@@ -148,29 +191,24 @@ int CCfgReader::Save()
             if (registry)
                 return 1;
             text.clear();
-            return hasFolder ? WriteFileText(text) : 0;
+            return hasFolder ? WriteFileText(text, true) : 0;
         }
         if (m_Original.size() == static_cast<std::size_t>(n) && m_Original == text)
             return 1;
-        previous = m_Original;
-        restore = true;
-        m_Original = text;
         if (m_IsSavedInDrawing == 1)
             WriteToDrawing();
+        // Only the changes since m_Original are written; m_Original takes the text once they are,
+        // so that a failed save is tried again by the next one.
+        if (registry)
+            return SaveRegistryChanges(text);
         // A zero character would not read back as the same lines; such a file is kept as it is.
-        const int result = registry                                                 ? SaveRegistry()
-                           : hasFolder && text.find(L'\0') == std::wstring::npos ? WriteFileText(text)
-                                                                                   : 0;
-        // A text that did not reach the file or key must not count as saved.
-        if (!result)
-            m_Original = std::move(previous);
-        return result;
+        return hasFolder && text.find(L'\0') == std::wstring::npos ? WriteFileText(text, false) : 0;
     } catch (...) {
-        if (restore)
-            m_Original = std::move(previous);
         return 0;
     }
 }
+
+unsigned long CCfgReader::GetSaveError() const noexcept { return m_SaveError; }
 
 namespace {
 
@@ -281,23 +319,169 @@ InPlace WriteInPlace(HANDLE file, const std::string& bytes)
     return ReadWhole(file, now) && now == old ? InPlace::Kept : InPlace::Mixed;
 }
 
+// The save lock of a file: a file beside it ("<name>.lock"), opened without sharing and gone
+// when closed. Every store holds it from reading what the file holds now to the file's
+// replacement, so that saves of several programs follow one another and each one applies its
+// changes to what the one before wrote. An invalid handle, and the error in error, when it
+// could not be had within timeoutMs (error 32) or the folder takes no file (the save then
+// fails there anyway).
+CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error)
+{
+    const std::wstring lock = target + L".lock";
+    const ULONGLONG start = ::GetTickCount64();
+    int denied = 0;
+    for (;;) {
+        CKernelHandle h(::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (h) {
+            error = 0;
+            return h;
+        }
+        error = ::GetLastError();
+        // Held by another save, or being removed by the one that held it last. A denial with no
+        // lock file there is the folder's own, once it holds on: such a folder takes no lock.
+        if (error == ERROR_ACCESS_DENIED && !FileExists(lock.c_str())) {
+            if (++denied >= 3)
+                return CKernelHandle();
+            continue;
+        }
+        denied = 0;
+        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
+            return CKernelHandle();
+        if (::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs)) {
+            error = ERROR_SHARING_VIOLATION;
+            return CKernelHandle();
+        }
+        ::Sleep(kLockRetryMs);
+    }
+}
+
+// What a file holds now, decoded; empty for a missing file. False when it cannot be read, also
+// when another program holds it without sharing for longer than timeoutMs.
+bool ReadCurrentText(const std::wstring& target, std::wstring& text, int timeoutMs, DWORD& error)
+{
+    text.clear();
+    const ULONGLONG start = ::GetTickCount64();
+    CKernelHandle h;
+    for (;;) {
+        h.Reset(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr));
+        if (h)
+            break;
+        error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return true;
+        if (::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs))
+            return false;
+        ::Sleep(kRetryMs);
+    }
+    std::string bytes;
+    if (!ReadWhole(h.Get(), bytes)) {
+        error = ::GetLastError();
+        return false;
+    }
+    if (bytes.empty())
+        return true;
+    const TextFileType::Type type =
+        DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    if (!DecodeText(bytes, type, text)) {
+        error = ERROR_INVALID_DATA;
+        return false;
+    }
+    return true;
+}
+
+// An expandable string as the store reads it from a "REGEDIT4" export ("name"=SZ_EX:"text") goes
+// back in the export's own form, hex(2): and the text's ANSI bytes, so that the export still
+// imports with the value's type.
+void ToRegedit4Line(std::wstring& line)
+{
+    static constexpr std::wstring_view kMark = L"=SZ_EX:\"";
+    const std::size_t at = line.find(kMark);
+    if (line.empty() || line[0] != L'"' || at == std::wstring::npos || line.back() != L'"' ||
+        line.size() < at + kMark.size() + 1)
+        return;
+    std::wstring value = line.substr(at + kMark.size(), line.size() - at - kMark.size() - 1);
+    std::wstring plain;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        plain += value[i];
+        if (value[i] == L'\\' && i + 1 < value.size() && value[i + 1] == L'\\')
+            ++i;
+    }
+    std::string bytes;
+    if (!plain.empty()) {
+        const int n = ::WideCharToMultiByte(CP_ACP, 0, plain.data(), static_cast<int>(plain.size()), nullptr, 0,
+                                            nullptr, nullptr);
+        if (n <= 0)
+            return;
+        bytes.resize(static_cast<std::size_t>(n));
+        ::WideCharToMultiByte(CP_ACP, 0, plain.data(), static_cast<int>(plain.size()), bytes.data(), n, nullptr,
+                              nullptr);
+    }
+    bytes += '\0';
+    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring hex = line.substr(0, at + 1) + L"hex(2):";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (i != 0)
+            hex += L',';
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 0x0F];
+    }
+    line = std::move(hex);
+}
+
 }  // namespace
 
-// Writes the whole text to a sibling file first, so that a write failing half way leaves the
-// file as it was. The sibling then takes the file's place (ReplaceFileW keeps the file's
-// attributes, security and streams); a file with further hard links, or held open by another
-// program that shares writing but not deleting, is written in place instead, the sibling keeping
-// the new text until that write is flushed. A link is followed to the file it names.
-int CCfgReader::WriteFileText(const std::wstring& text)
+// Writes the text to a sibling file first, so that a write failing half way leaves the file as
+// it was. The sibling then takes the file's place (ReplaceFileW keeps the file's attributes,
+// security and streams); a file with further hard links, or held open by another program that
+// shares writing but not deleting, is written in place instead, the sibling keeping the new text
+// until that write is flushed. A link is followed to the file it names.
+int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
 {
-    std::string bytes;
-    if (!text.empty() && !EncodeText(text, m_FileType, bytes))
+    const auto fail = [&](DWORD error) {
+        if (m_SaveError == 0)
+            m_SaveError = error;
         return 0;
-
+    };
     std::wstring target = FinalPath(m_File);
+    if (target.empty())
+        target = LongForm(m_File);
+    DWORD lockError = 0;
+    const CKernelHandle lock = TakeSaveLock(target, m_Timeout, lockError);
+    if (!lock && lockError == ERROR_SHARING_VIOLATION)
+        return fail(lockError);
+    // Under the lock the file is what the last save left.
+    target = FinalPath(m_File);
     const bool existed = !target.empty();
     if (!existed)
         target = LongForm(m_File);
+
+    std::wstring merged;
+    if (!whole) {
+        std::wstring current;
+        DWORD readError = 0;
+        if (!ReadCurrentText(target, current, m_Timeout, readError))
+            return fail(readError);
+        const std::vector<std::wstring_view> base = SplitJoinedLines(m_Original), now = SplitJoinedLines(text);
+        CfgChangeSet changes = FindCfgChanges(base, now);
+        const bool exportText = IsRegistryExportText(current);
+        if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
+            for (CfgChange& c : changes.changes)
+                ToRegedit4Line(c.line);
+        merged = ApplyCfgChanges(current, changes, exportText);
+        if (existed && merged == current) {
+            m_Original = text;
+            m_HasChanged = 0;
+            return 1;
+        }
+    }
+    const std::wstring& out = whole ? text : merged;
+    std::string bytes;
+    if (!out.empty() && !EncodeText(out, m_FileType, bytes))
+        return fail(ERROR_NO_UNICODE_TRANSLATION);
+
     const std::size_t slash = target.rfind(L'\\');
     if (slash == std::wstring::npos)
         return 0;
@@ -312,10 +496,10 @@ int CCfgReader::WriteFileText(const std::wstring& text)
         temp = folder + name;
         file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file && ::GetLastError() != ERROR_FILE_EXISTS)
-            return 0;  // no folder, or no right to write there
+            return fail(::GetLastError());  // no folder, or no right to write there
     }
     if (!file)
-        return 0;
+        return fail(ERROR_FILE_EXISTS);
     // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
     bool keepSibling = false;
     struct SiblingRemover {
@@ -328,11 +512,15 @@ int CCfgReader::WriteFileText(const std::wstring& text)
         }
     } remover{temp, keepSibling};
     const bool written = WriteWhole(file.Get(), bytes);
+    if (!written)
+        fail(::GetLastError());
     file.Reset();
 
     int result = 0;
     const auto inPlace = [&](HANDLE open) {
         const InPlace r = WriteInPlace(open, bytes);
+        if (r != InPlace::Written)
+            fail(::GetLastError());
         // The file is neither the old nor the new text: the sibling keeps the new one whole.
         keepSibling = r == InPlace::Mixed;
         return r == InPlace::Written ? 1 : 0;
@@ -340,6 +528,7 @@ int CCfgReader::WriteFileText(const std::wstring& text)
     if (written) {
         const ULONGLONG start = ::GetTickCount64();
         const auto limit = static_cast<ULONGLONG>(m_Timeout < 0 ? 0 : m_Timeout);
+        DWORD lastError = 0;
         for (;;) {
             const DWORD attributes = ::GetFileAttributesW(target.c_str());
             if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
@@ -347,20 +536,24 @@ int CCfgReader::WriteFileText(const std::wstring& text)
                     result = 1;
                     break;
                 }
+                lastError = ::GetLastError();
             } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+                lastError = ERROR_ACCESS_DENIED;
                 break;  // a read-only file is not written over
             } else {
                 // Opening it for deleting tells whether anyone keeps it from being replaced.
-                CKernelHandle whole(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                CKernelHandle deletable(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_EXISTING, 0, nullptr));
+                if (!deletable)
+                    lastError = ::GetLastError();
                 BY_HANDLE_FILE_INFORMATION info{};
-                if (whole && ::GetFileInformationByHandle(whole.Get(), &info) && info.nNumberOfLinks > 1) {
-                    result = inPlace(whole.Get());
+                if (deletable && ::GetFileInformationByHandle(deletable.Get(), &info) && info.nNumberOfLinks > 1) {
+                    result = inPlace(deletable.Get());
                     break;
                 }
-                if (whole) {
-                    whole.Reset();
+                if (deletable) {
+                    deletable.Reset();
                     const std::vector<std::wstring> before = ReplaceLeftovers(folder);
                     if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                                        nullptr)) {
@@ -370,21 +563,26 @@ int CCfgReader::WriteFileText(const std::wstring& text)
                         result = 1;
                         break;
                     }
+                    lastError = ::GetLastError();
                     RemoveNewLeftovers(folder, before);
                 }
-                // Held by a program that shares writing but not deleting: written in place.
+                // Held by a program that shares writing but not deleting: written in place. The
+                // holder may have the file open for deleting too, so deleting is shared here.
                 CKernelHandle shared(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                                   nullptr));
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr));
                 if (shared) {
                     result = inPlace(shared.Get());
                     break;
                 }
+                lastError = ::GetLastError();
             }
             if (!FileExists(m_File.c_str()) || ::GetTickCount64() - start >= limit)
                 break;
             ::Sleep(kRetryMs);
         }
+        if (!result)
+            fail(lastError != 0 ? lastError : ERROR_WRITE_FAULT);
     }
     if (!result)
         return 0;

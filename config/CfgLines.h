@@ -14,4 +14,11 @@ bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_vie
 // The key of the n-th line of a simple list: the counter padded to five digits.
 std::wstring MakeListKey(int n);
 
+// Whether a registry store's lines keep a value name (an entry's key) exactly as the registry
+// holds it: no "=" or line break, no outer blanks, nothing read as a comment or a header.
+bool KeepsRegistryValueName(std::wstring_view name) noexcept;
+// Whether a section names a registry store's key ("\\") or one of its subkeys exactly: a relative
+// path of names without "]", line breaks or outer blanks.
+bool IsRegistrySectionName(std::wstring_view section) noexcept;
+
 }  // namespace vek

@@ -120,6 +120,7 @@ int CCfgReader::Clear()
     m_Timeout = kDefaultTimeout;
     m_IsRegistry = 0;
     m_HasChanged = 0;
+    m_SaveError = 0;
     m_Original.clear();
     return m_IsInit;
 }

@@ -124,6 +124,10 @@ public:
     // writes an empty file. 1 when written or unchanged; 0 for a store not initialised, a path without a
     // folder, a zero character in the text, or a failed write (m_Original stays, so a later Save retries).
     int Save();
+    // The system's error code of the first write that failed in the last Save (0 after a Save that
+    // gave 1, and when a save failed for no system reason, such as a zero character in the text);
+    // for a store whose file could not be opened at its load, the reason the open gave.
+    unsigned long GetSaveError() const noexcept;
 
     // Central chain: GetValue, GetSection and GetSectionName fall through to the central store for what
     // this store lacks. The central store is owned: destroyed with this store, by Delete, and here when
@@ -256,7 +260,12 @@ private:
     void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
                    std::string sortKey = {});
     int SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value);
-    int WriteFileText(const std::wstring& text);
+    // Writes text to m_File: whole when it is to replace everything, else the changes since
+    // m_Original applied to what the file holds now, under the file's save lock.
+    int WriteFileText(const std::wstring& text, bool whole);
+    // The registry part of Save: writes the values whose entries changed or came since m_Original,
+    // leaving every other value as it is (also those whose entries went).
+    int SaveRegistryChanges(const std::wstring& text);
 
     TextFileType::Type m_FileType;
     CStringArray m_Data;
@@ -288,6 +297,7 @@ private:
     // line each time; every operation that hands out or reads the arrays settles them first.
     std::vector<PendingLine> m_Pending;
     std::vector<std::uint32_t> m_SettleOrder;
+    unsigned long m_SaveError = 0;
 };
 
 }  // namespace vek

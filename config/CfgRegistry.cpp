@@ -1,6 +1,8 @@
 // Registry storage of CCfgReader: a key with all its subkeys as sections, value types recorded.
 #include "config/CfgReader.h"
 
+#include "config/CfgChanges.h"
+#include "config/CfgLines.h"
 #include "config/CfgText.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
@@ -100,6 +102,37 @@ std::vector<std::wstring_view> MultiStringMembers(const wchar_t* chars, std::siz
 
 bool IsStringType(DWORD type) noexcept { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
+// Whether an entry line keeps a value name as it is: no "=" or line break in it, no outer blanks,
+// and nothing that reads as a comment or a header. A value of another name is left out of the
+// store (and so never written).
+bool KeepsValueName(std::wstring_view name) noexcept
+{
+    if (name.empty() || name.find_first_of(L"=\r\n") != std::wstring_view::npos || TrimLine(name).size() != name.size())
+        return false;
+    const wchar_t c = name.front();
+    return c != L';' && c != L':' && c != L'/' && c != L'[';
+}
+
+// Whether a header line keeps a subkey's name as it is: no "]" or line break, no outer blanks.
+bool KeepsSubkeyName(std::wstring_view name) noexcept
+{
+    return !name.empty() && name.find_first_of(L"]\r\n") == std::wstring_view::npos &&
+           TrimLine(name).size() == name.size();
+}
+
+// The entry's name when it is a member line of a multi-string ("name_ArMember_<n>"), else empty.
+std::wstring_view MultiStringOwner(std::wstring_view key) noexcept
+{
+    static constexpr std::wstring_view kMember = L"_ArMember_";
+    const std::size_t at = key.rfind(kMember);
+    if (at == std::wstring_view::npos || at == 0 || at + kMember.size() == key.size())
+        return {};
+    for (wchar_t c : key.substr(at + kMember.size()))
+        if (c < L'0' || c > L'9')
+            return {};
+    return key.substr(0, at);
+}
+
 }  // namespace
 
 int CCfgReader::AppendRegistryKey()
@@ -185,6 +218,9 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
 
         const BYTE* data = buffers.data.data();
         std::wstring_view name(buffers.name.data(), nameChars);
+        // A value that is really named like the default value's entry would be taken for it.
+        if (!name.empty() && (!KeepsValueName(name) || EqualsOrdinalNoCase(name, kDefaultValueName)))
+            continue;
         if (name.empty()) {
             const bool emptyData = dataBytes == 0 ||
                                    (IsStringType(type) && RegBytesToString(data, dataBytes).empty());
@@ -243,6 +279,9 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
         if (grown >= kSectionChars)
             continue;
         const std::wstring childName(buffers.name.data(), nameChars);
+        // A name the header line would not give back is left out with its subtree.
+        if (!KeepsSubkeyName(childName))
+            continue;
         if (keep != 0)
             path += L'\\';
         path += childName;
@@ -357,15 +396,22 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
         HKEY target = key;
         if (!s.starts_with(L'\\')) {
             created = CreateRegKey(key, section, ViewOf(m_IsRegistry));
-            if (!created)
+            if (!created) {
+                if (m_SaveError == 0)
+                    m_SaveError = ::GetLastError() != 0 ? ::GetLastError() : ERROR_CANTWRITE;
                 return 0;
+            }
             target = created.Get();
         }
         // Every value is tried; one the registry refuses makes the section count as not written.
         bool refused = false;
         const auto write = [&](const wchar_t* valueName, DWORD type, const void* data, DWORD size) {
-            if (SetRegValue(target, valueName, 0, type, data, size) != ERROR_SUCCESS)
+            const LONG rc = SetRegValue(target, valueName, 0, type, data, size);
+            if (rc != ERROR_SUCCESS) {
                 refused = true;
+                if (m_SaveError == 0)
+                    m_SaveError = static_cast<unsigned long>(rc);
+            }
         };
         const int count = std::min(keys.GetSize(), values.GetSize());
         for (int i = 0; i < count; ++i) {
@@ -418,6 +464,101 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             }
         }
         return refused ? 0 : 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool KeepsRegistryValueName(std::wstring_view name) noexcept
+{
+    return KeepsValueName(name);
+}
+
+bool IsRegistrySectionName(std::wstring_view section) noexcept
+{
+    if (section == kRootSection)
+        return true;
+    if (section.empty() || section.front() == L'\\' || section.back() == L'\\' ||
+        section.find(L"\\\\") != std::wstring_view::npos)
+        return false;
+    for (std::size_t start = 0; start <= section.size();) {
+        std::size_t end = section.find(L'\\', start);
+        if (end == std::wstring_view::npos)
+            end = section.size();
+        if (!KeepsSubkeyName(section.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+int CCfgReader::SaveRegistryChanges(const std::wstring& text)
+{
+    try {
+        HKEY root = nullptr;
+        std::wstring subkey;
+        if (!SplitRegistryPath(m_File.c_str(), root, subkey))
+            return 0;
+        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(m_Original), SplitJoinedLines(text));
+        // The values to write or remove: one per name, a multi-string's members counting as it.
+        struct Target {
+            std::wstring section, name;
+        };
+        std::vector<Target> targets;
+        for (const CfgChange& c : changes.changes) {
+            if (c.key.empty() || c.id.section == kCfgNoSection)
+                continue;  // lines that are no values
+            std::wstring name = c.key;
+            const std::wstring_view owner = MultiStringOwner(name);
+            if (!owner.empty() && GetValueType(c.sectionName.c_str(), std::wstring(owner).c_str()) == REG_MULTI_SZ)
+                name = std::wstring(owner);
+            const bool known = std::any_of(targets.begin(), targets.end(), [&](const Target& t) {
+                return EqualsOrdinalNoCase(t.section, c.sectionName) && EqualsOrdinalNoCase(t.name, name);
+            });
+            if (!known)
+                targets.push_back(Target{c.sectionName, std::move(name)});
+        }
+        if (targets.empty()) {
+            m_Original = text;
+            return 1;
+        }
+        const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
+        if (!key) {
+            m_SaveError = ::GetLastError() != 0 ? ::GetLastError() : ERROR_CANTWRITE;
+            return 0;
+        }
+        bool failed = false;
+        for (const Target& t : targets) {
+            // A section that names no subkey exactly is never written under another name.
+            if (!IsRegistrySectionName(t.section)) {
+                failed = true;
+                continue;
+            }
+            CStringArray keys, values;
+            GetSection(keys, values, t.section.c_str(), 0);
+            int at = 0;
+            while (at < keys.GetSize() && !EqualsOrdinalNoCase(keys[at], t.name))
+                ++at;
+            if (at < keys.GetSize()) {
+                // The value with the members that follow it.
+                CStringArray k, v;
+                k.Add(keys[at]);
+                v.Add(values[at]);
+                const std::wstring prefix = keys[at] + L"_ArMember_";
+                for (int m = 1; at + m < keys.GetSize() && keys[at + m] == prefix + std::to_wstring(m); ++m) {
+                    k.Add(keys[at + m]);
+                    v.Add(values[at + m]);
+                }
+                if (!WriteRegistrySection(key.Get(), t.section.c_str(), k, v))
+                    failed = true;
+                continue;
+            }
+            // The entry went: what the store lacks stays in the registry, as it always has.
+        }
+        if (failed)
+            return 0;
+        m_Original = text;
+        return 1;
     } catch (...) {
         return 0;
     }

@@ -1,7 +1,9 @@
 // Writing values, typed values and the line positions they move.
 #include "config/CfgReader.h"
 
+#include "config/CfgLines.h"
 #include "config/CfgText.h"
+#include "platform/TextFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -24,9 +26,34 @@ bool KeepsFileShape(std::wstring_view section, std::wstring_view key, std::wstri
 {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || section.find(L']') != std::wstring_view::npos)
         return false;
+    // Outer blanks of a value are trimmed when the line is read.
+    if (TrimLine(value).size() != value.size())
+        return false;
     if (comment)
         return true;
-    return key.find(L'=') == std::wstring_view::npos && key.front() != L'[' && TrimLine(key).size() == key.size();
+    // A key that reads as a comment, or one that would switch the file into a simple list.
+    const wchar_t c = key.front();
+    if (c == L';' || c == L':' || c == L'/' || EqualsOrdinalNoCase(key, L"SimpleList"))
+        return false;
+    return key.find(L'=') == std::wstring_view::npos && c != L'[' && TrimLine(key).size() == key.size();
+}
+
+// Whether the file's encoding holds every character of text. An encoding the codecs do not know
+// at all is left to the save, which then fails.
+bool EncodingHolds(std::wstring_view text, TextFileType::Type type)
+{
+    std::string bytes;
+    std::wstring back;
+    if (text.empty() || !EncodeText(text, type, bytes) || !DecodeText(bytes, type, back))
+        return true;
+    return back == text;
+}
+
+// Whether a registry store's lines give back this section and key exactly, so that the value is
+// written under its own name and nowhere else.
+bool KeepsRegistryShape(std::wstring_view section, std::wstring_view key) noexcept
+{
+    return IsRegistrySectionName(section) && KeepsRegistryValueName(key);
 }
 
 }  // namespace
@@ -106,8 +133,13 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         // anything.
         HKEY root = nullptr;
         std::wstring subkey;
-        if (SplitRegistryPath(m_File.c_str(), root, subkey) != 1 && !KeepsFileShape(section, k, v, comment))
+        if (SplitRegistryPath(m_File.c_str(), root, subkey) == 1) {
+            if (!KeepsRegistryShape(section, k))
+                return 0;
+        } else if (!KeepsFileShape(section, k, v, comment) || !EncodingHolds(section, m_FileType) ||
+                   !EncodingHolds(k, m_FileType) || !EncodingHolds(v, m_FileType)) {
             return 0;
+        }
         if (comment) {
             if (SetCommentValue(section, k, v) == 1)
                 return 1;

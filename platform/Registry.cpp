@@ -114,12 +114,16 @@ CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, RegView view)
 {
     if (parent == nullptr)
         return CRegKey();
+    LONG rc = ERROR_SUCCESS;
     for (DWORD rights : {kRegAllRights, kRegWriteRights}) {
         HKEY raw = nullptr;
-        if (::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              Rights(rights, view), nullptr, &raw, nullptr) == ERROR_SUCCESS)
+        rc = ::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE, Rights(rights, view),
+                               nullptr, &raw, nullptr);
+        if (rc == ERROR_SUCCESS)
             return CRegKey(raw);
     }
+    // The registry's reason, for callers that report it.
+    ::SetLastError(static_cast<DWORD>(rc));
     return CRegKey();
 }
 

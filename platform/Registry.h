@@ -54,7 +54,7 @@ CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, RegView view);
 CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, RegView view);
 
 // Creates or opens subkey below parent with all access, falling back to write access; empty on
-// failure or when parent is null.
+// failure (the last error then the registry's code) or when parent is null.
 CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, RegView view);
 
 // Reads a string, expandable string (expanded) or 32-bit number as text. 1 on success; 0 when the

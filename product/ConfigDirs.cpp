@@ -33,6 +33,14 @@ std::wstring Separated(std::wstring s)
     return s;
 }
 
+// A source's folder with its separator, when that still fits a path buffer: a folder that the
+// separator makes too long is no folder, and the resolution moves on to the next source.
+bool SeparatedFolder(const std::wstring& text, std::wstring& folder)
+{
+    folder = Separated(text);
+    return !text.empty() && folder.size() < kPathChars;
+}
+
 std::wstring OwnModuleConfig()
 {
     const std::wstring folder = GetOwnModuleFolder();
@@ -42,17 +50,16 @@ std::wstring OwnModuleConfig()
 std::wstring LocalConfigDir()
 {
     const std::wstring firstVar = AdaptToEdition(L"VekTessary_2020_CFG_L");
-    std::wstring text;
-    if (ReadEnvironmentPath(firstVar.c_str(), text) || ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text))
-        return Separated(text);
+    std::wstring text, folder;
+    if ((ReadEnvironmentPath(firstVar.c_str(), text) && SeparatedFolder(text, folder)) ||
+        (ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text) && SeparatedFolder(text, folder)))
+        return folder;
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, RegView::Bits32));
     if (user) {
         const std::wstring firstValue = AdaptToEdition(L"Config");
-        if ((ReadValue(user.Get(), firstValue.c_str(), text) && !text.empty()) ||
-            (ReadValue(user.Get(), L"Config", text) && !text.empty())) {
-            const std::wstring folder = Separated(text);
-            if (folder.size() < kPathChars)
-                ::SetEnvironmentVariableW(firstVar.c_str(), folder.c_str());
+        if ((ReadValue(user.Get(), firstValue.c_str(), text) && SeparatedFolder(text, folder)) ||
+            (ReadValue(user.Get(), L"Config", text) && SeparatedFolder(text, folder))) {
+            ::SetEnvironmentVariableW(firstVar.c_str(), folder.c_str());
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))
@@ -70,15 +77,13 @@ std::wstring LocalConfigDir()
 
 std::wstring LocalRConfigDir()
 {
-    std::wstring text;
-    if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text))
-        return Separated(text);
+    std::wstring text, folder;
+    if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text) && SeparatedFolder(text, folder))
+        return folder;
     CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, RegView::Bits32));
     if (user) {
-        if (ReadValue(user.Get(), L"ConfigR", text) && !text.empty()) {
-            const std::wstring folder = Separated(text);
-            if (folder.size() < kPathChars)
-                ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
+        if (ReadValue(user.Get(), L"ConfigR", text) && SeparatedFolder(text, folder)) {
+            ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))

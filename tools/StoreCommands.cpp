@@ -3,10 +3,31 @@
 
 #include "config/CfgReader.h"
 
+#include "platform/Win.h"
+
+#include <iterator>
 #include <string>
 
 namespace vek::tools {
 namespace {
+
+// "<code> <the system's text for it>", the text on one line.
+std::wstring ErrorReason(unsigned long code)
+{
+    std::wstring text = std::to_wstring(code);
+    wchar_t buffer[512] = {};
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                                     static_cast<DWORD>(std::size(buffer)), nullptr);
+    std::wstring message(buffer, n < std::size(buffer) ? n : 0);
+    for (wchar_t& c : message)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    while (!message.empty() && message.back() == L' ')
+        message.pop_back();
+    if (!message.empty())
+        text += L' ' + message;
+    return text;
+}
 
 // Saves a store that a command changed and tells whether the change reached its file or key:
 // 0 when it did or nothing changed, 1 when the save failed.
@@ -18,6 +39,8 @@ int SaveChanged(COutput& out, CCfgReader& store)
     // Saved or not, the store must not try again on its way out: the answer is given.
     store.Get_m_HasChanged() = 0;
     out.Line(L"saved", saved);
+    if (!saved && store.GetSaveError() != 0)
+        out.Line(L"reason", ErrorReason(store.GetSaveError()));
     if (!saved)
         out.Fail(L"vekinfo: the change did not reach the store's file or key");
     return saved ? 0 : 1;

@@ -105,11 +105,13 @@ VEKAPI VEK_RESULT VEKAPI_CALL VekCfgListSections(VekStore store, VekList* list);
 /* A section's entries in file order (central 1 adds the central chain's); field 0 the key,
  * field 1 the value. VEK_E_NOT_FOUND when the section does not exist. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section, int central, VekList* list);
-/* Writes a changed store back to its key or file; VEK_E_FAILED (the store keeps its values, a
- * later save may still succeed) when it could not be written, e.g. a file another program holds. */
+/* Writes a changed store back to its key or file. When it could not be written the store keeps its
+ * values (a later save may still succeed) and the result is the system's error code of the write
+ * that failed (5 access denied, 32 a file another program holds, 112 a full disk, ...), or
+ * VEK_E_FAILED when there was none. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekCfgSave(VekStore store);
 /* Closes the handle, writing a changed store back first (as the C++ destructor does). When that
- * write fails: VEK_E_FAILED and the handle stays open, so nothing is lost. */
+ * write fails: VekCfgSave's result and the handle stays open, so nothing is lost. */
 VEKAPI VEK_RESULT VEKAPI_CALL VekCfgClose(VekStore store);
 /* Closes the handle without writing anything. Handles still open when the DLL unloads are
  * dropped this way (no writing under the loader lock). */

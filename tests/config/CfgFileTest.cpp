@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "platform/Handle.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <new>
+#include <thread>
 #include <tuple>
 
 // Allocations can be made to fail: the count of allocations still granted, or -1 for no limit.
@@ -158,16 +160,18 @@ TEST(CfgFile, LineEndingsAndEmptyLines)
     EXPECT_EQ(0, result);
 }
 
-TEST(CfgFile, EmptyLinesAreFoldedWhenWritten)
+// A save changes the lines the store changed and no other: empty lines, blanks, indentation and
+// line ends of the rest stay as the file has them.
+TEST(CfgFile, UntouchedLinesKeepTheirBytes)
 {
     test::TempDir dir;
     const std::wstring path = dir.File(L"f.ini");
-    WriteBytes(path, "\r\n\r\n[A]\r\na=1\r\n\r\n\r\n\r\n[B]\r\nb=1\r\n\r\n\r\n");
+    WriteBytes(path, "\r\n\r\n[A]\r\n  a = 1 \r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n");
     {
         CCfgReader store(path.c_str(), 0);
         store.SetValue(L"A", L"a", L"2");
     }
-    EXPECT_EQ("[A]\r\na=2\r\n\r\n[B]\r\nb=1\r\n", ReadBytes(path));
+    EXPECT_EQ("\r\n\r\n[A]\r\n  a =2\r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n", ReadBytes(path));
 }
 
 TEST(CfgFile, MissingZeroByteAndFolderlessPaths)
@@ -439,7 +443,9 @@ std::vector<std::wstring> Leftovers(const std::wstring& folder)
 }
 
 // A program that shares writing with us gets the new text at once; one that does not makes the
-// save wait and, after the time limit, fail with the file as it was.
+// save wait and, after the time limit, fail with the file as it was. A holder that has the file
+// open for deleting ("D") must be shared deleting by the write in place: "rwD" keeps the file
+// from being replaced and is written in place; "rwdD" lets Wine replace it.
 TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
 {
     test::TempDir dir;
@@ -447,7 +453,7 @@ TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
         const wchar_t* share;
         int result;
     };
-    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"r", 0}, {L"", 0}};
+    const Case cases[] = {{L"rw", 1}, {L"rwd", 1}, {L"rwD", 1}, {L"rwdD", 1}, {L"r", 0}, {L"", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "holder shares \"" << c.share << "\"");
         const std::wstring path = dir.File(L"shared.ini");
@@ -778,6 +784,172 @@ TEST(CfgFile, Regedit4StoresLoadAgainAsTheyWereSaved)
         store.SetValue(L"New", L"k", round == 0 ? L"v2" : L"v");
         std::get<2>(held.back()) = round == 0 ? L"v2" : L"v";
     }
+}
+
+// Two programs with one file: each save applies its own changes to what the file holds then, so
+// neither undoes the other's, and a store that found no file adds its lines without replacing
+// what another wrote meanwhile.
+TEST(CfgFileSave, AnotherStoresChangesSurviveASave)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"two.ini");
+    WriteBytes(path, "; kept\r\n[S]\r\na=1\r\nb=1\r\n[T]\r\nt=1\r\n");
+    CCfgReader first(path.c_str(), 0), second(path.c_str(), 0);
+    CCfgReader fresh(dir.File(L"late.ini").c_str(), 0);
+    EXPECT_EQ(1, first.SetValue(L"S", L"a", L"first"));
+    EXPECT_EQ(1, first.SetValue(L"S", L"new1", L"x"));
+    EXPECT_EQ(1, second.SetValue(L"S", L"b", L"second"));
+    EXPECT_EQ(1, second.SetValue(L"U", L"u", L"y"));
+    EXPECT_EQ(1, first.Save());
+    EXPECT_EQ(1, second.Save());
+    EXPECT_EQ("; kept\r\n[S]\r\nnew1=x\r\na=first\r\nb=second\r\n[T]\r\nt=1\r\n\r\n[U]\r\nu=y\r\n", ReadBytes(path));
+
+    WriteBytes(dir.File(L"late.ini"), "[Other]\r\no=1\r\n");
+    EXPECT_EQ(1, fresh.SetValue(L"Mine", L"m", L"1"));
+    EXPECT_EQ(1, fresh.Save());
+    EXPECT_EQ("[Other]\r\no=1\r\n\r\n[Mine]\r\nm=1\r\n", ReadBytes(dir.File(L"late.ini")));
+}
+
+// A save may have the file out of its place for a moment (Wine's ReplaceFileW moves the old file
+// away before the new one comes in), always under the file's save lock "<file>.lock". A store
+// loading then waits for the lock rather than starting without the file's lines; one that cannot
+// have the lock in its time is not loaded, and says why.
+TEST(CfgFileLoad, AFileOutOfItsPlaceForASaveIsWaitedFor)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"moving.ini"), away = dir.File(L"away.tmp");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    const auto takeLock = [&] {
+        return CKernelHandle(::CreateFileW((path + L".lock").c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    };
+    {
+        CKernelHandle lock = takeLock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(::MoveFileExW(path.c_str(), away.c_str(), 0));
+        std::thread saver([&] {
+            ::Sleep(500);
+            ::MoveFileExW(away.c_str(), path.c_str(), 0);
+            lock.Reset();
+        });
+        CCfgReader store(path.c_str(), 0);
+        saver.join();
+        EXPECT_EQ(1, store.Get_m_IsInit());
+        EXPECT_EQ((std::vector<std::wstring>{L"[S]", L"k=v", L""}), Lines(store));
+    }
+    {
+        const CKernelHandle lock = takeLock();
+        ASSERT_TRUE(lock);
+        ASSERT_TRUE(::MoveFileExW(path.c_str(), away.c_str(), 0));
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(0, store.Get_m_IsInit());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+    }
+    // No lock file and no file: a new store, as ever.
+    ASSERT_TRUE(::DeleteFileW(away.c_str()));
+    CCfgReader store(path.c_str(), 0);
+    EXPECT_EQ(1, store.Get_m_IsInit());
+    EXPECT_EQ(std::vector<std::wstring>{}, test::FilesIn(dir.Path()));
+}
+
+// What a file would not read back is refused: the store stays as it was and nothing is saved.
+TEST(CfgFileValues, WhatTheFileCannotGiveBackIsRefused)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"refuse.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ASSERT_EQ(TextFileType::Ansi, store.Get_m_FileType());
+    const struct {
+        const wchar_t* key;
+        const wchar_t* value;
+    } refused[] = {
+        {L";key", L"v"}, {L":key", L"v"},      {L"/key", L"v"},     {L"k", L" padded"},
+        {L"k", L"padded\t"}, {L"SimpleList", L"1"}, {L"simplelist", L"True"}, {L"k", L"\u0100"},
+        {L"\u4e00", L"v"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.key << " = " << r.value);
+        EXPECT_EQ(0, store.SetValue(L"S", r.key, r.value));
+        EXPECT_EQ((std::vector<std::wstring>{L"[S]", L"k=v", L""}), Lines(store));
+    }
+    EXPECT_EQ(0, store.SetValue(L"\u4e00", L"k", L"v"));
+    EXPECT_EQ(0, store.Get_m_HasChanged());
+    // Comment keys keep updating their lines, and a UTF-16 file takes any character.
+    WriteBytes(path, Encode(L"[S]\r\nk=v\r\n", TextFileType::Utf16LE));
+    CCfgReader wide(path.c_str(), 0);
+    EXPECT_EQ(1, wide.SetValue(L"S", L"k", L"\u4e00"));
+}
+
+// An export edited through the store stays an export: every line the store did not change keeps
+// its bytes (comments, empty lines, continued values and their indentation), and an expandable
+// string goes back as hex(2): data.
+TEST(CfgFile, EditedExportsKeepTheirOtherLines)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"edit.reg");
+    const std::string head =
+        "REGEDIT4\r\n\r\n"
+        "; a comment\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+        "\"Path\"=hex(2):43,3a,5c,00\r\n"
+        "\"Long\"=hex:01,\\\r\n"
+        "  02,\\\r\n"
+        "  03\r\n";
+    WriteBytes(path, head + "\"Name\"=\"Value\"\r\n\r\n");
+    const wchar_t* section = L"HKEY_CURRENT_USER\\Software\\Vekto";
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Name\"", L"\"Other\""));
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ(head + "\"Name\"=\"Other\"\r\n\r\n", ReadBytes(path));
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Path\"", L"SZ_EX:\"D:\\\\x\""));
+        EXPECT_EQ(1, store.SetValue(section, L"\"Long\"", L"hex:04"));
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ("REGEDIT4\r\n\r\n; a comment\r\n[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+              "\"Path\"=hex(2):44,3a,5c,78,00\r\n\"Long\"=hex:04\r\n\"Name\"=\"Other\"\r\n\r\n",
+              ReadBytes(path));
+
+    // A version 5 export (UTF-16) is a file of plain lines to the store: its other lines stay too.
+    const std::wstring v5 = L"Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vekto]\r\n"
+                            L"\"Path\"=hex(2):43,00,3a,00,\\\r\n  5c,00,00,00\r\n\"Name\"=\"Value\"\r\n";
+    WriteBytes(path, Encode(v5, TextFileType::Utf16LE));
+    {
+        CCfgReader store(path.c_str(), 0);
+        EXPECT_EQ(1, store.SetValue(section, L"\"Name\"", L"\"Other\""));
+        EXPECT_EQ(1, store.Save());
+    }
+    std::wstring expected = v5;
+    expected.replace(expected.find(L"\"Value\""), 7, L"\"Other\"");
+    EXPECT_EQ(Encode(expected, TextFileType::Utf16LE), ReadBytes(path));
+}
+
+// A failed save keeps the system's reason for it.
+TEST(CfgFileSave, AFailedSaveKeepsItsReason)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"ro.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    store.SetTimeout(200);
+    store.SetValue(L"S", L"k", L"w");
+    EXPECT_EQ(0, store.Save());
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    {
+        test::FileHolder holder(path, 2000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+    }
+    EXPECT_EQ(1, store.Save());
+    EXPECT_EQ(0ul, store.GetSaveError());
+    store.Get_m_HasChanged() = 0;
 }
 
 }  // namespace

@@ -412,15 +412,16 @@ TEST(CfgReader, ListsOfDifferentLengthsTakeANewKeyWithinEach)
     EXPECT_EQ(L"zzz=v", store.Get_m_Data()[1]);
 }
 
-// In a registry store a key may hold "="; its value follows the line's first "=", as it always has.
-TEST(CfgReader, AKeyHoldingAnEqualsSignTakesItsValueAfterTheFirst)
+// A registry store's line "a=b=v" would read back as key "a": a key holding "=" is refused, and
+// the store stays as it was.
+TEST(CfgReader, AKeyHoldingAnEqualsSignIsRefusedByARegistryStore)
 {
     CCfgReader store;
     test::LoadLines(store, {L"[S]", L"b=1"});
     store.Get_m_File() = L"HKEY_CURRENT_USER\\Software\\VekTest";
-    EXPECT_EQ(1, store.SetValue(L"S", L"a=b", L"v"));
-    EXPECT_EQ(L"a=v", store.Get_m_Data()[1]);
-    store.Get_m_HasChanged() = 0;
+    EXPECT_EQ(0, store.SetValue(L"S", L"a=b", L"v"));
+    EXPECT_EQ(std::vector<std::wstring>({L"[S]", L"b=1"}), store.Get_m_Data().Items());
+    EXPECT_EQ(0, store.Get_m_HasChanged());
 }
 
 // Callers rename sections and keys in place through the member references; lookups answer

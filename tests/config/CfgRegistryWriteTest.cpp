@@ -105,15 +105,18 @@ TEST_F(CfgRegistryWrite, MultiStringsRoundTripThroughTheirMemberEntries)
     EXPECT_EQ((std::vector<BYTE>{'a', 0, 0, 0, 0, 0, 'c', 0, 0, 0, 0, 0}), data);
 }
 
-// Registry data may hold line breaks and any key name: registry stores take them as they are.
-TEST_F(CfgRegistryWrite, LineBreaksAndEqualSignsAreRegistryData)
+// Registry data may hold line breaks: registry stores take them as they are. A name the lines
+// would not give back ("k=1" reads as "k") is refused rather than written under another name.
+TEST_F(CfgRegistryWrite, LineBreaksAreRegistryData)
 {
     PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");
     {
         CCfgReader store(kPath, 257);
         EXPECT_EQ(1, store.SetValue(L"\\", L"v", L"a\r\n[b]"));
-        EXPECT_EQ(1, store.SetValue(L"\\", L"k=1", L"x"));
+        EXPECT_EQ(0, store.SetValue(L"\\", L"k=1", L"x"));
     }
+    std::wstring k;
+    EXPECT_EQ(0, ReadRegString(k, kPath, L"k", RegView::Bits64));
     std::wstring v;
     EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"a\r\n[b]", v);
@@ -224,6 +227,94 @@ TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
         EXPECT_EQ(L"v", out);
         store.Get_m_HasChanged() = 0;
     }
+}
+
+// A save writes the values the store changed and no other: values the lines cannot hold exactly
+// (a zero inside a string, outer blanks, data of no length) and names they would not give back
+// keep their bytes, and nothing appears under a name cut from another.
+TEST_F(CfgRegistryWrite, ValuesNobodyChangedAreNeverWritten)
+{
+    const BYTE withZero[] = {'a', 0, 0, 0, 'b', 0, 0, 0};
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"Zero", REG_SZ, withZero, sizeof withZero);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Padded", L"  padded  ");
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"NoDword", REG_DWORD, nullptr, 0);
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"NoQword", REG_QWORD, nullptr, 0);
+    PutValue(HKEY_LOCAL_MACHINE, kSub, L"NoExpand", REG_EXPAND_SZ, nullptr, 0);
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"SimpleList", L"1");
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"Eq=Name", L"v");
+    PutString(HKEY_LOCAL_MACHINE, kSub, L" Spacey ", L"s");
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"RegDefaultValue", L"named");
+    PutString(HKEY_LOCAL_MACHINE, kSub, nullptr, L"default");
+    PutString(HKEY_LOCAL_MACHINE, std::wstring(kSub) + L"\\a]b", L"in", L"1");
+    struct Raw {
+        const wchar_t* sub;
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    std::vector<Raw> before;
+    const std::wstring bracket = std::wstring(kSub) + L"\\a]b";
+    for (const wchar_t* name : {L"Zero", L"Padded", L"NoDword", L"NoQword", L"NoExpand", L"SimpleList", L"Eq=Name",
+                                L" Spacey ", L"RegDefaultValue", static_cast<const wchar_t*>(nullptr)}) {
+        Raw r{kSub, name, 0, {}};
+        LONG rc = 0;
+        CfgRegistryWrite::Raw(kSub, name, r.type, r.data, rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+        before.push_back(r);
+    }
+    {
+        CCfgReader store(kPath, 257);
+        ASSERT_EQ(1, store.IsInit());
+        // Names the lines cannot hold are not in the store; the default value is its own entry.
+        EXPECT_EQ(L"default", Value(store, L"\\", L"RegDefaultValue"));
+        int found = -1;
+        Value(store, L"\\", L"Eq", &found);
+        EXPECT_EQ(0, found);
+        Value(store, L"\\", L"Spacey", &found);
+        EXPECT_EQ(0, found);
+        Value(store, L"a", L"in", &found);
+        EXPECT_EQ(0, found);
+        EXPECT_EQ(1, store.SetValue(L"\\", L"Added", L"1"));
+        EXPECT_EQ(1, store.Save());
+    }
+    for (const Raw& r : before) {
+        SCOPED_TRACE(testing::Message() << (r.name != nullptr ? r.name : L"(default)"));
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        LONG rc = 0;
+        CfgRegistryWrite::Raw(r.sub, r.name, type, data, rc);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+        EXPECT_EQ(r.type, type);
+        EXPECT_EQ(r.data, data);
+    }
+    std::wstring text;
+    EXPECT_EQ(1, ReadRegString(text, kPath, L"Added", RegView::Bits64));
+    EXPECT_EQ(L"1", text);
+    for (const wchar_t* cut : {L"Eq", L"Spacey"})
+        EXPECT_EQ(0, ReadRegString(text, kPath, cut, RegView::Bits64)) << cut;
+    EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\a").c_str(), RegView::Bits64));
+}
+
+// Sections and keys a registry store could only write under another name are refused, and the
+// store stays as it was.
+TEST_F(CfgRegistryWrite, NamesWrittenElsewhereAreRefused)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"v", L"1");
+    CCfgReader store(kPath, 257);
+    const std::vector<std::wstring> lines = store.Get_m_Data().Items();
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+    } refused[] = {
+        {L"\\", L"a=b"},   {L"\\", L" blank"}, {L"\\", L"blank "}, {L"\\", L";comment"}, {L"\\", L"[x"},
+        {L"\\evil", L"k"}, {L"x]y", L"k"},     {L"x\\", L"k"},     {L"x\\\\y", L"k"},    {L" x", L"k"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(testing::Message() << r.section << " / " << r.key);
+        EXPECT_EQ(0, store.SetValue(r.section, r.key, L"v"));
+        EXPECT_EQ(lines, store.Get_m_Data().Items());
+    }
+    EXPECT_EQ(0, store.Get_m_HasChanged());
 }
 
 }  // namespace

@@ -8,6 +8,9 @@ using namespace std::string_literals;
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace vek {
 namespace {
 
@@ -220,11 +223,25 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
         {"read-only file, unchanged", locked, {L"cfg-set", locked, L"0", L"S", L"k", L"v"},
          {L"result[0]=1", L"m_HasChanged=0"}, 0},
     };
+    // A failed save says why, right after saved=0: the system's code and its text.
+    const auto withoutReason = [](std::vector<std::wstring> lines, const std::wstring& code) {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i] == L"saved=0") {
+                EXPECT_LT(i + 1, lines.size()) << "no reason: " << testing::PrintToString(lines);
+                if (i + 1 < lines.size()) {
+                    EXPECT_TRUE(lines[i + 1].starts_with(L"reason=" + code + L" ")) << lines[i + 1];
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                }
+                break;
+            }
+        }
+        return lines;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto r = Run(c.args);
         EXPECT_EQ(c.exitCode, r.exitCode) << r.err;
-        EXPECT_EQ(c.lines, test::Lines(r.out));
+        EXPECT_EQ(c.lines, withoutReason(test::Lines(r.out), L"5"));
         EXPECT_EQ(text, test::ReadBytes(c.file));
     }
     {
@@ -233,7 +250,7 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
         ASSERT_TRUE(holder.Holding());
         const auto r = Run({L"cfg-set", held, L"0", L"S", L"k", L"w"});
         EXPECT_EQ(1u, r.exitCode) << r.err;
-        EXPECT_EQ(L"saved=0", test::Lines(r.out).back());
+        EXPECT_EQ(L"saved=0", withoutReason(test::Lines(r.out), L"32").back());
     }
     EXPECT_EQ(text, test::ReadBytes(held));
 
@@ -249,6 +266,51 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
     } else {
         EXPECT_EQ(1u, r.exitCode) << lines.back();
     }
+}
+
+// Four programs saving one file at once: each save applies its own change to what the file holds
+// under the file's save lock, so the file stays whole and holds every program's last saved value.
+TEST_F(VekinfoFiles, SeveralProgramsSavingOneFileLoseNothing)
+{
+    const std::wstring file = m_Dir.File(L"shared.ini");
+    std::string text = "[Keep]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "line" + std::to_string(i) + "=some text to make the file larger than a few blocks\r\n";
+    test::WriteBytes(file, text);
+    constexpr int kWriters = 4;
+    std::vector<int> lastSaved(kWriters, -1);
+    std::vector<std::wstring> problems(kWriters);
+    std::vector<std::thread> writers;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+                const auto began = std::chrono::steady_clock::now();
+                const auto r = Run({L"cfg-set", file, L"0", L"S", L"k" + std::to_wstring(w), std::to_wstring(round)});
+                const auto lines = test::Lines(r.out);
+                if (!lines.empty() && lines.back() == L"saved=1")
+                    lastSaved[static_cast<std::size_t>(w)] = round;
+                else if (problems[static_cast<std::size_t>(w)].empty())
+                    problems[static_cast<std::size_t>(w)] =
+                        r.out + r.err + L"(after " +
+                        std::to_wstring(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - began).count()) + L" ms)";
+            }
+        });
+    }
+    for (std::thread& t : writers)
+        t.join();
+    const std::string now = test::ReadBytes(file);
+    EXPECT_EQ(text, now.substr(0, text.size())) << "the file's other lines changed";
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE(testing::Message() << "writer " << w);
+        EXPECT_EQ(L"", problems[static_cast<std::size_t>(w)]);
+        ASSERT_LE(0, lastSaved[static_cast<std::size_t>(w)]);
+        const auto r = Run({L"cfg-get", file, L"0", L"S", L"k" + std::to_wstring(w)});
+        EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=" + std::to_wstring(lastSaved[static_cast<std::size_t>(w)])}),
+                  test::Lines(r.out));
+    }
+    EXPECT_EQ(std::vector<std::wstring>{L"shared.ini"}, test::FilesIn(m_Dir.Path()));
 }
 
 }  // namespace

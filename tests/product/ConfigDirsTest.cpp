@@ -132,6 +132,46 @@ TEST_F(ConfigDirs, EmptyValuesMoveOnToTheNextSource)
     }
 }
 
+// A source of 259 characters fits a path buffer, but not with its separator: it is no folder,
+// and the resolution moves on to the next source as for a missing one. One character less fits.
+TEST_F(ConfigDirs, ASourceTooLongForItsSeparatorMovesOn)
+{
+    const std::wstring tooLong = L"C:\\" + std::wstring(256, L'x'), longest = L"C:\\" + std::wstring(255, L'x');
+    ASSERT_EQ(259u, tooLong.size());
+    struct Case {
+        const char* what;
+        const wchar_t* variable;  // set to the text, when not null
+        const wchar_t* key;       // else the user's value Config or ConfigR under this key
+        const wchar_t* name;
+        std::wstring (*call)();
+        std::wstring next;  // what the next source gives
+    };
+    const Case cases[] = {
+        {"main: variable", kVar, nullptr, nullptr, Main, L"E:\\Team\\Cfg\\"},
+        {"main: user value", nullptr, kMain, L"Config", Main, L"E:\\UserBase\\Config\\"},
+        {"pirk: variable", L"VekPirk_2020_CFG_L", nullptr, nullptr, Pirk, L"G:\\R\\"},
+        {"pirk: user value", nullptr, kPirk, L"ConfigR", Pirk, L"G:\\PirkBase\\Config\\"},
+    };
+    for (const Case& c : cases) {
+        for (const std::wstring& text : {tooLong, longest}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << text.size() << " characters");
+            ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vekto");
+            ::SetEnvironmentVariableW(kVar, nullptr);
+            ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", nullptr);
+            PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, false);
+            PutString(HKEY_CURRENT_USER, kPirk, nullptr, L"G:\\PirkBase", REG_SZ, false);
+            if (c.variable != nullptr) {
+                PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, false);
+                PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, false);
+                ::SetEnvironmentVariableW(c.variable, text.c_str());
+            } else {
+                PutString(HKEY_CURRENT_USER, c.key, c.name, text, REG_SZ, false);
+            }
+            EXPECT_EQ(text == longest ? text + L"\\" : c.next, c.call());
+        }
+    }
+}
+
 TEST_F(ConfigDirs, OwnBufferWhenNoneIsGiven)
 {
     ::SetEnvironmentVariableW(kVar, L"D:\\Cfg\\");

@@ -372,8 +372,8 @@ TEST_F(Capi, LongRegistryPathsKeepTheirValues)
         EXPECT_STREQ(b, L"long path");
         EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
     } else {
-        // Not written: then the store is still open with the value.
-        EXPECT_EQ(saved, VEK_E_FAILED);
+        // Not written: then the store is still open with the value, and the result says why.
+        EXPECT_NE(saved, VEK_OK);
         wchar_t b[32];
         unsigned size = 32;
         EXPECT_EQ(VekCfgGet(store, L"Section", L"Key", nullptr, b, &size), VEK_OK);
@@ -385,8 +385,11 @@ TEST_F(Capi, LongRegistryPathsKeepTheirValues)
     ASSERT_EQ(bad.size(), 300u);
     ASSERT_EQ(VekCfgOpen(bad.c_str(), 0, &store), VEK_OK);
     ASSERT_EQ(VekCfgSet(store, L"Section", L"Key", L"kept"), VEK_OK);
-    EXPECT_EQ(VekCfgSave(store), VEK_E_FAILED);
-    EXPECT_EQ(VekCfgClose(store), VEK_E_FAILED);
+    // The result is the registry's reason for refusing the key, the same at each try.
+    const VEK_RESULT reason = VekCfgSave(store);
+    EXPECT_NE(reason, VEK_OK);
+    EXPECT_NE(reason, VEK_E_FAILED);
+    EXPECT_EQ(VekCfgClose(store), reason);
     wchar_t b[32];
     unsigned size = 32;
     EXPECT_EQ(VekCfgGet(store, L"Section", L"Key", nullptr, b, &size), VEK_OK);
@@ -400,9 +403,10 @@ TEST_F(Capi, ALockedFileFailsTheSaveAndLosesNothing)
     {
         test::FileHolder holder(m_Cfg, 15000);
         ASSERT_TRUE(holder.Holding());
-        EXPECT_EQ(VekCfgSave(m_Store), VEK_E_FAILED);
+        // The result is the system's reason: the file is held by another program.
+        EXPECT_EQ(VekCfgSave(m_Store), ERROR_SHARING_VIOLATION);
         // The handle stays open with the value: a failed write is never a silent loss.
-        EXPECT_EQ(VekCfgClose(m_Store), VEK_E_FAILED);
+        EXPECT_EQ(VekCfgClose(m_Store), ERROR_SHARING_VIOLATION);
         wchar_t b[32];
         unsigned size = 32;
         EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, &size), VEK_OK);

@@ -1,0 +1,378 @@
+#include "config/CfgChanges.h"
+
+#include "config/CfgText.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <iterator>
+#include <list>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vek {
+
+namespace {
+
+std::wstring Fold(std::wstring_view s)
+{
+    std::wstring out(s);
+    for (wchar_t& c : out)
+        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return out;
+}
+
+// A header's section name, as the index reads it: up to the first "]", trimmed.
+std::wstring_view HeaderName(std::wstring_view line) noexcept
+{
+    const std::wstring_view inner = line.substr(1);
+    return TrimLine(inner.substr(0, std::min(inner.find(L']'), inner.size())));
+}
+
+bool IsHeader(std::wstring_view trimmed) noexcept { return !trimmed.empty() && trimmed[0] == L'['; }
+
+// The item a trimmed line is (empty for an empty line); key receives an entry's key.
+std::wstring ItemOf(std::wstring_view line, std::wstring_view& key)
+{
+    key = {};
+    if (line.empty())
+        return {};
+    const wchar_t c = line[0];
+    const std::size_t eq = line.find(L'=');
+    if (c != L';' && c != L'/' && c != L':' && eq != std::wstring_view::npos) {
+        key = TrimLine(line.substr(0, eq));
+        if (!key.empty())
+            return L"k:" + Fold(key);
+    }
+    return L"l:" + std::wstring(line);
+}
+
+// One side's lines (trimmed) with the places of their headers.
+struct Side {
+    const std::vector<std::wstring_view>& lines;
+    std::vector<std::size_t> headers;
+    std::vector<std::wstring> names;  // folded, parallel to headers
+
+    explicit Side(const std::vector<std::wstring_view>& l) : lines(l)
+    {
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (IsHeader(lines[i])) {
+                headers.push_back(i);
+                names.push_back(Fold(HeaderName(lines[i])));
+            }
+        }
+    }
+    // The folded section a line belongs to (a header to its own).
+    const std::wstring& SectionOf(std::size_t line) const
+    {
+        static const std::wstring none(kCfgNoSection);
+        const auto it = std::upper_bound(headers.begin(), headers.end(), line);
+        return it == headers.begin() ? none : names[static_cast<std::size_t>(it - headers.begin()) - 1];
+    }
+    // The first header of a section; npos when there is none (or for the lines before any header).
+    std::size_t HeaderOf(const std::wstring& section) const
+    {
+        for (std::size_t h = 0; h < headers.size(); ++h)
+            if (names[h] == section)
+                return headers[h];
+        return std::wstring::npos;
+    }
+
+    struct Item {
+        CfgLineId id;
+        std::size_t line;
+        std::wstring_view key;
+    };
+    // The lines of a section in order, under every header that names it.
+    std::vector<Item> Items(const std::wstring& section) const
+    {
+        std::vector<Item> items;
+        std::unordered_map<std::wstring, unsigned> seen;
+        const auto region = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                std::wstring_view key;
+                std::wstring item = ItemOf(lines[i], key);
+                if (item.empty())
+                    continue;
+                const unsigned n = seen[item]++;
+                items.push_back(Item{CfgLineId{section, std::move(item), n}, i, key});
+            }
+        };
+        if (section == kCfgNoSection) {
+            region(0, headers.empty() ? lines.size() : headers[0]);
+            return items;
+        }
+        for (std::size_t h = 0; h < headers.size(); ++h)
+            if (names[h] == section)
+                region(headers[h] + 1, h + 1 < headers.size() ? headers[h + 1] : lines.size());
+        return items;
+    }
+};
+
+struct IdHash {
+    std::size_t operator()(const CfgLineId& id) const noexcept
+    {
+        return std::hash<std::wstring>()(id.section) ^ (std::hash<std::wstring>()(id.item) * 31u) ^ id.occurrence;
+    }
+};
+
+}  // namespace
+
+std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text)
+{
+    std::vector<std::wstring_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring_view::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const std::vector<std::wstring_view>& now)
+{
+    CfgChangeSet set;
+    std::size_t pre = 0;
+    while (pre < base.size() && pre < now.size() && base[pre] == now[pre])
+        ++pre;
+    if (pre == base.size() && pre == now.size())
+        return set;
+    std::size_t suf = 0;
+    while (suf < base.size() - pre && suf < now.size() - pre && base[base.size() - 1 - suf] == now[now.size() - 1 - suf])
+        ++suf;
+
+    const Side b(base), n(now);
+    // Every section with a line in the part that differs, and the sections at its edges.
+    std::vector<std::wstring> sections;
+    const auto collect = [&](const Side& side) {
+        const std::size_t size = side.lines.size();
+        if (size == 0)
+            return;
+        const std::size_t from = pre > 0 ? pre - 1 : 0;
+        const std::size_t to = std::min(size - suf, size - 1);
+        for (std::size_t i = from; i <= to; ++i) {
+            const std::wstring& s = side.SectionOf(i);
+            if (std::find(sections.begin(), sections.end(), s) == sections.end())
+                sections.push_back(s);
+        }
+    };
+    collect(b);
+    collect(n);
+
+    for (const std::wstring& section : sections) {
+        const std::vector<Side::Item> was = b.Items(section), is = n.Items(section);
+        std::unordered_map<CfgLineId, std::size_t, IdHash> before;
+        for (std::size_t i = 0; i < was.size(); ++i)
+            before.emplace(was[i].id, i);
+        std::wstring name;
+        if (const std::size_t h = n.HeaderOf(section); h != std::wstring::npos)
+            name = HeaderName(now[h]);
+        else if (const std::size_t hb = b.HeaderOf(section); hb != std::wstring::npos)
+            name = HeaderName(base[hb]);
+        std::unordered_set<CfgLineId, IdHash> kept;
+        const CfgLineId* previous = nullptr;
+        for (const Side::Item& item : is) {
+            const auto old = before.find(item.id);
+            const bool changed = old == before.end() || base[was[old->second].line] != now[item.line];
+            if (old != before.end())
+                kept.insert(item.id);
+            if (changed) {
+                CfgChange c;
+                c.kind = old == before.end() ? CfgChange::Add : CfgChange::Set;
+                c.id = item.id;
+                c.sectionName = name;
+                c.key = std::wstring(item.key);
+                c.line = std::wstring(now[item.line]);
+                c.anchorIsHeader = previous == nullptr;
+                if (previous != nullptr)
+                    c.anchor = *previous;
+                set.changes.push_back(std::move(c));
+            }
+            previous = &item.id;
+        }
+        for (const Side::Item& item : was) {
+            if (kept.count(item.id) != 0)
+                continue;
+            CfgChange c;
+            c.kind = CfgChange::Remove;
+            c.id = item.id;
+            c.sectionName = name;
+            c.key = std::wstring(item.key);
+            set.changes.push_back(std::move(c));
+        }
+    }
+    return set;
+}
+
+bool IsRegistryExportText(std::wstring_view text) noexcept
+{
+    const auto starts = [&](std::wstring_view head) {
+        if (text.size() < head.size())
+            return false;
+        for (std::size_t i = 0; i < head.size(); ++i)
+            if (std::towlower(static_cast<wint_t>(text[i])) != std::towlower(static_cast<wint_t>(head[i])))
+                return false;
+        return true;
+    };
+    return starts(L"REGEDIT4") || starts(L"Windows Registry Editor Version 5.00");
+}
+
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText)
+{
+    // The text's lines as the store splits them: at carriage returns, a line feed right after one
+    // belonging to the line end.
+    struct Raw {
+        std::size_t start, length, end;  // end: characters of the line end
+    };
+    std::vector<Raw> raw;
+    std::vector<std::wstring_view> trimmed;
+    std::list<std::wstring> joined;  // the text of continued export lines
+    const auto next = [&](std::size_t start, std::size_t& stop, std::size_t& end) {
+        const std::size_t cr = text.find(L'\r', start);
+        stop = cr == std::wstring_view::npos ? text.size() : cr;
+        end = 0;
+        if (cr != std::wstring_view::npos)
+            end = cr + 1 < text.size() && text[cr + 1] == L'\n' ? 2 : 1;
+    };
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t stop = 0, end = 0;
+        next(start, stop, end);
+        std::wstring_view line = TrimLine(text.substr(start, stop - start));
+        if (exportText && !line.empty() && line.back() == L'\\' && line[0] != L';') {
+            std::wstring whole(line);
+            std::size_t s2 = stop + end, stop2 = 0, end2 = 0;
+            while (!whole.empty() && whole.back() == L'\\' && s2 < text.size() &&
+                   (text[s2] == L' ' || text[s2] == L'\t')) {
+                next(s2, stop2, end2);
+                whole.pop_back();
+                whole.append(TrimLine(text.substr(s2, stop2 - s2)));
+                stop = stop2;
+                end = end2;
+                s2 = stop2 + end2;
+            }
+            if (whole.size() != line.size()) {
+                joined.push_back(std::move(whole));
+                line = joined.back();
+            }
+        }
+        raw.push_back(Raw{start, stop - start, end});
+        trimmed.push_back(line);
+        start = stop + end;
+    }
+    const Side side(trimmed);
+
+    // Where the lines of each section the changes name are now.
+    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
+    for (const CfgChange& c : changes.changes) {
+        auto [it, fresh] = where.try_emplace(c.id.section);
+        if (fresh)
+            for (const Side::Item& item : side.Items(c.id.section))
+                it->second.emplace(item.id, item.line);
+    }
+
+    constexpr std::size_t kFront = static_cast<std::size_t>(-1);
+    std::unordered_map<std::size_t, std::wstring> replaced;
+    std::unordered_set<std::size_t> removed;
+    std::unordered_map<std::size_t, std::list<std::wstring>> after;  // kFront: before the first line
+    struct NewSection {
+        std::wstring header;
+        std::list<std::wstring> lines;
+    };
+    std::list<NewSection> added;
+    std::map<std::wstring, NewSection*> addedBySection;
+    struct Placed {
+        std::list<std::wstring>* list;
+        std::list<std::wstring>::iterator at;
+    };
+    std::unordered_map<CfgLineId, Placed, IdHash> placed;
+
+    for (const CfgChange& c : changes.changes) {
+        const auto& lines = where[c.id.section];
+        const auto found = lines.find(c.id);
+        if (c.kind == CfgChange::Remove) {
+            if (found != lines.end())
+                removed.insert(found->second);
+            continue;
+        }
+        if (found != lines.end()) {
+            const Raw& r = raw[found->second];
+            const std::wstring_view content = text.substr(r.start, r.length);
+            const std::size_t indent = std::min(content.find_first_not_of(L" \t"), content.size());
+            replaced[found->second] = std::wstring(content.substr(0, indent)) + c.line;
+            removed.erase(found->second);
+            continue;
+        }
+        // A new line: after the line before it, else after its section's header.
+        std::list<std::wstring>* list = nullptr;
+        std::list<std::wstring>::iterator at;
+        if (!c.anchorIsHeader) {
+            if (const auto p = placed.find(c.anchor); p != placed.end()) {
+                list = p->second.list;
+                at = std::next(p->second.at);
+            } else if (const auto a = lines.find(c.anchor); a != lines.end()) {
+                list = &after[a->second];
+                at = list->begin();
+            }
+        }
+        if (list == nullptr) {
+            if (c.id.section == kCfgNoSection) {
+                list = &after[kFront];
+            } else if (const std::size_t h = side.HeaderOf(c.id.section); h != std::wstring::npos) {
+                list = &after[h];
+            } else {
+                NewSection*& s = addedBySection[c.id.section];
+                if (s == nullptr) {
+                    added.push_back(NewSection{L"[" + c.sectionName + L"]", {}});
+                    s = &added.back();
+                }
+                list = &s->lines;
+            }
+            at = list->begin();
+        }
+        placed[c.id] = Placed{list, list->insert(at, c.line)};
+    }
+
+    std::wstring out;
+    out.reserve(text.size() + text.size() / 16 + 64);
+    const auto emit = [&](const std::list<std::wstring>& lines) {
+        for (const std::wstring& l : lines)
+            out.append(l).append(L"\r\n");
+    };
+    if (const auto front = after.find(kFront); front != after.end())
+        emit(front->second);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const Raw& r = raw[i];
+        if (removed.count(i) == 0) {
+            if (const auto rep = replaced.find(i); rep != replaced.end())
+                out += rep->second;
+            else
+                out.append(text.substr(r.start, r.length));
+            out.append(text.substr(r.start + r.length, r.end));
+        }
+        if (const auto a = after.find(i); a != after.end() && !a->second.empty()) {
+            if (r.end == 0 && removed.count(i) == 0)
+                out += L"\r\n";
+            emit(a->second);
+        }
+    }
+    for (const NewSection& s : added) {
+        if (!out.empty() && out.back() != L'\r' && out.back() != L'\n')
+            out += L"\r\n";
+        // An empty line before the new header, unless the text ends in one.
+        if (!out.empty()) {
+            std::size_t end = out.size();
+            end -= out[end - 1] == L'\n' && end >= 2 && out[end - 2] == L'\r' ? 2 : 1;
+            const std::size_t cr = end == 0 ? std::wstring::npos : out.rfind(L'\r', end - 1);
+            const std::size_t start = cr == std::wstring::npos ? 0 : cr + 1 + (cr + 1 < end && out[cr + 1] == L'\n' ? 1 : 0);
+            if (!TrimLine(std::wstring_view(out).substr(start, end - start)).empty())
+                out += L"\r\n";
+        }
+        out.append(s.header).append(L"\r\n");
+        emit(s.lines);
+    }
+    return out;
+}
+
+}  // namespace vek

@@ -1,0 +1,63 @@
+// What a store changed since it was loaded, worked out from the lines it loaded and the lines it
+// holds now, and those changes applied to the text a file holds now. Standard C++ only, like the
+// line syntax it reads (CfgText.h).
+//
+// A line is known by its section and what it is: an entry by its key (case ignored), any other
+// line by its whole text; the n-th line of that kind in its section is its occurrence. So a save
+// touches only the lines the store itself set, added or removed, and another program's changes to
+// other lines of the same file stay as they are.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vek {
+
+struct CfgLineId {
+    std::wstring section;  // folded section name; kNoSection before the first header
+    std::wstring item;     // "k:" + folded key for an entry, "l:" + the line for any other line
+    unsigned occurrence = 0;
+    bool operator==(const CfgLineId&) const = default;
+};
+
+struct CfgChange {
+    enum Kind { Set, Add, Remove } kind = Set;
+    CfgLineId id;
+    std::wstring sectionName;  // the section as its header writes it
+    std::wstring key;          // an entry's key as written; empty for other lines
+    std::wstring line;         // the line as the store holds it now (Set, Add)
+    // The line the store holds right before this one (Set, Add): the section header when
+    // anchorIsHeader, else the line named by anchor.
+    bool anchorIsHeader = true;
+    CfgLineId anchor;
+};
+
+struct CfgChangeSet {
+    std::vector<CfgChange> changes;
+    bool empty() const noexcept { return changes.empty(); }
+};
+
+// The section of lines before the first header.
+inline constexpr wchar_t kCfgNoSection[] = L"\x01";
+
+// Splits a text made by JoinTextLines (every line ended by CR LF) into views of its lines.
+std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text);
+
+// The changes that turn the lines base into the lines now (both as JoinTextLines makes them).
+// Empty lines are not looked at: they neither change nor move.
+CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const std::vector<std::wstring_view>& now);
+
+// Applies changes to a file's text: untouched lines keep every character, their blanks and their
+// line ends; a changed line keeps its indentation and line end; a new line goes right after the
+// line the store holds before it (found by what it is), or after its section's header; a line of
+// a section the text lacks comes in a new section at the end. Gives the new text.
+// In a registry export (exportText) a line ending in a backslash goes on in the indented lines
+// after it: such a value is found, changed and removed as the one line it is.
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText = false);
+
+// Whether a text is a registry export: "REGEDIT4" or "Windows Registry Editor Version 5.00" first.
+bool IsRegistryExportText(std::wstring_view text) noexcept;
+
+}  // namespace vek
