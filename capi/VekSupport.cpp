@@ -1,6 +1,6 @@
 // The C interface over the library: argument checks, handles, bounded outputs; every call ends
 // in a result code, never in an exception.
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 
 #include "capi/HandleTable.h"
 #include "capi/Unload.h"
@@ -174,6 +174,11 @@ using namespace vek;
 using namespace vek::capi;
 
 extern "C" {
+
+int VEKAPI_CALL VekGetVersion(void)
+{
+    return VEK_VERSION_NUMBER;
+}
 
 VEK_RESULT VEKAPI_CALL VekListCount(VekList list, int* count)
 {

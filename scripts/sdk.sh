@@ -26,3 +26,22 @@ for arch in x86 x64; do
   consumer $arch c-clang "$root/examples/c-client" "$root/cmake/toolchain-$cpu-mingw-clang.cmake"
   consumer $arch cpp "$root/examples/cpp-client" "$root/cmake/toolchain-$cpu-mingw.cmake"
 done
+# The version file: the SDK's own major version is found for either architecture, a later one is not.
+probe="$build/sdk-version-probe"
+rm -rf "$probe" && mkdir -p "$probe/src"
+cat > "$probe/src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(VekVersionProbe LANGUAGES C)
+find_package(VekSupport ${WANT} CONFIG)
+if(NOT VekSupport_FOUND EQUAL EXPECT_FOUND)
+  message(FATAL_ERROR "find_package(VekSupport ${WANT}): found=${VekSupport_FOUND}, version ${VekSupport_VERSION}")
+endif()
+CMAKE
+for arch in x86 x64; do
+  case $arch in x86) cpu=i686 ;; x64) cpu=x86_64 ;; esac
+  for want in "1.0:1" "1:1" "2.0:0" "0.9:0"; do
+    out=$(cmake -S "$probe/src" -B "$probe/$arch-${want%%:*}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$cpu-mingw.cmake" \
+          -DCMAKE_PREFIX_PATH="$sdk" -DWANT="${want%%:*}" -DEXPECT_FOUND="${want##*:}" 2>&1) || { echo "$out" >&2; exit 1; }
+  done
+done
+rm -rf "$probe"

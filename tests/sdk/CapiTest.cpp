@@ -1,7 +1,7 @@
 // The C interface against bad input: null pointers, sizes of 0 and 1, unterminated texts, closed
 // and foreign handles, long registry paths and locked files. Every call gives its documented code,
 // writes nothing past the stated size and loses nothing in the store.
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"

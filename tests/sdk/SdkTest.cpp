@@ -1,9 +1,14 @@
 // The installed SDK as other programs use it: consumers built out of tree, each run in its own
 // process from the folder that holds it and the DLLs, and the DLL's export table.
+#include "vek/VekSupport.h"
+
+#include "platform/Handle.h"
 #include "tests/support/PeExports.h"
 #include "tests/support/Process.h"
 
 #include "platform/Win.h"
+
+#include <winver.h>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +147,62 @@ TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
         if (name.rfind("Vek", 0) == 0 && name.find('@') == std::string::npos && name.find("_Z") != 0)
             cNames.insert(name);
     EXPECT_EQ(def, cNames);
+}
+
+// The fixed part of a module's VERSIONINFO: file and product version as major, minor, patch, 0.
+struct FixedVersion {
+    bool found = false;
+    DWORD fileMS = 0, fileLS = 0, productMS = 0, productLS = 0, type = 0;
+};
+
+FixedVersion ReadFixedVersion(const std::wstring& path)
+{
+    FixedVersion v;
+    DWORD ignored = 0;
+    const DWORD bytes = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (bytes == 0)
+        return v;
+    std::vector<char> data(bytes);
+    if (!::GetFileVersionInfoW(path.c_str(), 0, bytes, data.data()))
+        return v;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) || size < sizeof *fixed)
+        return v;
+    v = {true, fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS, fixed->dwProductVersionLS,
+         fixed->dwFileType};
+    return v;
+}
+
+TEST(SdkVersion, TheHeaderTheDllAndTheVersionResourcesNameOneVersion)
+{
+    const std::wstring dll = test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\VekSupport.dll");
+    CModule module(::LoadLibraryW(dll.c_str()));
+    ASSERT_TRUE(module);
+    const auto version = reinterpret_cast<decltype(&VekGetVersion)>(reinterpret_cast<void*>(::GetProcAddress(module.Get(), "VekGetVersion")));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version(), VEK_VERSION_NUMBER);
+    EXPECT_EQ(VEK_VERSION_NUMBER, VEK_VERSION_MAJOR * 1000000 + VEK_VERSION_MINOR * 1000 + VEK_VERSION_PATCH);
+    EXPECT_EQ(std::string(VEK_VERSION_STRING), std::to_string(VEK_VERSION_MAJOR) + "." +
+                                                    std::to_string(VEK_VERSION_MINOR) + "." +
+                                                    std::to_string(VEK_VERSION_PATCH));
+
+    const DWORD ms = static_cast<DWORD>(VEK_VERSION_MAJOR) << 16 | VEK_VERSION_MINOR;
+    const DWORD ls = static_cast<DWORD>(VEK_VERSION_PATCH) << 16;
+    const struct {
+        std::wstring path;
+        DWORD type;
+    } modules[] = {{dll, VFT_DLL}, {test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\vekinfo.exe"), VFT_APP}};
+    for (const auto& m : modules) {
+        SCOPED_TRACE(test::WideToUtf8(m.path));
+        const FixedVersion v = ReadFixedVersion(m.path);
+        ASSERT_TRUE(v.found) << "no VERSIONINFO";
+        EXPECT_EQ(v.fileMS, ms);
+        EXPECT_EQ(v.fileLS, ls);
+        EXPECT_EQ(v.productMS, ms);
+        EXPECT_EQ(v.productLS, ls);
+        EXPECT_EQ(v.type, m.type);
+    }
 }
 
 }  // namespace

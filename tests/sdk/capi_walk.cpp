@@ -3,7 +3,7 @@
 // and child). Built for both architectures; the x64 suite runs both builds on one prepared machine
 // and compares what they print.
 //   capi_walk.exe <folder with ACAD.cuix and store.ini>
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 #include "platform/Win.h"
 
 #include <cstdio>
