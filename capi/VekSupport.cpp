@@ -16,6 +16,7 @@
 #include "platform/Buffer.h"
 #include "platform/ComPtr.h"
 #include "platform/Modules.h"
+#include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "platform/Win.h"
@@ -672,7 +673,9 @@ bool HasOwnKey(CCfgReader& s, const wchar_t* section, const wchar_t* key)
 // gone; on any doubt the lines are put back as they were.
 VEK_RESULT RemoveLines(CCall& call, CCfgReader& s, const wchar_t* section, const wchar_t* key)
 {
-    if (s.Get_m_IsRegistry() & 1) {
+    HKEY root = nullptr;
+    std::wstring subkey;
+    if (SplitRegistryPath(s.Get_m_File().c_str(), root, subkey) == 1) {
         call.Note(L"remove from a registry store", s.Get_m_File());
         return VEK_E_NOT_SUPPORTED;
     }
