@@ -83,6 +83,24 @@ TEST(SdkClients, TheCClientAnswersTheSameBuiltWithGccAndWithClang)
     EXPECT_FALSE(KeyExists(L"Software\\VekSdkClient"));
 }
 
+TEST(SdkClients, AClientForTheMsvcAbiLinksAgainstVekSupportLib)
+{
+    const test::ProcessResult run = RunClient(L"msvc", L"msvc_client.exe");
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    const Lines lines = Parse(run.out);
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"version.matches", L"1"},
+                                      {L"release", L"0"}, {L"release.value", L"R23.1"}, {L"errortext", L"0"},
+                                      {L"errortext.value", L"the store is read-only"}, {L"cfg.open", L"0"},
+                                      {L"cfg.loaded", L"1"}, {L"cfg.get", L"2"}, {L"cfg.discard", L"0"},
+                                      {L"cfg.closed", L"6"}, {L"detail", L"0"}, {L"detail.function", L"VekCfgSave"},
+                                      {L"stack.moved", L"0"}}) {
+        SCOPED_TRACE(test::WideToUtf8(name));
+        const auto it = lines.find(name);
+        ASSERT_NE(it, lines.end());
+        EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
+    }
+}
+
 TEST(SdkClients, TheCppClientUsesTheExportedClasses)
 {
     const test::ProcessResult run = RunClient(L"cpp", L"cpp_client.exe");
