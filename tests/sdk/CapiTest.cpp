@@ -635,6 +635,46 @@ TEST_F(Capi, SixteenThreadsShareTheTableAndTheirHandles)
     }
 }
 
+TEST_F(Capi, SixteenThreadsKeepTheirOwnFailureDetailAndShareTheNewCalls)
+{
+    std::atomic<int> failures{0};
+    std::atomic<int> foreignDetails{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            const std::wstring missing = L"Missing" + std::to_wstring(t);
+            const std::string file8 = test::WideToUtf8(m_Dir.File(L"t" + std::to_wstring(t) + L".cfg"));
+            for (int i = 0; i < 30; ++i) {
+                // The shared store, from every thread at once.
+                if (VekCfgDeleteValue(m_Store, L"Settings", missing.c_str()) != VEK_E_NOT_FOUND)
+                    ++failures;
+                VekErrorDetail d{};
+                if (VekLastErrorDetail(&d) != VEK_OK || missing != d.object)
+                    ++foreignDetails;
+                char b[32];
+                unsigned size = 32;
+                if (VekCfgGetU8(m_Store, "Settings", "Name", nullptr, b, &size) != VEK_OK ||
+                    std::string(b) != "Vek Tessary" || VekCfgSetTimeout(m_Store, 100 + t) != VEK_OK ||
+                    VekCfgSetReadOnly(m_Store, 0) != VEK_OK)
+                    ++failures;
+                // A store of its own, with a central one handed over.
+                VekStore own = nullptr, central = nullptr;
+                if (VekCfgOpenExU8(file8.c_str(), VEK_REGISTRY_AUTO, VEK_OPEN_NEW_FILE_UTF8, &own) != VEK_OK ||
+                    VekCfgOpen(m_Cfg.c_str(), VEK_REGISTRY_AUTO, &central) != VEK_OK ||
+                    VekCfgSetCentral(own, central) != VEK_OK || VekCfgSetIntU8(own, "T", "N", i, 0) != VEK_OK ||
+                    VekCfgDeleteValue(own, L"T", L"N") != VEK_OK || VekCfgReload(own) != VEK_OK ||
+                    VekCfgGetU8(own, "Settings", "Name", nullptr, b, &(size = 32)) != VEK_OK ||
+                    VekCfgDiscard(own) != VEK_OK || VekCfgSave(central) != VEK_E_INVALID_HANDLE)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(foreignDetails.load(), 0) << "a thread saw another thread's failure";
+}
+
 TEST_F(Capi, InstallationsAndCuixListsCarryTheirRecords)
 {
     const std::string workspaces =
