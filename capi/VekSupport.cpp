@@ -186,22 +186,34 @@ VEK_RESULT ChangeCall(VekStore h, Fill&& fill)
     });
 }
 
-// A save's result; the failure's detail names the file or key and the system's code the save left.
-VEK_RESULT Saved(CCall& call, CCfgReader& s, int saved)
+// Writes the store; the failure's detail names the file or key and the system's code the save left.
+VEK_RESULT SaveStore(CCall& call, CCfgReader& s)
 {
-    if (saved == 1)
+    ::SetLastError(0);
+    if (s.Save() == 1)
         return VEK_OK;
     call.Note(L"write", s.Get_m_File(), ::GetLastError());
     return VEK_E_FAILED;
 }
 
-// A read-only store that holds changes writes none of them.
+// A read-only store writes nothing; one that holds changes says so rather than drop them.
 bool RefusesSave(CCall& call, const StoreObject& object)
 {
     if (!object.readOnly || object.store->Get_m_HasChanged() != 1)
         return false;
     call.Note(L"write a read-only store", object.store->Get_m_File());
     return true;
+}
+
+// A changed store is written before its handle goes; one that cannot be written stays open, so
+// that nothing is lost.
+VEK_RESULT SaveBeforeClose(CCall& call, StoreObject& object)
+{
+    if (RefusesSave(call, object))
+        return VEK_E_ACCESS_DENIED;
+    if (object.store->Get_m_HasChanged() != 1)
+        return VEK_OK;
+    return SaveStore(call, *object.store);
 }
 
 // Takes a store's handle out of the table under its lock, after check (the lock held) allowed it.
@@ -383,9 +395,7 @@ VEK_RESULT VEKAPI_CALL VekCfgOpenEx(const wchar_t* path, int registryType, int o
         s.Get_m_FileType() = options == VEK_OPEN_NEW_FILE_UTF8    ? TextFileType::Utf8Bom
                              : options == VEK_OPEN_NEW_FILE_UTF16 ? TextFileType::Utf16LE
                                                                   : TextFileType::Ansi;
-        ::SetLastError(0);
-        if (s.Load(path) != 1)
-            call.Note(L"read", path, ::GetLastError());  // kept for VekCfgIsLoaded's 0
+        s.Load(path);  // a key or file that cannot be read gives a store VekCfgIsLoaded reports
         const std::uint32_t h = Handles().Add(HandleKind::Store, object);
         if (h == 0)
             return VEK_E_NO_MEMORY;
@@ -511,9 +521,9 @@ VEK_RESULT VEKAPI_CALL VekCfgSave(VekStore store)
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
         return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
-            if (RefusesSave(call, o))
-                return VEK_E_ACCESS_DENIED;
-            return Saved(call, *o.store, o.store->Save());
+            if (o.readOnly)
+                return RefusesSave(call, o) ? VEK_E_ACCESS_DENIED : VEK_OK;
+            return SaveStore(call, *o.store);
         });
     });
 }
@@ -522,14 +532,7 @@ VEK_RESULT VEKAPI_CALL VekCfgClose(VekStore store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return CloseStore(store, [&](StoreObject& o) -> VEK_RESULT {
-            // A changed store that cannot be written stays open, so that nothing is lost.
-            if (RefusesSave(call, o))
-                return VEK_E_ACCESS_DENIED;
-            if (o.store->Get_m_HasChanged() != 1)
-                return VEK_OK;
-            return Saved(call, *o.store, o.store->Save());
-        });
+        return CloseStore(store, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
     });
 }
 
@@ -560,13 +563,7 @@ VEK_RESULT VEKAPI_CALL VekCfgSetCentral(VekStore store, VekStore central)
             std::shared_ptr<StoreObject> inner = FindStore(central);
             if (!inner)
                 return VEK_E_INVALID_HANDLE;
-            const VEK_RESULT closed = CloseStore(central, [&](StoreObject& o) -> VEK_RESULT {
-                if (RefusesSave(call, o))
-                    return VEK_E_ACCESS_DENIED;
-                if (o.store->Get_m_HasChanged() != 1)
-                    return VEK_OK;
-                return Saved(call, *o.store, o.store->Save());
-            });
+            const VEK_RESULT closed = CloseStore(central, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
             if (closed != VEK_OK)
                 return closed;
             std::lock_guard<std::mutex> guard(inner->lock);

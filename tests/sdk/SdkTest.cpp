@@ -5,6 +5,8 @@
 #include "platform/Handle.h"
 #include "tests/support/PeExports.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ZipWriter.h"
 
 #include "platform/Win.h"
 
@@ -99,6 +101,39 @@ TEST(SdkClients, AClientForTheMsvcAbiLinksAgainstVekSupportLib)
         ASSERT_NE(it, lines.end());
         EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
     }
+}
+
+// A DLL copied without menpack.dll: the failure detail names the missing companion, where the
+// result alone looks like an unreadable package.
+TEST(SdkClients, AMissingCompanionIsToldApartFromAnUnreadablePackage)
+{
+    test::TempDir dir;
+    const std::wstring bin = test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\");
+    const std::wstring dll = dir.File(L"VekSupport.dll");
+    ASSERT_TRUE(::CopyFileW((bin + L"VekSupport.dll").c_str(), dll.c_str(), FALSE));
+    const std::wstring cuix = dir.File(L"m.cuix");
+    test::WriteBytes(cuix, test::MakeZip({{"WorkspaceRoot.cui", "<WorkspaceRoot><Workspace><Name>W</Name></Workspace></WorkspaceRoot>"}}));
+    const std::wstring helper = test::BuildFile(L"tests\\sdk\\cuix_alone.exe");
+
+    test::ProcessResult run = test::RunProcess(helper, {dll, cuix});
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    Lines lines = Parse(run.out);
+    EXPECT_EQ(lines[L"rc"], L"2");
+    EXPECT_EQ(lines[L"step"], L"load companion");
+    EXPECT_EQ(lines[L"object"], dir.File(L"menpack.dll"));
+    EXPECT_EQ(lines[L"system"], L"126");
+
+    // With the companion beside it the same file reads; a file that is no package is named as such.
+    ASSERT_TRUE(::CopyFileW((bin + L"menpack.dll").c_str(), dir.File(L"menpack.dll").c_str(), FALSE));
+    run = test::RunProcess(helper, {dll, cuix});
+    EXPECT_EQ(Parse(run.out)[L"rc"], L"0") << test::WideToUtf8(run.out);
+    const std::wstring text = dir.File(L"text.cuix");
+    test::WriteBytes(text, "no package");
+    run = test::RunProcess(helper, {dll, text});
+    lines = Parse(run.out);
+    EXPECT_EQ(lines[L"rc"], L"2");
+    EXPECT_EQ(lines[L"step"], L"read package");
+    EXPECT_EQ(lines[L"object"], text);
 }
 
 TEST(SdkClients, TheCppClientUsesTheExportedClasses)
