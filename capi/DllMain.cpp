@@ -1,5 +1,6 @@
 // Entry point of VekSupport.dll: the library finds its companions and marker files beside this
 // module, not beside the host's executable.
+#include "capi/ErrorDetail.h"
 #include "capi/Unload.h"
 #include "platform/Modules.h"
 #include "platform/Win.h"
@@ -65,6 +66,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         vek::SetOwnModule(instance);
         vek::capi::SetThreadReleaser(ReleaseThreadRecord);
         std::atexit(ReleaseRuntimeState);
+    } else if (reason == DLL_THREAD_DETACH) {
+        vek::capi::DropThreadDetail();
     } else if (reason == DLL_PROCESS_DETACH) {
         g_Unloaded = reserved == nullptr;
         vek::capi::SetUnloading();

@@ -1,7 +1,8 @@
 // The C interface over the library: argument checks, handles, bounded outputs; every call ends
 // in a result code, never in an exception.
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 
+#include "capi/ErrorDetail.h"
 #include "capi/HandleTable.h"
 #include "capi/Unload.h"
 
@@ -14,6 +15,10 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/ComPtr.h"
+#include "platform/Modules.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "platform/TextFile.h"
 #include "platform/Win.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
@@ -22,6 +27,7 @@
 #include <objbase.h>
 
 #include <cwchar>
+#include <optional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -43,6 +49,12 @@ using Records = std::vector<Record>;
 struct StoreObject {
     std::mutex lock;
     std::unique_ptr<CCfgReader> store;
+    // Set under the lock by the call that takes the handle out of the table: a call that found the
+    // object before then and waited for the lock is refused, so nothing reaches a closed store.
+    bool closed = false;
+    // What the caller set, kept here because a load resets the store's own (Clear).
+    bool readOnly = false;
+    int timeout = CCfgReader::kDefaultTimeout;
     ~StoreObject()
     {
         // A store the host left open at unload is dropped unwritten: no file or registry work
@@ -57,28 +69,6 @@ std::recursive_mutex& LibraryLock()
 {
     static std::recursive_mutex lock;
     return lock;
-}
-
-template <typename F>
-VEK_RESULT Run(F&& f) noexcept
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return VEK_E_NO_MEMORY;
-    } catch (...) {
-        return VEK_E_INTERNAL;
-    }
-}
-
-// Every exported call: no exception leaves it, and the calling thread leaves with nothing of the
-// module's runtimes (see ReleaseCallingThread).
-template <typename F>
-VEK_RESULT Guard(F&& f) noexcept
-{
-    const VEK_RESULT result = Run(std::forward<F>(f));
-    ReleaseCallingThread();
-    return result;
 }
 
 // A text argument: false when it lacks a terminator within VEK_MAX_TEXT characters.
@@ -167,14 +157,85 @@ bool RegistryTypeOk(int type) noexcept
 // set up in another model keeps its own.
 using ComScope = vek::CComScope;
 
+// fill on a live store's object, under its lock.
 template <typename Fill>
-VEK_RESULT StoreCall(VekStore h, Fill&& fill)
+VEK_RESULT ObjectCall(VekStore h, Fill&& fill)
 {
     std::shared_ptr<StoreObject> object = FindStore(h);
     if (!object)
         return VEK_E_INVALID_HANDLE;
     std::lock_guard<std::mutex> guard(object->lock);
-    return fill(*object->store);
+    if (object->closed)
+        return VEK_E_INVALID_HANDLE;
+    return fill(*object);
+}
+
+template <typename Fill>
+VEK_RESULT StoreCall(VekStore h, Fill&& fill)
+{
+    return ObjectCall(h, [&](StoreObject& o) { return fill(*o.store); });
+}
+
+// The same for calls that change the store: a read-only one refuses them.
+template <typename Fill>
+VEK_RESULT ChangeCall(VekStore h, Fill&& fill)
+{
+    return ObjectCall(h, [&](StoreObject& o) -> VEK_RESULT {
+        if (o.readOnly)
+            return VEK_E_ACCESS_DENIED;
+        return fill(*o.store);
+    });
+}
+
+// Writes the store; the failure's detail names the file or key and the system's code of the write.
+VEK_RESULT SaveStore(CCall& call, CCfgReader& s)
+{
+    if (s.Save() == 1)
+        return VEK_OK;
+    // The system's reason for the failed write (5 access denied, 32 held by another program, 112
+    // disk full, ...) is the result where the save had one.
+    const unsigned long error = s.GetSaveError();
+    call.Note(L"write", s.Get_m_File(), static_cast<unsigned int>(error));
+    return error != 0 ? static_cast<VEK_RESULT>(error) : VEK_E_FAILED;
+}
+
+// A read-only store writes nothing; one that holds changes says so rather than drop them.
+bool RefusesSave(CCall& call, const StoreObject& object)
+{
+    if (!object.readOnly || object.store->Get_m_HasChanged() != 1)
+        return false;
+    call.Note(L"write a read-only store", object.store->Get_m_File());
+    return true;
+}
+
+// A changed store is written before its handle goes; one that cannot be written stays open, so
+// that nothing is lost.
+VEK_RESULT SaveBeforeClose(CCall& call, StoreObject& object)
+{
+    if (RefusesSave(call, object))
+        return VEK_E_ACCESS_DENIED;
+    if (object.store->Get_m_HasChanged() != 1)
+        return VEK_OK;
+    return SaveStore(call, *object.store);
+}
+
+// Takes a store's handle out of the table under its lock, after check (the lock held) allowed it.
+template <typename Check>
+VEK_RESULT CloseStore(VekStore h, Check&& check)
+{
+    std::shared_ptr<StoreObject> object = FindStore(h);
+    if (!object)
+        return VEK_E_INVALID_HANDLE;
+    std::lock_guard<std::mutex> guard(object->lock);
+    if (object->closed)
+        return VEK_E_INVALID_HANDLE;
+    const VEK_RESULT allowed = check(*object);
+    if (allowed != VEK_OK)
+        return allowed;
+    if (!Handles().Remove(Value(h), HandleKind::Store))
+        return VEK_E_INVALID_HANDLE;
+    object->closed = true;
+    return VEK_OK;
 }
 
 }  // namespace
@@ -186,9 +247,60 @@ using namespace vek::capi;
 
 extern "C" {
 
+int VEKAPI_CALL VekGetVersion(void)
+{
+    return VEK_VERSION_NUMBER;
+}
+
+VEK_RESULT VEKAPI_CALL VekErrorText(VEK_RESULT code, wchar_t* buffer, unsigned int* size)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        if (!OutputOk(buffer, size))
+            return VEK_E_INVALID_ARG;
+        static const struct {
+            VEK_RESULT code;
+            const wchar_t* text;
+        } own[] = {
+            {VEK_OK, L"done"},
+            {VEK_E_NOT_FOUND, L"no such value, section, folder or file"},
+            {VEK_E_ACCESS_DENIED, L"the store is read-only"},
+            {VEK_E_INVALID_HANDLE, L"the handle is null, closed, foreign or of another kind"},
+            {VEK_E_NO_MEMORY, L"out of memory; nothing changed"},
+            {VEK_E_NOT_SUPPORTED, L"the store cannot do this"},
+            {VEK_E_INVALID_ARG, L"an argument is null, out of range or an unterminated text"},
+            {VEK_E_MORE_DATA, L"the buffer is too small; the size tells what is needed"},
+            {VEK_E_NO_MORE_ITEMS, L"the item or field is outside the list"},
+            {VEK_E_INTERNAL, L"unexpected failure inside the library"},
+            {VEK_E_FAILED, L"the library could not do it (a save that did not write, ...)"},
+        };
+        for (const auto& row : own)
+            if (row.code == code)
+                return PutText(row.text, buffer, size);
+        std::wstring text = SystemText(static_cast<unsigned int>(code));
+        if (text.empty())
+            text = L"error " + std::to_wstring(code);
+        return PutText(text, buffer, size);
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekLastErrorDetail(VekErrorDetail* detail)
+{
+    // Not through CCall: asking must not replace what it asks for.
+    if (detail == nullptr)
+        return VEK_E_INVALID_ARG;
+    const ErrorDetail* last = LastErrorDetail();
+    if (last == nullptr)
+        return VEK_E_NOT_FOUND;
+    *detail = {last->result,          last->systemCode,         last->function.c_str(),
+               last->object.c_str(), last->step.c_str(),       last->systemText.c_str()};
+    return VEK_OK;
+}
+
 VEK_RESULT VEKAPI_CALL VekListCount(VekList list, int* count)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         std::shared_ptr<Records> records = FindList(list);
         if (!records)
             return VEK_E_INVALID_HANDLE;
@@ -201,7 +313,8 @@ VEK_RESULT VEKAPI_CALL VekListCount(VekList list, int* count)
 
 VEK_RESULT VEKAPI_CALL VekListGetField(VekList list, int index, int field, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         std::shared_ptr<Records> records = FindList(list);
         if (!records)
             return VEK_E_INVALID_HANDLE;
@@ -221,7 +334,8 @@ VEK_RESULT VEKAPI_CALL VekListGetItem(VekList list, int index, wchar_t* buffer, 
 
 VEK_RESULT VEKAPI_CALL VekListGetNumber(VekList list, int index, int field, int* value)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         std::shared_ptr<Records> records = FindList(list);
         if (!records)
             return VEK_E_INVALID_HANDLE;
@@ -237,7 +351,8 @@ VEK_RESULT VEKAPI_CALL VekListGetNumber(VekList list, int index, int field, int*
 
 VEK_RESULT VEKAPI_CALL VekListGetChildren(VekList list, int index, VekList* children)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         std::shared_ptr<Records> records = FindList(list);
         if (!records)
             return VEK_E_INVALID_HANDLE;
@@ -253,21 +368,37 @@ VEK_RESULT VEKAPI_CALL VekListGetChildren(VekList list, int index, VekList* chil
 
 VEK_RESULT VEKAPI_CALL VekListClose(VekList list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return Handles().Remove(Value(list), HandleKind::List) ? VEK_OK : VEK_E_INVALID_HANDLE;
     });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgOpen(const wchar_t* path, int registryType, VekStore* store)
 {
-    return Guard([&]() -> VEK_RESULT {
+    return VekCfgOpenEx(path, registryType, VEK_OPEN_NEW_FILE_ANSI, store);
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgOpenEx(const wchar_t* path, int registryType, int options, VekStore* store)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (store == nullptr)
             return VEK_E_INVALID_ARG;
         *store = nullptr;
-        if (!TextOk(path) || *path == L'\0' || !RegistryTypeOk(registryType))
+        if (!TextOk(path) || *path == L'\0' || !RegistryTypeOk(registryType) || options < VEK_OPEN_NEW_FILE_ANSI ||
+            options > VEK_OPEN_NEW_FILE_UTF16)
             return VEK_E_INVALID_ARG;
         auto object = std::make_shared<StoreObject>();
-        object->store = std::make_unique<CCfgReader>(path, registryType);
+        // The encoding goes in before the load: a file with content replaces it with its own, a
+        // new or empty one keeps it for its first save.
+        object->store = std::make_unique<CCfgReader>();
+        CCfgReader& s = *object->store;
+        s.SetRegistryType(registryType);
+        s.Get_m_FileType() = options == VEK_OPEN_NEW_FILE_UTF8    ? TextFileType::Utf8Bom
+                             : options == VEK_OPEN_NEW_FILE_UTF16 ? TextFileType::Utf16LE
+                                                                  : TextFileType::Ansi;
+        s.Load(path);  // a key or file that cannot be read gives a store VekCfgIsLoaded reports
         const std::uint32_t h = Handles().Add(HandleKind::Store, object);
         if (h == 0)
             return VEK_E_NO_MEMORY;
@@ -278,7 +409,8 @@ VEK_RESULT VEKAPI_CALL VekCfgOpen(const wchar_t* path, int registryType, VekStor
 
 VEK_RESULT VEKAPI_CALL VekCfgIsLoaded(VekStore store, int* loaded)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (loaded == nullptr)
                 return VEK_E_INVALID_ARG;
@@ -291,7 +423,8 @@ VEK_RESULT VEKAPI_CALL VekCfgIsLoaded(VekStore store, int* loaded)
 VEK_RESULT VEKAPI_CALL VekCfgGet(VekStore store, const wchar_t* section, const wchar_t* key,
                                  const wchar_t* defaultValue, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (!OutputOk(buffer, size) || !TextOk(section) || !TextOk(key) || !OptionalTextOk(defaultValue))
                 return VEK_E_INVALID_ARG;
@@ -306,7 +439,8 @@ VEK_RESULT VEKAPI_CALL VekCfgGet(VekStore store, const wchar_t* section, const w
 VEK_RESULT VEKAPI_CALL VekCfgGetInt(VekStore store, const wchar_t* section, const wchar_t* key, int defaultValue,
                                     int flagMode, int* value)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (value == nullptr || !TextOk(section) || !TextOk(key))
                 return VEK_E_INVALID_ARG;
@@ -320,8 +454,9 @@ VEK_RESULT VEKAPI_CALL VekCfgGetInt(VekStore store, const wchar_t* section, cons
 
 VEK_RESULT VEKAPI_CALL VekCfgSet(VekStore store, const wchar_t* section, const wchar_t* key, const wchar_t* value)
 {
-    return Guard([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (!TextOk(section) || !TextOk(key) || !TextOk(value) || *section == L'\0' || *key == L'\0')
                 return VEK_E_INVALID_ARG;
             return s.SetValue(section, key, value) == 1 ? VEK_OK : VEK_E_FAILED;
@@ -332,8 +467,9 @@ VEK_RESULT VEKAPI_CALL VekCfgSet(VekStore store, const wchar_t* section, const w
 VEK_RESULT VEKAPI_CALL VekCfgSetInt(VekStore store, const wchar_t* section, const wchar_t* key, int value,
                                     int flagMode)
 {
-    return Guard([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (!TextOk(section) || !TextOk(key) || *section == L'\0' || *key == L'\0')
                 return VEK_E_INVALID_ARG;
             return s.SetIntValue(section, key, value, flagMode) == 1 ? VEK_OK : VEK_E_FAILED;
@@ -343,7 +479,8 @@ VEK_RESULT VEKAPI_CALL VekCfgSetInt(VekStore store, const wchar_t* section, cons
 
 VEK_RESULT VEKAPI_CALL VekCfgListSections(VekStore store, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (list == nullptr)
                 return VEK_E_INVALID_ARG;
@@ -359,7 +496,8 @@ VEK_RESULT VEKAPI_CALL VekCfgListSections(VekStore store, VekList* list)
 
 VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section, int central, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
             if (list == nullptr)
                 return VEK_E_INVALID_ARG;
@@ -381,55 +519,237 @@ VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section,
     });
 }
 
-// A failed save gives the system's reason for it (5 access denied, 32 held by another program,
-// 112 disk full, ...) where the save had one, else VEK_E_FAILED.
-namespace {
-VEK_RESULT SaveFailure(const CCfgReader& store) noexcept
-{
-    const unsigned long error = store.GetSaveError();
-    return error != 0 ? static_cast<VEK_RESULT>(error) : VEK_E_FAILED;
-}
-}  // namespace
-
 VEK_RESULT VEKAPI_CALL VekCfgSave(VekStore store)
 {
-    return Guard([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT { return s.Save() == 1 ? VEK_OK : SaveFailure(s); });
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+            if (o.readOnly)
+                return RefusesSave(call, o) ? VEK_E_ACCESS_DENIED : VEK_OK;
+            return SaveStore(call, *o.store);
+        });
     });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgClose(VekStore store)
 {
-    return Guard([&]() -> VEK_RESULT {
-        std::shared_ptr<StoreObject> object = FindStore(store);
-        if (!object)
-            return VEK_E_INVALID_HANDLE;
-        {
-            std::lock_guard<std::mutex> guard(object->lock);
-            // A changed store that cannot be written stays open, so that nothing is lost.
-            if (object->store->Get_m_HasChanged() == 1 && object->store->Save() != 1)
-                return SaveFailure(*object->store);
-        }
-        return Handles().Remove(Value(store), HandleKind::Store) ? VEK_OK : VEK_E_INVALID_HANDLE;
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return CloseStore(store, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
     });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgDiscard(VekStore store)
 {
-    return Guard([&]() -> VEK_RESULT {
-        std::shared_ptr<void> removed = Handles().Remove(Value(store), HandleKind::Store);
-        if (!removed)
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return CloseStore(store, [](StoreObject& o) -> VEK_RESULT {
+            o.store->Get_m_HasChanged() = 0;
+            return VEK_OK;
+        });
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgSetCentral(VekStore store, VekStore central)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        if (central != nullptr && Value(central) == Value(store))
+            return VEK_E_INVALID_ARG;
+        std::shared_ptr<StoreObject> outer = FindStore(store);
+        if (!outer)
             return VEK_E_INVALID_HANDLE;
-        auto object = std::static_pointer_cast<StoreObject>(removed);
-        std::lock_guard<std::mutex> guard(object->lock);
-        object->store->Get_m_HasChanged() = 0;
+        std::unique_ptr<CCfgReader> taken;
+        if (central != nullptr) {
+            // The central store leaves the table first, written if changed, so that no call reaches
+            // it any more; the outer store's lock is not held meanwhile (no two locks at once).
+            std::shared_ptr<StoreObject> inner = FindStore(central);
+            if (!inner)
+                return VEK_E_INVALID_HANDLE;
+            const VEK_RESULT closed = CloseStore(central, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
+            if (closed != VEK_OK)
+                return closed;
+            std::lock_guard<std::mutex> guard(inner->lock);
+            taken = std::move(inner->store);
+        }
+        std::lock_guard<std::mutex> guard(outer->lock);
+        if (outer->closed) {
+            // Closed in between: the central store goes with nobody to own it, unwritten changes
+            // there are none (it was written above).
+            return VEK_E_INVALID_HANDLE;
+        }
+        outer->store->SetCentral(taken.release(), 1);
         return VEK_OK;
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgSetTimeout(VekStore store, int milliseconds)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+            if (milliseconds < 0)
+                return VEK_E_INVALID_ARG;
+            o.timeout = milliseconds;
+            o.store->SetTimeout(milliseconds);
+            return VEK_OK;
+        });
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgSetReadOnly(VekStore store, int readOnly)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+            if (readOnly != 0 && readOnly != 1)
+                return VEK_E_INVALID_ARG;
+            o.readOnly = readOnly == 1;
+            o.store->SetReadOnly(readOnly);
+            return VEK_OK;
+        });
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgReload(VekStore store)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+            CCfgReader& s = *o.store;
+            ::SetLastError(0);
+            const int loaded = s.Load(nullptr);
+            const DWORD error = ::GetLastError();
+            // Load clears the caller's settings with the lines.
+            s.SetTimeout(o.timeout);
+            s.SetReadOnly(o.readOnly ? 1 : 0);
+            if (loaded != 1) {
+                call.Note(L"read", s.Get_m_File(), error);
+                return VEK_E_FAILED;
+            }
+            return VEK_OK;
+        });
+    });
+}
+
+namespace {
+
+// A section header line's name, or nothing for another line.
+std::optional<std::wstring_view> HeaderName(std::wstring_view line)
+{
+    if (line.size() < 2 || line.front() != L'[')
+        return std::nullopt;
+    const std::size_t close = line.rfind(L']');
+    if (close == std::wstring_view::npos || close == 0)
+        return std::nullopt;
+    std::wstring_view name = line.substr(1, close - 1);
+    while (!name.empty() && (name.front() == L' ' || name.front() == L'\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == L' ' || name.back() == L'\t'))
+        name.remove_suffix(1);
+    return name;
+}
+
+std::wstring_view EntryKey(std::wstring_view line)
+{
+    std::wstring_view key = line.substr(0, line.find(L'='));
+    while (!key.empty() && (key.back() == L' ' || key.back() == L'\t'))
+        key.remove_suffix(1);
+    return key;
+}
+
+bool HasOwnKey(CCfgReader& s, const wchar_t* section, const wchar_t* key)
+{
+    CStringArray keys, values;
+    s.GetSection(keys, values, section, 0);
+    for (int i = 0; i < keys.GetSize(); ++i)
+        if (EqualsOrdinalNoCase(keys[i], key))
+            return true;
+    return false;
+}
+
+// Removes a file store's lines of key in section (null key: the section's header and all its lines)
+// and indexes the rest. The store's own answer decides whether anything was there and whether it is
+// gone; on any doubt the lines are put back as they were.
+VEK_RESULT RemoveLines(CCall& call, CCfgReader& s, const wchar_t* section, const wchar_t* key)
+{
+    HKEY root = nullptr;
+    std::wstring subkey;
+    if (SplitRegistryPath(s.Get_m_File().c_str(), root, subkey) == 1) {
+        call.Note(L"remove from a registry store", s.Get_m_File());
+        return VEK_E_NOT_SUPPORTED;
+    }
+    std::vector<std::wstring>& lines = s.Get_m_Data().Items();
+    const std::vector<std::wstring> before = lines;
+    const std::wstring original = s.Get_m_Original();
+    std::vector<std::wstring> kept;
+    kept.reserve(lines.size());
+    bool inSection = false, removed = false;
+    for (const std::wstring& line : lines) {
+        if (const auto name = HeaderName(line)) {
+            inSection = EqualsOrdinalNoCase(*name, section);
+            if (inSection && key == nullptr) {
+                removed = true;
+                continue;
+            }
+        } else if (inSection && (key == nullptr || (line.find(L'=') != std::wstring::npos &&
+                                                   EqualsOrdinalNoCase(EntryKey(line), key)))) {
+            removed = true;
+            continue;
+        }
+        kept.push_back(line);
+    }
+    if (!removed) {
+        call.Note(key != nullptr ? L"find value" : L"find section", key != nullptr ? key : section);
+        return VEK_E_NOT_FOUND;
+    }
+    lines.swap(kept);
+    const int changed = s.Get_m_HasChanged();
+    // BuildIndex takes the lines as the text last saved; the save must still see them changed.
+    const bool indexed = s.BuildIndex() == 1 && (key == nullptr || !HasOwnKey(s, section, key));
+    if (!indexed) {
+        s.Get_m_Data().Items() = before;
+        s.BuildIndex();
+        s.Get_m_Original() = original;
+        s.Get_m_HasChanged() = changed;
+        call.Note(L"index", s.Get_m_File());
+        return VEK_E_FAILED;
+    }
+    s.Get_m_Original() = original;
+    s.Get_m_HasChanged() = 1;
+    return VEK_OK;
+}
+
+}  // namespace
+
+VEK_RESULT VEKAPI_CALL VekCfgDeleteValue(VekStore store, const wchar_t* section, const wchar_t* key)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (!TextOk(section) || !TextOk(key) || *section == L'\0' || *key == L'\0')
+                return VEK_E_INVALID_ARG;
+            return RemoveLines(call, s, section, key);
+        });
+    });
+}
+
+VEK_RESULT VEKAPI_CALL VekCfgDeleteSection(VekStore store, const wchar_t* section)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (!TextOk(section) || *section == L'\0')
+                return VEK_E_INVALID_ARG;
+            return RemoveLines(call, s, section, nullptr);
+        });
     });
 }
 
 VEK_RESULT VEKAPI_CALL VekGetEdition(int* code, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (code == nullptr || !OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -443,7 +763,8 @@ VEK_RESULT VEKAPI_CALL VekGetEdition(int* code, wchar_t* buffer, unsigned int* s
 
 VEK_RESULT VEKAPI_CALL VekGetProductFolder(int kind, int year, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!OutputOk(buffer, size) || kind < VEK_FOLDER_CENTRAL || kind > VEK_FOLDER_USER)
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -464,7 +785,8 @@ VEK_RESULT VEKAPI_CALL VekGetProductFolder(int kind, int year, wchar_t* buffer, 
 
 VEK_RESULT VEKAPI_CALL VekExpandPath(const wchar_t* text, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!TextOk(text) || !OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -476,7 +798,8 @@ VEK_RESULT VEKAPI_CALL VekExpandPath(const wchar_t* text, wchar_t* buffer, unsig
 
 VEK_RESULT VEKAPI_CALL VekPortablePath(const wchar_t* path, int tableChoice, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!TextOk(path) || !OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -488,7 +811,8 @@ VEK_RESULT VEKAPI_CALL VekPortablePath(const wchar_t* path, int tableChoice, wch
 
 VEK_RESULT VEKAPI_CALL VekAcadListProducts(const wchar_t* release, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (list == nullptr)
             return VEK_E_INVALID_ARG;
         *list = nullptr;
@@ -503,7 +827,8 @@ VEK_RESULT VEKAPI_CALL VekAcadListProducts(const wchar_t* release, VekList* list
 
 VEK_RESULT VEKAPI_CALL VekAcadGetWorkingRelease(wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -514,7 +839,8 @@ VEK_RESULT VEKAPI_CALL VekAcadGetWorkingRelease(wchar_t* buffer, unsigned int* s
 
 VEK_RESULT VEKAPI_CALL VekAcadSetWorkingYear(int year)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         SelectReleaseByYear(year);
         return VEK_OK;
@@ -523,7 +849,8 @@ VEK_RESULT VEKAPI_CALL VekAcadSetWorkingYear(int year)
 
 VEK_RESULT VEKAPI_CALL VekAcadReleaseOfYear(int year, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         const wchar_t* release = ReleaseOfYear(year);
@@ -533,7 +860,8 @@ VEK_RESULT VEKAPI_CALL VekAcadReleaseOfYear(int year, wchar_t* buffer, unsigned 
 
 VEK_RESULT VEKAPI_CALL VekAcadGet(int what, const wchar_t* productKey, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!OutputOk(buffer, size) || what < VEK_ACAD_KEY || what > VEK_ACAD_DIR || !OptionalTextOk(productKey))
             return VEK_E_INVALID_ARG;
         // The key queries answer for the current product only.
@@ -555,7 +883,8 @@ VEK_RESULT VEKAPI_CALL VekAcadGet(int what, const wchar_t* productKey, wchar_t* 
 
 VEK_RESULT VEKAPI_CALL VekAcadIsLT(int* isLT)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (isLT == nullptr)
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -566,7 +895,8 @@ VEK_RESULT VEKAPI_CALL VekAcadIsLT(int* isLT)
 
 VEK_RESULT VEKAPI_CALL VekAcadDirsOfYear(int year, int roamable, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (list == nullptr)
             return VEK_E_INVALID_ARG;
         *list = nullptr;
@@ -590,7 +920,8 @@ VEK_RESULT VEKAPI_CALL VekAcadDirsOfYear(int year, int roamable, VekList* list)
 
 VEK_RESULT VEKAPI_CALL VekAcadSupportPath(int allProfiles, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (list == nullptr)
             return VEK_E_INVALID_ARG;
         *list = nullptr;
@@ -603,7 +934,8 @@ VEK_RESULT VEKAPI_CALL VekAcadSupportPath(int allProfiles, VekList* list)
 
 VEK_RESULT VEKAPI_CALL VekAcadFindFile(const wchar_t* name, wchar_t* buffer, unsigned int* size)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (!TextOk(name) || *name == L'\0' || !OutputOk(buffer, size))
             return VEK_E_INVALID_ARG;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
@@ -618,7 +950,7 @@ namespace {
 
 enum class CuixQuery { Workspaces, Tabs, Partials };
 
-VEK_RESULT CuixList(CuixQuery query, const wchar_t* file, const wchar_t* workspace, VekList* list)
+VEK_RESULT CuixList(CCall& call, CuixQuery query, const wchar_t* file, const wchar_t* workspace, VekList* list)
 {
     if (list == nullptr)
         return VEK_E_INVALID_ARG;
@@ -635,8 +967,16 @@ VEK_RESULT CuixList(CuixQuery query, const wchar_t* file, const wchar_t* workspa
     case CuixQuery::Tabs: found = GetWorkspaceTabIds(cuix, items, workspace); break;
     case CuixQuery::Partials: found = GetPartialMenuFiles(cuix, items); break;
     }
-    if (!found && items.GetSize() == 0)
+    if (!found && items.GetSize() == 0) {
+        // Which of the three it was: no file, no companion to read packages, or no package.
+        if (!FileExists(file))
+            call.Note(L"open file", file, ERROR_FILE_NOT_FOUND);
+        else if (::GetModuleHandleW(L"MENPACK.dll") == nullptr)
+            call.Note(L"load companion", GetOwnModuleFolder() + L"menpack.dll", ERROR_MOD_NOT_FOUND);
+        else
+            call.Note(L"read package", file);
         return VEK_E_NOT_FOUND;
+    }
     return GiveList(TextList(items), list);
 }
 
@@ -644,22 +984,26 @@ VEK_RESULT CuixList(CuixQuery query, const wchar_t* file, const wchar_t* workspa
 
 VEK_RESULT VEKAPI_CALL VekCuixWorkspaces(const wchar_t* file, VekList* list)
 {
-    return Guard([&] { return CuixList(CuixQuery::Workspaces, file, nullptr, list); });
+    CCall call(__func__);
+    return call.Run([&] { return CuixList(call, CuixQuery::Workspaces, file, nullptr, list); });
 }
 
 VEK_RESULT VEKAPI_CALL VekCuixRibbonTabs(const wchar_t* file, const wchar_t* workspace, VekList* list)
 {
-    return Guard([&] { return CuixList(CuixQuery::Tabs, file, workspace, list); });
+    CCall call(__func__);
+    return call.Run([&] { return CuixList(call, CuixQuery::Tabs, file, workspace, list); });
 }
 
 VEK_RESULT VEKAPI_CALL VekCuixPartialMenus(const wchar_t* file, VekList* list)
 {
-    return Guard([&] { return CuixList(CuixQuery::Partials, file, nullptr, list); });
+    CCall call(__func__);
+    return call.Run([&] { return CuixList(call, CuixQuery::Partials, file, nullptr, list); });
 }
 
 VEK_RESULT VEKAPI_CALL VekAcadInstallations(int year, int productOption, int withoutCuix, VekList* list)
 {
-    return Guard([&]() -> VEK_RESULT {
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
         if (list == nullptr)
             return VEK_E_INVALID_ARG;
         *list = nullptr;

@@ -7,7 +7,7 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 pkgs=(cmake make gcc libc6-dev g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-      wine wine64 wine32:i386 xvfb xauth googletest imagemagick x11-apps locales clang)
+      wine wine64 wine32:i386 xvfb xauth googletest imagemagick x11-apps locales clang llvm lld)
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 [ ${#need[@]} -eq 0 ] && exit 0
 

@@ -26,3 +26,40 @@ for arch in x86 x64; do
   consumer $arch c-clang "$root/examples/c-client" "$root/cmake/toolchain-$cpu-mingw-clang.cmake"
   consumer $arch cpp "$root/examples/cpp-client" "$root/cmake/toolchain-$cpu-mingw.cmake"
 done
+# The version file: the SDK's own major version is found for either architecture, a later one is not.
+probe="$build/sdk-version-probe"
+rm -rf "$probe" && mkdir -p "$probe/src"
+cat > "$probe/src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(VekVersionProbe LANGUAGES C)
+find_package(VekSupport ${WANT} CONFIG)
+if(NOT VekSupport_FOUND EQUAL EXPECT_FOUND)
+  message(FATAL_ERROR "find_package(VekSupport ${WANT}): found=${VekSupport_FOUND}, version ${VekSupport_VERSION}")
+endif()
+CMAKE
+for arch in x86 x64; do
+  case $arch in x86) cpu=i686 ;; x64) cpu=x86_64 ;; esac
+  for want in "1.0:1" "1:1" "2.0:0" "0.9:0"; do
+    out=$(cmake -S "$probe/src" -B "$probe/$arch-${want%%:*}" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$cpu-mingw.cmake" \
+          -DCMAKE_PREFIX_PATH="$sdk" -DWANT="${want%%:*}" -DEXPECT_FOUND="${want##*:}" 2>&1) || { echo "$out" >&2; exit 1; }
+  done
+done
+rm -rf "$probe"
+# A C client for the MSVC ABI: clang for <cpu>-pc-windows-msvc, lld-link, the SDK's VekSupport.lib,
+# no C runtime (examples/msvc-client).
+for arch in x86 x64; do
+  case $arch in x86) cpu=i686; machine=i386; kill=-k ;; x64) cpu=x86_64; machine=i386:x86-64; kill= ;; esac
+  out="$build/$arch/sdk-clients/msvc" run="$build/$arch/sdk-run/msvc"
+  rm -rf "$out" "$run" && mkdir -p "$out" "$run"
+  llvm-dlltool $kill -m $machine -d "$root/examples/msvc-client/kernel32-$arch.def" -l "$out/kernel32.lib"
+  clang --target=$cpu-pc-windows-msvc -std=c99 -Wall -Wextra -O1 -ffreestanding -fno-builtin -fno-stack-protector \
+        -I"$sdk/include" -c "$root/examples/msvc-client/main.c" -o "$out/main.obj"
+  lld-link /nologo /nodefaultlib /entry:start /subsystem:console /out:"$out/msvc_client.exe" "$out/main.obj" \
+           "$sdk/lib/$arch/VekSupport.lib" "$out/kernel32.lib"
+  cp "$out/msvc_client.exe" "$sdk/bin/$arch"/*.dll "$run/"
+done
+# The header parses as C and C++ on this system's own compiler, which is no Windows compiler.
+for std in c89 c99 c11; do
+  cc -fsyntax-only -std=$std -Wall -Wextra -pedantic -Werror -x c "$sdk/include/vek/VekSupport.h"
+done
+c++ -fsyntax-only -std=c++11 -Wall -Wextra -pedantic -Werror -x c++ "$sdk/include/vek/VekSupport.h"

@@ -1,7 +1,7 @@
 // The C interface against bad input: null pointers, sizes of 0 and 1, unterminated texts, closed
 // and foreign handles, long registry paths and locked files. Every call gives its documented code,
 // writes nothing past the stated size and loses nothing in the store.
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
@@ -130,6 +130,8 @@ TEST_F(Capi, TextOutputsAreWholeOrNothingAndNeverPastTheStatedSize)
          std::wstring(appdata) + L"\\v"},
         {"VekAcadReleaseOfYear", [&](wchar_t* b, unsigned* s) { return VekAcadReleaseOfYear(2020, b, s); }, L"R23.1"},
         {"VekAcadGetWorkingRelease", [&](wchar_t* b, unsigned* s) { return VekAcadGetWorkingRelease(b, s); }, L"R23.1"},
+        {"VekErrorText", [&](wchar_t* b, unsigned* s) { return VekErrorText(VEK_E_ACCESS_DENIED, b, s); },
+         L"the store is read-only"},
     };
     for (const auto& row : rows)
         CheckTextOut(row.name, row.call, row.expected);
@@ -150,9 +152,147 @@ TEST_F(Capi, TextOutputsAreWholeOrNothingAndNeverPastTheStatedSize)
     }
 }
 
+// The UTF-8 twins keep the same rules, counted in bytes: "grün" is five bytes and a terminator.
+TEST_F(Capi, Utf8OutputsAreWholeOrNothingAndNeverPastTheStatedSize)
+{
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Colour", L"gr\u00fcn \u0444"), VEK_OK);
+    using ByteCall = std::function<VEK_RESULT(char*, unsigned int*)>;
+    int code = 0;
+    const struct {
+        const char* name;
+        ByteCall call;
+        std::string expected;
+    } rows[] = {
+        {"VekCfgGetU8", [&](char* b, unsigned* s) { return VekCfgGetU8(m_Store, "Settings", "Colour", nullptr, b, s); },
+         "gr\xc3\xbcn \xd1\x84"},
+        {"VekCfgGetU8 default", [&](char* b, unsigned* s) { return VekCfgGetU8(m_Store, "Settings", "No", "d\xc3\xa4", b, s); },
+         "d\xc3\xa4"},
+        {"VekListGetItemU8", [&](char* b, unsigned* s) { return VekListGetItemU8(m_List, 0, b, s); }, "Settings"},
+        {"VekListGetFieldU8", [&](char* b, unsigned* s) { return VekListGetFieldU8(m_List, 1, 0, b, s); }, "Empty"},
+        {"VekAcadReleaseOfYearU8", [&](char* b, unsigned* s) { return VekAcadReleaseOfYearU8(2020, b, s); }, "R23.1"},
+        {"VekAcadGetWorkingReleaseU8", [&](char* b, unsigned* s) { return VekAcadGetWorkingReleaseU8(b, s); }, "R23.1"},
+        {"VekErrorTextU8", [&](char* b, unsigned* s) { return VekErrorTextU8(VEK_E_NOT_FOUND, b, s); },
+         "no such value, section, folder or file"},
+        {"VekExpandPathU8", [&](char* b, unsigned* s) { return VekExpandPathU8("x\xe2\x82\xac", b, s); }, "x\xe2\x82\xac"},
+        {"VekPortablePathU8", [&](char* b, unsigned* s) { return VekPortablePathU8("C:\\\xc3\xa4", 0, b, s); }, "C:\\\xc3\xa4"},
+        {"VekGetEditionU8", [&](char* b, unsigned* s) { return VekGetEditionU8(&code, b, s); }, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const unsigned needed = static_cast<unsigned>(row.expected.size() + 1);
+        EXPECT_EQ(row.call(nullptr, nullptr), VEK_E_INVALID_ARG);
+        unsigned size = 5;
+        EXPECT_EQ(row.call(nullptr, &size), VEK_E_INVALID_ARG);
+        EXPECT_EQ(size, 5u);
+        size = 0;
+        EXPECT_EQ(row.call(nullptr, &size), VEK_E_MORE_DATA);
+        EXPECT_EQ(size, needed);
+        for (unsigned stated : {0u, 1u, needed - 1, needed, needed + 3}) {
+            if (stated == 0 && needed == 1)
+                continue;
+            SCOPED_TRACE(stated);
+            std::vector<char> b(stated + kGuard, '\x5a');
+            size = stated;
+            const VEK_RESULT r = row.call(b.data(), &size);
+            for (std::size_t i = stated; i < b.size(); ++i)
+                ASSERT_EQ(b[i], '\x5a') << "written past the stated size";
+            EXPECT_EQ(size, needed);
+            if (stated >= needed) {
+                EXPECT_EQ(r, VEK_OK);
+                EXPECT_EQ(std::string(b.data()), row.expected);
+            } else {
+                EXPECT_EQ(r, VEK_E_MORE_DATA);
+                if (stated >= 1) {
+                    EXPECT_EQ(b[0], '\0') << "a cut text";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Capi, Utf8InputsReachTheStoreAsTheirUtf16Twins)
+{
+    ASSERT_EQ(VekCfgSetU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Schl\xc3\xbcssel", "\xd0\x96\xf0\x9f\x98\x80"), VEK_OK);
+    wchar_t b[16];
+    unsigned size = 16;
+    ASSERT_EQ(VekCfgGet(m_Store, L"Gr\u00fc\u00dfe", L"Schl\u00fcssel", nullptr, b, &size), VEK_OK);
+    EXPECT_EQ(std::wstring(b), L"\u0416\U0001F600");
+    ASSERT_EQ(VekCfgSetIntU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Zahl", 17, VEK_FLAG_NUMBER), VEK_OK);
+    int n = 0;
+    EXPECT_EQ(VekCfgGetIntU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Zahl", -1, VEK_FLAG_NUMBER, &n), VEK_OK);
+    EXPECT_EQ(n, 17);
+    VekList entries = nullptr;
+    ASSERT_EQ(VekCfgListEntriesU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", VEK_CENTRAL_INCLUDE, &entries), VEK_OK);
+    int count = 0;
+    EXPECT_EQ(VekListCount(entries, &count), VEK_OK);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(VekListClose(entries), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteValueU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Zahl"), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteSectionU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e"), VEK_OK);
+    EXPECT_EQ(VekCfgGetIntU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Zahl", -1, VEK_FLAG_NUMBER, &n), VEK_E_NOT_FOUND);
+
+    // A store opened by a UTF-8 path is the same file.
+    const std::wstring file = m_Dir.File(L"\u00e4\u0444.cfg");
+    test::WriteBytes(file, "[S]\r\nK=v\r\n");
+    std::string path8(test::WideToUtf8(file));
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpenU8(path8.c_str(), VEK_REGISTRY_AUTO, &store), VEK_OK);
+    size = 16;
+    EXPECT_EQ(VekCfgGet(store, L"S", L"K", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"v");
+    EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+}
+
+TEST_F(Capi, Utf8TextsThatAreNoUtf8OrUnterminatedAreRefused)
+{
+    const std::string unterminated(VEK_MAX_TEXT, 'a');  // no terminator within the limit (std::string adds one after)
+    char b[64];
+    unsigned size = 64;
+    int n = 0;
+    VekList list = nullptr;
+    VekStore store = nullptr;
+    for (const char* bad : {"\xc3", "\xc3\x28", "\xed\xa0\x80", "\xff", "a\x80", "\xf8\x88\x80\x80\x80", unterminated.c_str()}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(bad).substr(0, 8)));
+        const struct {
+            const char* name;
+            std::function<VEK_RESULT()> call;
+        } rows[] = {
+            {"open", [&] { return VekCfgOpenU8(bad, 0, &store); }},
+            {"openex", [&] { return VekCfgOpenExU8(bad, 0, VEK_OPEN_NEW_FILE_UTF8, &store); }},
+            {"get section", [&] { return VekCfgGetU8(m_Store, bad, "Name", nullptr, b, &size); }},
+            {"get default", [&] { return VekCfgGetU8(m_Store, "Settings", "No", bad, b, &size); }},
+            {"getint key", [&] { return VekCfgGetIntU8(m_Store, "Settings", bad, 0, 0, &n); }},
+            {"set value", [&] { return VekCfgSetU8(m_Store, "Settings", "Name", bad); }},
+            {"setint section", [&] { return VekCfgSetIntU8(m_Store, bad, "Count", 1, 0); }},
+            {"delete value", [&] { return VekCfgDeleteValueU8(m_Store, "Settings", bad); }},
+            {"delete section", [&] { return VekCfgDeleteSectionU8(m_Store, bad); }},
+            {"entries", [&] { return VekCfgListEntriesU8(m_Store, bad, 1, &list); }},
+            {"expand", [&] { return VekExpandPathU8(bad, b, &size); }},
+            {"portable", [&] { return VekPortablePathU8(bad, 0, b, &size); }},
+            {"products", [&] { return VekAcadListProductsU8(bad, &list); }},
+            {"acad exe", [&] { return VekAcadGetU8(VEK_ACAD_EXE, bad, b, &size); }},
+            {"find", [&] { return VekAcadFindFileU8(bad, b, &size); }},
+            {"workspaces", [&] { return VekCuixWorkspacesU8(bad, &list); }},
+            {"tabs workspace", [&] { return VekCuixRibbonTabsU8("C:\\a.cuix", bad, &list); }},
+            {"partials", [&] { return VekCuixPartialMenusU8(bad, &list); }},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(row.call(), VEK_E_INVALID_ARG);
+        }
+    }
+    EXPECT_EQ(store, nullptr);
+    EXPECT_EQ(list, nullptr);
+    wchar_t w[32];
+    unsigned ws = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, w, &ws), VEK_OK);
+    EXPECT_STREQ(w, L"Vek Tessary");
+}
+
 TEST_F(Capi, NullPointersAndBadNumbersGiveInvalidArgument)
 {
     wchar_t b[64];
+    char c[64];
     unsigned size = 64;
     int n = 0;
     VekList list = nullptr;
@@ -201,6 +341,34 @@ TEST_F(Capi, NullPointersAndBadNumbersGiveInvalidArgument)
         {"tabs empty file", [&] { return VekCuixRibbonTabs(L"", nullptr, &list); }},
         {"partials null out", [&] { return VekCuixPartialMenus(L"C:\\a.cuix", nullptr); }},
         {"installations null out", [&] { return VekAcadInstallations(2020, 0, 1, nullptr); }},
+        {"error text null size", [&] { return VekErrorText(VEK_E_FAILED, b, nullptr); }},
+        {"error text null buffer", [&] { return VekErrorText(VEK_E_FAILED, nullptr, &size); }},
+        {"detail null", [&] { return VekLastErrorDetail(nullptr); }},
+        {"detail u8 null", [&] { return VekLastErrorDetailU8(nullptr); }},
+        {"openex options 3", [&] { return VekCfgOpenEx(m_Cfg.c_str(), 0, 3, &store); }},
+        {"openex options -1", [&] { return VekCfgOpenEx(m_Cfg.c_str(), 0, -1, &store); }},
+        {"openex null out", [&] { return VekCfgOpenEx(m_Cfg.c_str(), 0, 0, nullptr); }},
+        {"openex registry type 0x300", [&] { return VekCfgOpenEx(m_Cfg.c_str(), 0x301, 0, &store); }},
+        {"delete value null key", [&] { return VekCfgDeleteValue(m_Store, L"Settings", nullptr); }},
+        {"delete value empty key", [&] { return VekCfgDeleteValue(m_Store, L"Settings", L""); }},
+        {"delete value null section", [&] { return VekCfgDeleteValue(m_Store, nullptr, L"Name"); }},
+        {"delete section null", [&] { return VekCfgDeleteSection(m_Store, nullptr); }},
+        {"delete section empty", [&] { return VekCfgDeleteSection(m_Store, L""); }},
+        {"central itself", [&] { return VekCfgSetCentral(m_Store, m_Store); }},
+        {"timeout -1", [&] { return VekCfgSetTimeout(m_Store, -1); }},
+        {"read-only 2", [&] { return VekCfgSetReadOnly(m_Store, 2); }},
+        {"read-only -1", [&] { return VekCfgSetReadOnly(m_Store, -1); }},
+        {"open u8 null path", [&] { return VekCfgOpenU8(nullptr, 0, &store); }},
+        {"open u8 empty path", [&] { return VekCfgOpenU8("", 0, &store); }},
+        {"get u8 null key", [&] { return VekCfgGetU8(m_Store, "Settings", nullptr, nullptr, c, &size); }},
+        {"set u8 null value", [&] { return VekCfgSetU8(m_Store, "Settings", "Name", nullptr); }},
+        {"edition u8 null code", [&] { return VekGetEditionU8(nullptr, c, &size); }},
+        {"folder u8 kind 5", [&] { return VekGetProductFolderU8(5, 2020, c, &size); }},
+        {"acad u8 what 4", [&] { return VekAcadGetU8(4, nullptr, c, &size); }},
+        {"find u8 empty", [&] { return VekAcadFindFileU8("", c, &size); }},
+        {"workspaces u8 null out", [&] { return VekCuixWorkspacesU8("C:\\a.cuix", nullptr); }},
+        {"products u8 null out", [&] { return VekAcadListProductsU8(nullptr, nullptr); }},
+        {"entries u8 null out", [&] { return VekCfgListEntriesU8(m_Store, "Settings", 1, nullptr); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -239,6 +407,9 @@ TEST_F(Capi, UnterminatedTextsAreRefusedWithoutReadingPastTheLimit)
         {"workspaces", [&] { return VekCuixWorkspaces(u, &list); }},
         {"tabs workspace", [&] { return VekCuixRibbonTabs(L"C:\\a.cuix", u, &list); }},
         {"partials", [&] { return VekCuixPartialMenus(u, &list); }},
+        {"openex", [&] { return VekCfgOpenEx(u, 0, VEK_OPEN_NEW_FILE_UTF8, &store); }},
+        {"delete value key", [&] { return VekCfgDeleteValue(m_Store, L"Settings", u); }},
+        {"delete section", [&] { return VekCfgDeleteSection(m_Store, u); }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -290,6 +461,18 @@ TEST_F(Capi, NullClosedForeignAndWrongKindHandlesAreRecognised)
         EXPECT_EQ(VekCfgListSections(h, &out), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekCfgListEntries(h, L"Settings", 1, &out), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekCfgSave(h), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgDeleteValue(h, L"Settings", L"Name"), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgDeleteSection(h, L"Settings"), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSetTimeout(h, 100), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSetReadOnly(h, 1), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgReload(h), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSetCentral(h, nullptr), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSetCentral(m_Store, h == nullptr ? reinterpret_cast<VekStore>(m_List) : h), VEK_E_INVALID_HANDLE);
+        char c[64];
+        unsigned csize = 64;
+        EXPECT_EQ(VekCfgGetU8(h, "Settings", "Name", nullptr, c, &csize), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSetU8(h, "Settings", "Name", "x"), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgListEntriesU8(h, "Settings", 1, &out), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekCfgClose(h), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekCfgDiscard(h), VEK_E_INVALID_HANDLE);
     }
@@ -301,6 +484,10 @@ TEST_F(Capi, NullClosedForeignAndWrongKindHandlesAreRecognised)
         EXPECT_EQ(VekListGetField(h, 0, 0, b, &size), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekListGetNumber(h, 0, 0, &n), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekListGetChildren(h, 0, &out), VEK_E_INVALID_HANDLE);
+        char b8[8];
+        unsigned size8 = 8;
+        EXPECT_EQ(VekListGetItemU8(h, 0, b8, &size8), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekListGetFieldU8(h, 0, 0, b8, &size8), VEK_E_INVALID_HANDLE);
         EXPECT_EQ(VekListClose(h), VEK_E_INVALID_HANDLE);
     }
     EXPECT_EQ(out, nullptr);
@@ -452,6 +639,46 @@ TEST_F(Capi, SixteenThreadsShareTheTableAndTheirHandles)
     }
 }
 
+TEST_F(Capi, SixteenThreadsKeepTheirOwnFailureDetailAndShareTheNewCalls)
+{
+    std::atomic<int> failures{0};
+    std::atomic<int> foreignDetails{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            const std::wstring missing = L"Missing" + std::to_wstring(t);
+            const std::string file8 = test::WideToUtf8(m_Dir.File(L"t" + std::to_wstring(t) + L".cfg"));
+            for (int i = 0; i < 30; ++i) {
+                // The shared store, from every thread at once.
+                if (VekCfgDeleteValue(m_Store, L"Settings", missing.c_str()) != VEK_E_NOT_FOUND)
+                    ++failures;
+                VekErrorDetail d{};
+                if (VekLastErrorDetail(&d) != VEK_OK || missing != d.object)
+                    ++foreignDetails;
+                char b[32];
+                unsigned size = 32;
+                if (VekCfgGetU8(m_Store, "Settings", "Name", nullptr, b, &size) != VEK_OK ||
+                    std::string(b) != "Vek Tessary" || VekCfgSetTimeout(m_Store, 100 + t) != VEK_OK ||
+                    VekCfgSetReadOnly(m_Store, 0) != VEK_OK)
+                    ++failures;
+                // A store of its own, with a central one handed over.
+                VekStore own = nullptr, central = nullptr;
+                if (VekCfgOpenExU8(file8.c_str(), VEK_REGISTRY_AUTO, VEK_OPEN_NEW_FILE_UTF8, &own) != VEK_OK ||
+                    VekCfgOpen(m_Cfg.c_str(), VEK_REGISTRY_AUTO, &central) != VEK_OK ||
+                    VekCfgSetCentral(own, central) != VEK_OK || VekCfgSetIntU8(own, "T", "N", i, 0) != VEK_OK ||
+                    VekCfgDeleteValue(own, L"T", L"N") != VEK_OK || VekCfgReload(own) != VEK_OK ||
+                    VekCfgGetU8(own, "Settings", "Name", nullptr, b, &(size = 32)) != VEK_OK ||
+                    VekCfgDiscard(own) != VEK_OK || VekCfgSave(central) != VEK_E_INVALID_HANDLE)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(foreignDetails.load(), 0) << "a thread saw another thread's failure";
+}
+
 TEST_F(Capi, InstallationsAndCuixListsCarryTheirRecords)
 {
     const std::string workspaces =
@@ -538,6 +765,357 @@ TEST_F(Capi, InstallationsComeWithTheirProfilesAsChildLists)
     EXPECT_EQ(count, 0);
     EXPECT_EQ(VekListClose(workspaces), VEK_OK);
     EXPECT_EQ(VekListClose(profiles), VEK_OK);
+}
+
+
+TEST_F(Capi, EveryCodeHasAText)
+{
+    const struct {
+        VEK_RESULT code;
+        const wchar_t* start;
+    } own[] = {
+        {VEK_OK, L"done"},
+        {VEK_E_NOT_FOUND, L"no such"},
+        {VEK_E_ACCESS_DENIED, L"the store is read-only"},
+        {VEK_E_INVALID_HANDLE, L"the handle"},
+        {VEK_E_NO_MEMORY, L"out of memory"},
+        {VEK_E_NOT_SUPPORTED, L"the store cannot"},
+        {VEK_E_INVALID_ARG, L"an argument"},
+        {VEK_E_MORE_DATA, L"the buffer is too small"},
+        {VEK_E_NO_MORE_ITEMS, L"the item"},
+        {VEK_E_INTERNAL, L"unexpected"},
+        {VEK_E_FAILED, L"the library could not"},
+    };
+    for (const auto& row : own) {
+        SCOPED_TRACE(row.code);
+        wchar_t b[128];
+        unsigned size = 128;
+        ASSERT_EQ(VekErrorText(row.code, b, &size), VEK_OK);
+        EXPECT_EQ(std::wstring(b).rfind(row.start, 0), 0u) << test::WideToUtf8(b);
+    }
+    // A system code the save may pass on: the system's text, without its line break.
+    for (VEK_RESULT code : {32, 3, 1224}) {
+        SCOPED_TRACE(code);
+        wchar_t b[512];
+        unsigned size = 512;
+        ASSERT_EQ(VekErrorText(code, b, &size), VEK_OK);
+        const std::wstring text = b;
+        EXPECT_FALSE(text.empty());
+        EXPECT_NE(text.back(), L'\n');
+        EXPECT_EQ(text.find(L"error "), std::wstring::npos) << "the system has a text for " << code;
+    }
+    // Codes nobody has a text for still get one.
+    for (VEK_RESULT code : {-1, 0x7FFFFFFF, 99999}) {
+        wchar_t b[64];
+        unsigned size = 64;
+        ASSERT_EQ(VekErrorText(code, b, &size), VEK_OK);
+        EXPECT_EQ(std::wstring(b), L"error " + std::to_wstring(code));
+    }
+}
+
+TEST_F(Capi, TheLastFailureIsDetailedPerThread)
+{
+    // A fresh thread has none.
+    VEK_RESULT fresh = VEK_OK;
+    std::thread([&] {
+        VekErrorDetail d{};
+        fresh = VekLastErrorDetail(&d);
+    }).join();
+    EXPECT_EQ(fresh, VEK_E_NOT_FOUND);
+
+    // A held file: the save's detail names the step, the file and the system's code.
+    ASSERT_EQ(VekCfgSetTimeout(m_Store, 0), VEK_OK);
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Name", L"changed"), VEK_OK);
+    {
+        test::FileHolder holder(m_Cfg, 15000);
+        ASSERT_TRUE(holder.Holding());
+        ASSERT_EQ(VekCfgSave(m_Store), VEK_E_FAILED);
+    }
+    VekErrorDetail d{};
+    ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+    EXPECT_EQ(d.result, VEK_E_FAILED);
+    EXPECT_STREQ(d.function, L"VekCfgSave");
+    EXPECT_STREQ(d.step, L"write");
+    EXPECT_EQ(std::wstring(d.object), m_Cfg);
+    EXPECT_NE(d.systemCode, 0u);
+    EXPECT_STRNE(d.systemText, L"");
+
+    // A call that succeeds leaves it; another thread's failure does not reach it.
+    int n = 0;
+    ASSERT_EQ(VekCfgGetInt(m_Store, L"Settings", L"Count", 0, 0, &n), VEK_OK);
+    std::thread([&] { VekCfgDiscard(nullptr); }).join();
+    ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+    EXPECT_STREQ(d.function, L"VekCfgSave");
+
+    // Each check names its own.
+    const std::wstring none = m_Dir.File(L"none.cuix");
+    const std::wstring notZip = m_Cfg;
+    VekList list = nullptr;
+    const struct {
+        const char* name;
+        std::function<VEK_RESULT()> call;
+        VEK_RESULT result;
+        const wchar_t* function;
+        const wchar_t* step;
+        std::wstring object;
+        unsigned systemCode;
+    } rows[] = {
+        {"handle", [&] { return VekCfgSave(nullptr); }, VEK_E_INVALID_HANDLE, L"VekCfgSave", L"find handle", L"", 0},
+        {"argument", [&] { return VekCfgGetInt(m_Store, nullptr, L"x", 0, 0, &n); }, VEK_E_INVALID_ARG, L"VekCfgGetInt",
+         L"check arguments", L"", 0},
+        {"no cuix file", [&] { return VekCuixWorkspaces(none.c_str(), &list); }, VEK_E_NOT_FOUND, L"VekCuixWorkspaces",
+         L"open file", none, 2},
+        {"no package", [&] { return VekCuixPartialMenus(notZip.c_str(), &list); }, VEK_E_NOT_FOUND,
+         L"VekCuixPartialMenus", L"read package", notZip, 0},
+        {"no value", [&] { return VekCfgDeleteValue(m_Store, L"Settings", L"Missing"); }, VEK_E_NOT_FOUND,
+         L"VekCfgDeleteValue", L"find value", L"Missing", 0},
+        {"twin", [&] { return VekCfgSetU8(m_Store, "Settings", "", "x"); }, VEK_E_INVALID_ARG, L"VekCfgSetU8",
+         L"check arguments", L"", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(row.call(), row.result);
+        ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+        EXPECT_EQ(d.result, row.result);
+        EXPECT_STREQ(d.function, row.function);
+        EXPECT_STREQ(d.step, row.step);
+        EXPECT_EQ(std::wstring(d.object), row.object);
+        EXPECT_EQ(d.systemCode, row.systemCode);
+    }
+    VekErrorDetailU8 d8{};
+    ASSERT_EQ(VekLastErrorDetailU8(&d8), VEK_OK);
+    EXPECT_STREQ(d8.function, "VekCfgSetU8");
+    EXPECT_STREQ(d8.step, "check arguments");
+}
+
+TEST_F(Capi, RemovedValuesAndSectionsAreGoneFromTheFileAndTheRestStays)
+{
+    test::WriteBytes(m_Cfg, "[Settings]\r\nName=Vek\r\nCount=12\r\n[Other]\r\nName=x\r\n[settings]\r\ncount=3\r\n");
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), VEK_REGISTRY_AUTO, &store), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteValue(store, L"SETTINGS", L"count"), VEK_OK);
+    int n = 0;
+    EXPECT_EQ(VekCfgGetInt(store, L"Settings", L"Count", -1, 0, &n), VEK_OK);
+    EXPECT_EQ(n, -1) << "the default of a key the section lacks";
+    EXPECT_EQ(VekCfgDeleteValue(store, L"Settings", L"Count"), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekCfgDeleteValue(store, L"Missing", L"Name"), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekCfgDeleteSection(store, L"Other"), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteSection(store, L"Other"), VEK_E_NOT_FOUND);
+    ASSERT_EQ(VekCfgClose(store), VEK_OK);
+    const std::string text = test::ReadBytes(m_Cfg);
+    EXPECT_NE(text.find("Name=Vek"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Count"), std::string::npos) << text;
+    EXPECT_EQ(text.find("count"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Other"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Name=x"), std::string::npos) << text;
+
+    // A registry store would keep in the registry what it lacks: refused, nothing changed.
+    const std::wstring key = L"HKEY_CURRENT_USER\\Software\\VekCapiDelete";
+    ASSERT_EQ(VekCfgOpen(key.c_str(), VEK_REGISTRY_AUTO, &store), VEK_OK);
+    ASSERT_EQ(VekCfgSet(store, L"\\", L"Name", L"v"), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteValue(store, L"\\", L"Name"), VEK_E_NOT_SUPPORTED);
+    EXPECT_EQ(VekCfgDeleteSection(store, L"\\"), VEK_E_NOT_SUPPORTED);
+    wchar_t b[8];
+    unsigned size = 8;
+    EXPECT_EQ(VekCfgGet(store, L"\\", L"Name", nullptr, b, &size), VEK_OK);
+    EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+}
+
+TEST_F(Capi, AReadOnlyStoreRefusesChangesAndWritesNothing)
+{
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Before", L"1"), VEK_OK);
+    ASSERT_EQ(VekCfgSetReadOnly(m_Store, 1), VEK_OK);
+    const std::string file = test::ReadBytes(m_Cfg);
+    EXPECT_EQ(VekCfgSet(m_Store, L"Settings", L"Name", L"x"), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(VekCfgSetInt(m_Store, L"Settings", L"Count", 1, 0), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(VekCfgSetU8(m_Store, "Settings", "Name", "x"), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(VekCfgDeleteValue(m_Store, L"Settings", L"Name"), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(VekCfgDeleteSection(m_Store, L"Settings"), VEK_E_ACCESS_DENIED);
+    // The change made before stays, unwritten, and the handle open.
+    EXPECT_EQ(VekCfgSave(m_Store), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(VekCfgClose(m_Store), VEK_E_ACCESS_DENIED);
+    EXPECT_EQ(test::ReadBytes(m_Cfg), file);
+    wchar_t b[32];
+    unsigned size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"Vek Tessary");
+    // Writable again, the change is written.
+    ASSERT_EQ(VekCfgSetReadOnly(m_Store, 0), VEK_OK);
+    EXPECT_EQ(VekCfgClose(m_Store), VEK_OK);
+    m_Store = nullptr;
+    EXPECT_NE(test::ReadBytes(m_Cfg).find("Before=1"), std::string::npos);
+}
+
+TEST_F(Capi, AReloadReadsTheFileAgainAndKeepsTheCallersSettings)
+{
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Name", L"unsaved"), VEK_OK);
+    test::WriteBytes(m_Cfg, "[Settings]\r\nName=from outside\r\n");
+    ASSERT_EQ(VekCfgSetReadOnly(m_Store, 1), VEK_OK);
+    ASSERT_EQ(VekCfgReload(m_Store), VEK_OK);
+    wchar_t b[32];
+    unsigned size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"from outside");
+    EXPECT_EQ(VekCfgSet(m_Store, L"Settings", L"Name", L"x"), VEK_E_ACCESS_DENIED) << "read-only lost by the reload";
+    // Nothing changed since the reload: closing writes nothing.
+    EXPECT_EQ(VekCfgClose(m_Store), VEK_OK);
+    m_Store = nullptr;
+    EXPECT_EQ(test::ReadBytes(m_Cfg), "[Settings]\r\nName=from outside\r\n");
+
+    // A file that cannot be read any more: the reload fails and says so.
+    const std::wstring other = m_Dir.File(L"other.cfg");
+    test::WriteBytes(other, "[S]\r\nK=v\r\n");
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpen(other.c_str(), 0, &store), VEK_OK);
+    {
+        test::FileHolder holder(other, 15000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(VekCfgReload(store), VEK_E_FAILED);
+        int loaded = -1;
+        EXPECT_EQ(VekCfgIsLoaded(store, &loaded), VEK_OK);
+        EXPECT_EQ(loaded, 0);
+    }
+    EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+    EXPECT_EQ(test::ReadBytes(other), "[S]\r\nK=v\r\n");
+}
+
+TEST_F(Capi, TheRetryTimeDecidesWhetherASaveOutlastsAHold)
+{
+    // Held for two seconds: the default five seconds of retries outlast it, no retries do not.
+    for (const auto& [timeout, expected] : {std::pair{0, VEK_E_FAILED}, std::pair{-2, VEK_OK}}) {
+        SCOPED_TRACE(timeout);
+        VekStore store = nullptr;
+        ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &store), VEK_OK);
+        if (timeout >= 0)
+            ASSERT_EQ(VekCfgSetTimeout(store, timeout), VEK_OK);
+        ASSERT_EQ(VekCfgSetInt(store, L"Settings", L"Count", timeout, 0), VEK_OK);
+        test::FileHolder holder(m_Cfg, 2000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(VekCfgSave(store), expected);
+        EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+    }
+}
+
+TEST_F(Capi, TheCentralStoreAnswersWhatTheStoreLacksAndBelongsToIt)
+{
+    const std::wstring centralFile = m_Dir.File(L"central.cfg");
+    test::WriteBytes(centralFile, "[Settings]\r\nName=central\r\nOnlyCentral=c\r\n[CentralSection]\r\nK=v\r\n");
+    VekStore central = nullptr;
+    ASSERT_EQ(VekCfgOpen(centralFile.c_str(), 0, &central), VEK_OK);
+    ASSERT_EQ(VekCfgSet(central, L"Settings", L"Written", L"first"), VEK_OK);
+    ASSERT_EQ(VekCfgSetCentral(m_Store, central), VEK_OK);
+    // The central handle is the store's now, and its change was written when it was handed over.
+    EXPECT_EQ(VekCfgSave(central), VEK_E_INVALID_HANDLE);
+    EXPECT_NE(test::ReadBytes(centralFile).find("Written=first"), std::string::npos);
+    wchar_t b[32];
+    unsigned size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"OnlyCentral", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"c");
+    size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"Vek Tessary");
+    VekList list = nullptr;
+    int own = 0, all = 0;
+    ASSERT_EQ(VekCfgListEntries(m_Store, L"Settings", VEK_CENTRAL_EXCLUDE, &list), VEK_OK);
+    VekListCount(list, &own);
+    VekListClose(list);
+    ASSERT_EQ(VekCfgListEntries(m_Store, L"Settings", VEK_CENTRAL_INCLUDE, &list), VEK_OK);
+    VekListCount(list, &all);
+    VekListClose(list);
+    EXPECT_EQ(own, 2);
+    EXPECT_GT(all, own);
+    // Removing the chain: the store answers alone again.
+    ASSERT_EQ(VekCfgSetCentral(m_Store, nullptr), VEK_OK);
+    size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Settings", L"OnlyCentral", nullptr, b, &size), VEK_E_NOT_FOUND);
+    size = 32;
+    EXPECT_EQ(VekCfgGet(m_Store, L"CentralSection", L"K", nullptr, b, &size), VEK_E_NOT_FOUND);
+
+    // A central store whose change cannot be written is not taken: nothing lost, both stay open.
+    ASSERT_EQ(VekCfgOpen(centralFile.c_str(), 0, &central), VEK_OK);
+    ASSERT_EQ(VekCfgSetTimeout(central, 0), VEK_OK);
+    ASSERT_EQ(VekCfgSet(central, L"Settings", L"Written", L"second"), VEK_OK);
+    {
+        test::FileHolder holder(centralFile, 15000);
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_EQ(VekCfgSetCentral(m_Store, central), VEK_E_FAILED);
+    }
+    size = 32;
+    EXPECT_EQ(VekCfgGet(central, L"Settings", L"Written", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"second");
+    EXPECT_EQ(VekCfgDiscard(central), VEK_OK);
+}
+
+TEST_F(Capi, ANewFileIsWrittenInTheEncodingAskedFor)
+{
+    const struct {
+        int option;
+        std::string mark;
+        std::string name;  // "Цвет" in the file's encoding
+    } rows[] = {
+        {VEK_OPEN_NEW_FILE_UTF8, "\xEF\xBB\xBF", "\xD0\xA6\xD0\xB2\xD0\xB5\xD1\x82"},
+        {VEK_OPEN_NEW_FILE_UTF16, "\xFF\xFE", std::string("\x26\x04\x32\x04\x35\x04\x42\x04", 8)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        const std::wstring file = m_Dir.File(L"new" + std::to_wstring(row.option) + L".cfg");
+        VekStore store = nullptr;
+        ASSERT_EQ(VekCfgOpenEx(file.c_str(), VEK_REGISTRY_AUTO, row.option, &store), VEK_OK);
+        ASSERT_EQ(VekCfgSet(store, L"S", L"K", L"\u0426\u0432\u0435\u0442"), VEK_OK);
+        ASSERT_EQ(VekCfgClose(store), VEK_OK);
+        const std::string bytes = test::ReadBytes(file);
+        EXPECT_EQ(bytes.substr(0, row.mark.size()), row.mark);
+        EXPECT_NE(bytes.find(row.name), std::string::npos);
+        ASSERT_EQ(VekCfgOpen(file.c_str(), 0, &store), VEK_OK);
+        wchar_t b[16];
+        unsigned size = 16;
+        EXPECT_EQ(VekCfgGet(store, L"S", L"K", nullptr, b, &size), VEK_OK);
+        EXPECT_STREQ(b, L"\u0426\u0432\u0435\u0442");
+        EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+    }
+    // A file with content keeps its own encoding whatever was asked for.
+    ASSERT_EQ(VekCfgOpenEx(m_Cfg.c_str(), 0, VEK_OPEN_NEW_FILE_UTF16, nullptr), VEK_E_INVALID_ARG);
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpenEx(m_Cfg.c_str(), 0, VEK_OPEN_NEW_FILE_UTF16, &store), VEK_OK);
+    ASSERT_EQ(VekCfgSet(store, L"Settings", L"Name", L"plain"), VEK_OK);
+    ASSERT_EQ(VekCfgClose(store), VEK_OK);
+    EXPECT_EQ(test::ReadBytes(m_Cfg).rfind("[Settings]", 0), 0u);
+}
+
+// A call that found the store just before another thread closed or discarded it must not be
+// accepted and written afterwards: once VekCfgClose or VekCfgDiscard returned, the file stays.
+TEST_F(Capi, NoChangeIsAcceptedAfterCloseOrDiscardTookTheHandle)
+{
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const bool discard = round % 2 == 0;
+        test::WriteBytes(m_Cfg, "[Settings]\r\nName=Vek\r\n");
+        VekStore store = nullptr;
+        ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &store), VEK_OK);
+        std::atomic<bool> go{false};
+        std::atomic<int> accepted{0};
+        std::thread setter([&] {
+            while (!go.load()) {
+            }
+            for (int i = 0;; ++i) {
+                const VEK_RESULT r = VekCfgSetInt(store, L"Late", L"N", i, 0);
+                if (r != VEK_OK)
+                    break;
+                ++accepted;
+            }
+        });
+        go = true;
+        while (accepted.load() == 0) {
+        }
+        const VEK_RESULT closed = discard ? VekCfgDiscard(store) : VekCfgClose(store);
+        ASSERT_EQ(closed, VEK_OK);
+        const std::string atClose = test::ReadBytes(m_Cfg);
+        setter.join();
+        EXPECT_EQ(test::ReadBytes(m_Cfg), atClose) << "written after the handle was taken";
+        if (discard) {
+            EXPECT_EQ(atClose, "[Settings]\r\nName=Vek\r\n");
+        }
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A host that loads VekSupport.dll, uses its caches and lets it go, a hundred times over: nothing
 // may stay behind (files, threads, handles, memory), and every load starts clean.
-#include "include/vek/VekSupport.h"
+#include "vek/VekSupport.h"
 
 #include "platform/Handle.h"
 #include "tests/support/FileHolder.h"

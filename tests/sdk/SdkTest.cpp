@@ -1,9 +1,16 @@
 // The installed SDK as other programs use it: consumers built out of tree, each run in its own
 // process from the folder that holds it and the DLLs, and the DLL's export table.
+#include "vek/VekSupport.h"
+
+#include "platform/Handle.h"
 #include "tests/support/PeExports.h"
 #include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ZipWriter.h"
 
 #include "platform/Win.h"
+
+#include <winver.h>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +85,57 @@ TEST(SdkClients, TheCClientAnswersTheSameBuiltWithGccAndWithClang)
     EXPECT_FALSE(KeyExists(L"Software\\VekSdkClient"));
 }
 
+TEST(SdkClients, AClientForTheMsvcAbiLinksAgainstVekSupportLib)
+{
+    const test::ProcessResult run = RunClient(L"msvc", L"msvc_client.exe");
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    const Lines lines = Parse(run.out);
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"version.matches", L"1"},
+                                      {L"release", L"0"}, {L"release.value", L"R23.1"}, {L"errortext", L"0"},
+                                      {L"errortext.value", L"the store is read-only"}, {L"cfg.open", L"0"},
+                                      {L"cfg.loaded", L"1"}, {L"cfg.get", L"2"}, {L"cfg.discard", L"0"},
+                                      {L"cfg.closed", L"6"}, {L"detail", L"0"}, {L"detail.function", L"VekCfgSave"},
+                                      {L"stack.moved", L"0"}}) {
+        SCOPED_TRACE(test::WideToUtf8(name));
+        const auto it = lines.find(name);
+        ASSERT_NE(it, lines.end());
+        EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
+    }
+}
+
+// A DLL copied without menpack.dll: the failure detail names the missing companion, where the
+// result alone looks like an unreadable package.
+TEST(SdkClients, AMissingCompanionIsToldApartFromAnUnreadablePackage)
+{
+    test::TempDir dir;
+    const std::wstring bin = test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\");
+    const std::wstring dll = dir.File(L"VekSupport.dll");
+    ASSERT_TRUE(::CopyFileW((bin + L"VekSupport.dll").c_str(), dll.c_str(), FALSE));
+    const std::wstring cuix = dir.File(L"m.cuix");
+    test::WriteBytes(cuix, test::MakeZip({{"WorkspaceRoot.cui", "<WorkspaceRoot><Workspace><Name>W</Name></Workspace></WorkspaceRoot>"}}));
+    const std::wstring helper = test::BuildFile(L"tests\\sdk\\cuix_alone.exe");
+
+    test::ProcessResult run = test::RunProcess(helper, {dll, cuix});
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    Lines lines = Parse(run.out);
+    EXPECT_EQ(lines[L"rc"], L"2");
+    EXPECT_EQ(lines[L"step"], L"load companion");
+    EXPECT_EQ(lines[L"object"], dir.File(L"menpack.dll"));
+    EXPECT_EQ(lines[L"system"], L"126");
+
+    // With the companion beside it the same file reads; a file that is no package is named as such.
+    ASSERT_TRUE(::CopyFileW((bin + L"menpack.dll").c_str(), dir.File(L"menpack.dll").c_str(), FALSE));
+    run = test::RunProcess(helper, {dll, cuix});
+    EXPECT_EQ(Parse(run.out)[L"rc"], L"0") << test::WideToUtf8(run.out);
+    const std::wstring text = dir.File(L"text.cuix");
+    test::WriteBytes(text, "no package");
+    run = test::RunProcess(helper, {dll, text});
+    lines = Parse(run.out);
+    EXPECT_EQ(lines[L"rc"], L"2");
+    EXPECT_EQ(lines[L"step"], L"read package");
+    EXPECT_EQ(lines[L"object"], text);
+}
+
 TEST(SdkClients, TheCppClientUsesTheExportedClasses)
 {
     const test::ProcessResult run = RunClient(L"cpp", L"cpp_client.exe");
@@ -142,6 +200,62 @@ TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
         if (name.rfind("Vek", 0) == 0 && name.find('@') == std::string::npos && name.find("_Z") != 0)
             cNames.insert(name);
     EXPECT_EQ(def, cNames);
+}
+
+// The fixed part of a module's VERSIONINFO: file and product version as major, minor, patch, 0.
+struct FixedVersion {
+    bool found = false;
+    DWORD fileMS = 0, fileLS = 0, productMS = 0, productLS = 0, type = 0;
+};
+
+FixedVersion ReadFixedVersion(const std::wstring& path)
+{
+    FixedVersion v;
+    DWORD ignored = 0;
+    const DWORD bytes = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (bytes == 0)
+        return v;
+    std::vector<char> data(bytes);
+    if (!::GetFileVersionInfoW(path.c_str(), 0, bytes, data.data()))
+        return v;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) || size < sizeof *fixed)
+        return v;
+    v = {true, fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS, fixed->dwProductVersionLS,
+         fixed->dwFileType};
+    return v;
+}
+
+TEST(SdkVersion, TheHeaderTheDllAndTheVersionResourcesNameOneVersion)
+{
+    const std::wstring dll = test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\VekSupport.dll");
+    CModule module(::LoadLibraryW(dll.c_str()));
+    ASSERT_TRUE(module);
+    const auto version = reinterpret_cast<decltype(&VekGetVersion)>(reinterpret_cast<void*>(::GetProcAddress(module.Get(), "VekGetVersion")));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version(), VEK_VERSION_NUMBER);
+    EXPECT_EQ(VEK_VERSION_NUMBER, VEK_VERSION_MAJOR * 1000000 + VEK_VERSION_MINOR * 1000 + VEK_VERSION_PATCH);
+    EXPECT_EQ(std::string(VEK_VERSION_STRING), std::to_string(VEK_VERSION_MAJOR) + "." +
+                                                    std::to_string(VEK_VERSION_MINOR) + "." +
+                                                    std::to_string(VEK_VERSION_PATCH));
+
+    const DWORD ms = static_cast<DWORD>(VEK_VERSION_MAJOR) << 16 | VEK_VERSION_MINOR;
+    const DWORD ls = static_cast<DWORD>(VEK_VERSION_PATCH) << 16;
+    const struct {
+        std::wstring path;
+        DWORD type;
+    } modules[] = {{dll, VFT_DLL}, {test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\vekinfo.exe"), VFT_APP}};
+    for (const auto& m : modules) {
+        SCOPED_TRACE(test::WideToUtf8(m.path));
+        const FixedVersion v = ReadFixedVersion(m.path);
+        ASSERT_TRUE(v.found) << "no VERSIONINFO";
+        EXPECT_EQ(v.fileMS, ms);
+        EXPECT_EQ(v.fileLS, ls);
+        EXPECT_EQ(v.productMS, ms);
+        EXPECT_EQ(v.productLS, ls);
+        EXPECT_EQ(v.type, m.type);
+    }
 }
 
 }  // namespace
