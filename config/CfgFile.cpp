@@ -356,11 +356,16 @@ CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& err
     }
 }
 
-// What a file holds now, decoded; empty for a missing file. False when it cannot be read, also
-// when another program holds it without sharing for longer than timeoutMs.
-bool ReadCurrentText(const std::wstring& target, std::wstring& text, int timeoutMs, DWORD& error)
+// What a file holds now, decoded; empty for a missing file. type receives its encoding and rest
+// the bytes the text leaves out, which a save writes back after it: the odd last byte of a UTF-16
+// file. False when it cannot be read, also when another program holds it without sharing for
+// longer than timeoutMs.
+bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileType::Type& type, std::string& rest,
+                     int timeoutMs, DWORD& error)
 {
     text.clear();
+    type = TextFileType::None;
+    rest.clear();
     const ULONGLONG start = ::GetTickCount64();
     CKernelHandle h;
     for (;;) {
@@ -382,12 +387,13 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, int timeout
     }
     if (bytes.empty())
         return true;
-    const TextFileType::Type type =
-        DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    type = DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (!DecodeText(bytes, type, text)) {
         error = ERROR_INVALID_DATA;
         return false;
     }
+    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
+        rest = bytes.substr(bytes.size() - 1);
     return true;
 }
 
@@ -459,10 +465,12 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         target = LongForm(m_File);
 
     std::wstring merged;
+    std::string rest;  // bytes of the file after its text, written back after the new one
     if (!whole) {
         std::wstring current;
+        TextFileType::Type currentType = TextFileType::None;
         DWORD readError = 0;
-        if (!ReadCurrentText(target, current, m_Timeout, readError))
+        if (!ReadCurrentText(target, current, currentType, rest, m_Timeout, readError))
             return fail(readError);
         const std::vector<std::wstring_view> base = SplitJoinedLines(m_Original), now = SplitJoinedLines(text);
         CfgChangeSet changes = FindCfgChanges(base, now);
@@ -471,6 +479,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
             for (CfgChange& c : changes.changes)
                 ToRegedit4Line(c.line);
         merged = ApplyCfgChanges(current, changes, exportText);
+        if (currentType != m_FileType)
+            rest.clear();  // they belong to an encoding the file is no longer written in
         if (existed && merged == current) {
             m_Original = text;
             m_HasChanged = 0;
@@ -481,6 +491,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     std::string bytes;
     if (!out.empty() && !EncodeText(out, m_FileType, bytes))
         return fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (!bytes.empty())
+        bytes += rest;
 
     const std::size_t slash = target.rfind(L'\\');
     if (slash == std::wstring::npos)

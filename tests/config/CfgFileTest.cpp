@@ -1,5 +1,6 @@
+#include "config/CfgChanges.h"
 #include "config/CfgReader.h"
-
+#include "config/CfgText.h"
 #include "platform/Handle.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -172,6 +174,87 @@ TEST(CfgFile, UntouchedLinesKeepTheirBytes)
         store.SetValue(L"A", L"a", L"2");
     }
     EXPECT_EQ("\r\n\r\n[A]\r\n  a =2\r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n", ReadBytes(path));
+}
+
+// What the lines do not hold survives a save of another line: the odd last byte of a UTF-16 file,
+// and the text after a lone line feed, which the store reads as part of the line before it. That
+// line feed is written as the line end of the changed line, so the line reads back as it was set.
+TEST(CfgFile, BytesOutsideTheLinesSurviveASave)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string before, after;
+        const wchar_t* j;  // the value of j after the save, or null when it has none
+    };
+    const Case cases[] = {
+        {"UTF-16LE, odd last byte", Encode(L"[S]\r\nk=v\r\nx=1\r\n", TextFileType::Utf16LE) + "A",
+         Encode(L"[S]\r\nk=w\r\nx=1\r\n", TextFileType::Utf16LE) + "A", nullptr},
+        {"UTF-16BE, odd last byte", Encode(L"[S]\r\nk=v\r\nx=1", TextFileType::Utf16BE) + "\x80",
+         Encode(L"[S]\r\nk=w\r\nx=1", TextFileType::Utf16BE) + "\x80", nullptr},
+        {"lone line feed", "[S]\r\nk=v\nj=2\r\n", "[S]\r\nk=w\r\nj=2\r\n", L"2"},
+        {"lone line feed, carriage return only", "[S]\rk=v \n j=2\rx=1", "[S]\rk=w\r j=2\rx=1", L"2"},
+        {"lone line feed, no line end", "[S]\r\nk=v\nj=2", "[S]\r\nk=w\r\nj=2", L"2"},
+        {"two lone line feeds", "[S]\r\nk=v\nj=2\nm=3\r\nx=1\r\n", "[S]\r\nk=w\r\nj=2\nm=3\r\nx=1\r\n",
+         L"2\nm=3"},
+        {"line feed before the line", "[S]\r\n\nk=v\r\n", "[S]\r\n\nk=w\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = dir.File(L"outside.ini");
+        WriteBytes(path, c.before);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ(c.after, ReadBytes(path));
+        CCfgReader again(path.c_str(), 0);
+        EXPECT_EQ(L"w", Value(again, L"S", L"k"));
+        int found = -1;
+        const std::wstring j = Value(again, L"S", L"j", &found);
+        EXPECT_EQ(c.j != nullptr ? 1 : 0, found);
+        if (c.j != nullptr) {
+            EXPECT_EQ(c.j, j);
+        }
+        // A second save keeps them as well.
+        EXPECT_EQ(1, again.SetValue(L"S", L"k", L"v"));
+        EXPECT_EQ(1, again.SetValue(L"S", L"k", L"w"));
+        EXPECT_EQ(1, again.SetValue(L"S", L"y", L"1"));
+        EXPECT_EQ(1, again.Save());
+        CCfgReader third(path.c_str(), 0);
+        EXPECT_EQ(L"1", Value(third, L"S", L"y"));
+        EXPECT_EQ(c.j != nullptr ? 1 : 0, (Value(third, L"S", L"j", &found), found));
+        if (c.j == nullptr) {
+            EXPECT_EQ(c.after.back(), ReadBytes(path).back()) << "the last byte was lost";
+        }
+    }
+}
+
+// A line the store removes takes with it none of the text after a lone line feed in it.
+TEST(CfgFile, ARemovedLineKeepsTheTextAfterALoneLineFeed)
+{
+    struct Case {
+        const wchar_t *file, *after;
+    };
+    const Case cases[] = {
+        {L"[S]\r\nk=v\nj=2\r\nx=1\r\n", L"[S]\r\nj=2\r\nx=1\r\n"},
+        {L"[S]\r\nk=v\n\tj=2\rx=1", L"[S]\r\n\tj=2\rx=1"},
+        {L"[S]\r\nx=1\r\nk=v\nj=2", L"[S]\r\nx=1\r\nj=2"},
+        {L"[S]\r\n  k=v \r\nx=1\r\n", L"[S]\r\nx=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
+        std::vector<std::wstring> lines;
+        SplitTextLines(c.file, lines);
+        std::wstring base, now;
+        ASSERT_LT(0, JoinTextLines(lines, base));
+        lines.erase(std::find_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.starts_with(L"k="); }));
+        ASSERT_LT(0, JoinTextLines(lines, now));
+        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(base), SplitJoinedLines(now));
+        EXPECT_EQ(c.after, ApplyCfgChanges(c.file, changes));
+    }
 }
 
 TEST(CfgFile, MissingZeroByteAndFolderlessPaths)
