@@ -561,35 +561,56 @@ TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
     }
 }
 
-// A Unix symbolic link at link to the file target (a name in the same folder); false when the
-// system cannot make one.
-bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+// Starts the Unix program Z:\\bin\\<tool> with the arguments args followed by the Unix name of path.
+// A Unix process gives a handle that cannot be waited for: done() is looked for instead, for up
+// to five seconds. False when the system cannot start it or done() never came.
+template <typename Done>
+bool RunOnUnixName(const wchar_t* tool, const std::wstring& args, const std::wstring& path, Done done)
 {
     using UnixName = char*(__cdecl*)(const wchar_t*);
     const auto unixName = reinterpret_cast<UnixName>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr)
         return false;
-    char* name = unixName(link.c_str());
+    char* name = unixName(path.c_str());
     if (name == nullptr)
         return false;
-    const std::wstring unixLink = test::Utf8ToWide(name);
+    const std::wstring unixPath = test::Utf8ToWide(name);
     ::HeapFree(::GetProcessHeap(), 0, name);
-    std::wstring command = L"ln -s \"" + target + L"\" \"" + unixLink + L"\"";
+    std::wstring command = std::wstring(tool) + L" " + args + L" \"" + unixPath + L"\"";
+    const std::wstring program = std::wstring(L"Z:\\bin\\") + tool;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process))
         return false;
-    // A Unix process gives a handle that cannot be waited for: the link is looked for instead.
-    CKernelHandle ln(process.hProcess), thread(process.hThread);
+    CKernelHandle running(process.hProcess), thread(process.hThread);
     for (int i = 0; i < 500; ++i) {
-        if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (done())
             return true;
         ::Sleep(10);
     }
     return false;
+}
+
+// A Unix symbolic link at link to the file target (a name in the same folder); false when the
+// system cannot make one.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+{
+    return RunOnUnixName(L"ln", L"-s \"" + target + L"\"", link,
+                         [&] { return ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+// Removes a symbolic link itself: Wine's DeleteFileW removes the file the link names instead.
+bool RemoveUnixLink(const std::wstring& link)
+{
+    return RunOnUnixName(L"rm", L"-f", link, [&] {
+        // Gone when a file can be made in its place (and goes again at once).
+        return CKernelHandle(::CreateFileW(link.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr))
+            .IsValid();
+    });
 }
 
 // A save writes the file a link names and keeps what makes the file itself: its other hard links
@@ -641,6 +662,61 @@ TEST(CfgFileSave, LinksAndAttributesAreKept)
     }
     ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+}
+
+// A link whose file is not there yet is saved through: the file it names comes into being and
+// the link stays one. A link whose folder is missing fails the save and stays a link.
+TEST(CfgFileSave, ADanglingLinkIsWrittenThrough)
+{
+    test::TempDir dir;
+    const std::wstring link = dir.File(L"link.ini");
+    // A link made to an existing file, which then goes: links to missing files cannot be looked for.
+    const auto dangling = [&](const std::wstring& folder, const std::wstring& target) {
+        if (!folder.empty())
+            ::CreateDirectoryW(dir.File(folder).c_str(), nullptr);
+        const std::wstring real = dir.File(folder.empty() ? target : folder + L"\\" + target);
+        WriteBytes(real, "");
+        const bool made = MakeUnixLink(folder.empty() ? target : folder + L"/" + target, link);
+        ::DeleteFileW(real.c_str());
+        if (!folder.empty())
+            ::RemoveDirectoryW(dir.File(folder).c_str());
+        return made;
+    };
+    {
+        SCOPED_TRACE("target missing");
+        ASSERT_TRUE(dangling(L"", L"real.ini")) << "no symbolic link could be made";
+        {
+            CCfgReader store(link.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(dir.File(L"real.ini"))) << "the link's target was not made";
+        WriteBytes(dir.File(L"real.ini"), "[S]\r\nk=later\r\n");
+        EXPECT_EQ("[S]\r\nk=later\r\n", ReadBytes(link)) << "the link was replaced by a file";
+        std::vector<std::wstring> files = test::FilesIn(dir.Path());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ((std::vector<std::wstring>{L"link.ini", L"real.ini"}), files) << "a file was left";
+        ::DeleteFileW(dir.File(L"real.ini").c_str());
+        ASSERT_TRUE(RemoveUnixLink(link));
+    }
+    {
+        SCOPED_TRACE("target's folder missing");
+        ASSERT_TRUE(dangling(L"sub", L"real.ini")) << "no symbolic link could be made";
+        {
+            CCfgReader store(link.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+            EXPECT_EQ(0, store.Save());
+            EXPECT_NE(0u, store.GetSaveError());
+            store.Delete();
+        }
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        ASSERT_TRUE(::CreateDirectoryW(dir.File(L"sub").c_str(), nullptr));
+        WriteBytes(dir.File(L"sub\\real.ini"), "[S]\r\nk=there\r\n");
+        EXPECT_EQ("[S]\r\nk=there\r\n", ReadBytes(link)) << "the link went";
+        EXPECT_TRUE(RemoveUnixLink(link));
+    }
 }
 
 // A file whose path is just short enough is saved: the sibling's name does not lengthen it past
