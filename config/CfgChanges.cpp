@@ -263,6 +263,23 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
     }
     const Side side(trimmed);
 
+    // A line feed that follows no carriage return is no line end, so the store reads the text
+    // after it as part of the line before it; that text was never the store's to change. The rest
+    // of a line from its first such line feed within the line's text, the line feed written as
+    // the line's own end (CR LF when it has none); empty when there is none.
+    const auto rest = [&](const Raw& r) {
+        const std::wstring_view content = text.substr(r.start, r.length);
+        const std::wstring_view body = TrimLine(content);
+        const std::size_t from = static_cast<std::size_t>(body.data() - content.data());
+        for (std::size_t i = from; i < from + body.size(); ++i) {
+            if (content[i] == L'\n' && (i == 0 || content[i - 1] != L'\r')) {
+                std::wstring tail(r.end != 0 ? text.substr(r.start + r.length, r.end) : std::wstring_view(L"\r\n"));
+                return tail.append(content.substr(i + 1));
+            }
+        }
+        return std::wstring();
+    };
+
     // Where the lines of each section the changes name are now.
     std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
     for (const CfgChange& c : changes.changes) {
@@ -292,15 +309,22 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
         const auto& lines = where[c.id.section];
         const auto found = lines.find(c.id);
         if (c.kind == CfgChange::Remove) {
-            if (found != lines.end())
-                removed.insert(found->second);
+            if (found != lines.end()) {
+                // What follows a lone line feed stays, as a line of its own.
+                const Raw& r = raw[found->second];
+                if (std::wstring tail = rest(r); !tail.empty())
+                    replaced[found->second] = tail.substr(r.end != 0 ? r.end : 2);
+                else
+                    removed.insert(found->second);
+            }
             continue;
         }
         if (found != lines.end()) {
             const Raw& r = raw[found->second];
             const std::wstring_view content = text.substr(r.start, r.length);
-            const std::size_t indent = std::min(content.find_first_not_of(L" \t"), content.size());
-            replaced[found->second] = std::wstring(content.substr(0, indent)) + c.line;
+            // Blanks, tabs and line feeds before the line stay as they are.
+            const std::size_t indent = std::min(content.find_first_not_of(L" \t\n"), content.size());
+            replaced[found->second] = std::wstring(content.substr(0, indent)) + c.line + rest(r);
             removed.erase(found->second);
             continue;
         }

@@ -50,9 +50,10 @@ std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text);
 CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const std::vector<std::wstring_view>& now);
 
 // Applies changes to a file's text: untouched lines keep every character, their blanks and their
-// line ends; a changed line keeps its indentation and line end; a new line goes right after the
-// line the store holds before it (found by what it is), or after its section's header; a line of
-// a section the text lacks comes in a new section at the end. Gives the new text.
+// line ends; a changed line keeps its indentation and line end, and a changed or removed line the
+// text after a lone line feed in it (that line feed becoming a line end); a new line goes right
+// after the line the store holds before it (found by what it is), or after its section's header;
+// a line of a section the text lacks comes in a new section at the end. Gives the new text.
 // In a registry export (exportText) a line ending in a backslash goes on in the indented lines
 // after it: such a value is found, changed and removed as the one line it is.
 std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText = false);

@@ -301,6 +301,45 @@ void RemoveNewLeftovers(const std::wstring& folder, const std::vector<std::wstri
             ::DeleteFileW((folder + name).c_str());
 }
 
+// Whether a path is taken by something that opens as no file: a symbolic link to a file that is
+// not there (yet). Wine shows such a link neither to a look nor to a listing, so a file is made
+// there and goes again at once: where nothing was, it can be.
+bool NamesAMissingFile(const std::wstring& path)
+{
+    const CKernelHandle probe(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probe)
+        return false;
+    const DWORD error = ::GetLastError();
+    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && FinalPath(path).empty();
+}
+
+// Writes a file through a link whose file is missing, making that file; the link stays. A file
+// that came in meanwhile is left to the next attempt, and one this made goes again when the write
+// fails.
+bool WriteThroughLink(const std::wstring& link, const std::string& bytes, DWORD& error)
+{
+    CKernelHandle file(::CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        error = ::GetLastError();
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart != 0) {
+        error = ERROR_FILE_EXISTS;
+        return false;
+    }
+    if (WriteWhole(file.Get(), bytes))
+        return true;
+    error = ::GetLastError();
+    // The made file goes by its handle: a delete through the link's name would remove the link.
+    FILE_DISPOSITION_INFO gone{};
+    gone.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &gone, sizeof gone);
+    return false;
+}
+
 enum class InPlace { Written, Kept, Mixed };
 
 // Writes over an existing file in place, keeping its identity (links, attributes, security,
@@ -356,11 +395,16 @@ CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& err
     }
 }
 
-// What a file holds now, decoded; empty for a missing file. False when it cannot be read, also
-// when another program holds it without sharing for longer than timeoutMs.
-bool ReadCurrentText(const std::wstring& target, std::wstring& text, int timeoutMs, DWORD& error)
+// What a file holds now, decoded; empty for a missing file. type receives its encoding and rest
+// the bytes the text leaves out, which a save writes back after it: the odd last byte of a UTF-16
+// file. False when it cannot be read, also when another program holds it without sharing for
+// longer than timeoutMs.
+bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileType::Type& type, std::string& rest,
+                     int timeoutMs, DWORD& error)
 {
     text.clear();
+    type = TextFileType::None;
+    rest.clear();
     const ULONGLONG start = ::GetTickCount64();
     CKernelHandle h;
     for (;;) {
@@ -382,12 +426,13 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, int timeout
     }
     if (bytes.empty())
         return true;
-    const TextFileType::Type type =
-        DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    type = DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     if (!DecodeText(bytes, type, text)) {
         error = ERROR_INVALID_DATA;
         return false;
     }
+    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
+        rest = bytes.substr(bytes.size() - 1);
     return true;
 }
 
@@ -437,7 +482,7 @@ void ToRegedit4Line(std::wstring& line)
 // it was. The sibling then takes the file's place (ReplaceFileW keeps the file's attributes,
 // security and streams); a file with further hard links, or held open by another program that
 // shares writing but not deleting, is written in place instead, the sibling keeping the new text
-// until that write is flushed. A link is followed to the file it names.
+// until that write is flushed. A link is followed to the file it names, also to one not there yet.
 int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
 {
     const auto fail = [&](DWORD error) {
@@ -459,10 +504,12 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         target = LongForm(m_File);
 
     std::wstring merged;
+    std::string rest;  // bytes of the file after its text, written back after the new one
     if (!whole) {
         std::wstring current;
+        TextFileType::Type currentType = TextFileType::None;
         DWORD readError = 0;
-        if (!ReadCurrentText(target, current, m_Timeout, readError))
+        if (!ReadCurrentText(target, current, currentType, rest, m_Timeout, readError))
             return fail(readError);
         const std::vector<std::wstring_view> base = SplitJoinedLines(m_Original), now = SplitJoinedLines(text);
         CfgChangeSet changes = FindCfgChanges(base, now);
@@ -471,6 +518,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
             for (CfgChange& c : changes.changes)
                 ToRegedit4Line(c.line);
         merged = ApplyCfgChanges(current, changes, exportText);
+        if (currentType != m_FileType)
+            rest.clear();  // they belong to an encoding the file is no longer written in
         if (existed && merged == current) {
             m_Original = text;
             m_HasChanged = 0;
@@ -481,6 +530,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     std::string bytes;
     if (!out.empty() && !EncodeText(out, m_FileType, bytes))
         return fail(ERROR_NO_UNICODE_TRANSLATION);
+    if (!bytes.empty())
+        bytes += rest;
 
     const std::size_t slash = target.rfind(L'\\');
     if (slash == std::wstring::npos)
@@ -532,6 +583,12 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         for (;;) {
             const DWORD attributes = ::GetFileAttributesW(target.c_str());
             if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
+                // A link whose file is missing is written through: moving the sibling there would
+                // put a plain file in the link's place.
+                if (NamesAMissingFile(target)) {
+                    result = WriteThroughLink(target, bytes, lastError) ? 1 : 0;
+                    break;
+                }
                 if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
                     result = 1;
                     break;

@@ -1,5 +1,6 @@
+#include "config/CfgChanges.h"
 #include "config/CfgReader.h"
-
+#include "config/CfgText.h"
 #include "platform/Handle.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -172,6 +174,87 @@ TEST(CfgFile, UntouchedLinesKeepTheirBytes)
         store.SetValue(L"A", L"a", L"2");
     }
     EXPECT_EQ("\r\n\r\n[A]\r\n  a =2\r\n\r\n\r\n\r\n[B]\r\n\tb=1\rc=3\r\n\r\n\r\n", ReadBytes(path));
+}
+
+// What the lines do not hold survives a save of another line: the odd last byte of a UTF-16 file,
+// and the text after a lone line feed, which the store reads as part of the line before it. That
+// line feed is written as the line end of the changed line, so the line reads back as it was set.
+TEST(CfgFile, BytesOutsideTheLinesSurviveASave)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        std::string before, after;
+        const wchar_t* j;  // the value of j after the save, or null when it has none
+    };
+    const Case cases[] = {
+        {"UTF-16LE, odd last byte", Encode(L"[S]\r\nk=v\r\nx=1\r\n", TextFileType::Utf16LE) + "A",
+         Encode(L"[S]\r\nk=w\r\nx=1\r\n", TextFileType::Utf16LE) + "A", nullptr},
+        {"UTF-16BE, odd last byte", Encode(L"[S]\r\nk=v\r\nx=1", TextFileType::Utf16BE) + "\x80",
+         Encode(L"[S]\r\nk=w\r\nx=1", TextFileType::Utf16BE) + "\x80", nullptr},
+        {"lone line feed", "[S]\r\nk=v\nj=2\r\n", "[S]\r\nk=w\r\nj=2\r\n", L"2"},
+        {"lone line feed, carriage return only", "[S]\rk=v \n j=2\rx=1", "[S]\rk=w\r j=2\rx=1", L"2"},
+        {"lone line feed, no line end", "[S]\r\nk=v\nj=2", "[S]\r\nk=w\r\nj=2", L"2"},
+        {"two lone line feeds", "[S]\r\nk=v\nj=2\nm=3\r\nx=1\r\n", "[S]\r\nk=w\r\nj=2\nm=3\r\nx=1\r\n",
+         L"2\nm=3"},
+        {"line feed before the line", "[S]\r\n\nk=v\r\n", "[S]\r\n\nk=w\r\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = dir.File(L"outside.ini");
+        WriteBytes(path, c.before);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"w"));
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ(c.after, ReadBytes(path));
+        CCfgReader again(path.c_str(), 0);
+        EXPECT_EQ(L"w", Value(again, L"S", L"k"));
+        int found = -1;
+        const std::wstring j = Value(again, L"S", L"j", &found);
+        EXPECT_EQ(c.j != nullptr ? 1 : 0, found);
+        if (c.j != nullptr) {
+            EXPECT_EQ(c.j, j);
+        }
+        // A second save keeps them as well.
+        EXPECT_EQ(1, again.SetValue(L"S", L"k", L"v"));
+        EXPECT_EQ(1, again.SetValue(L"S", L"k", L"w"));
+        EXPECT_EQ(1, again.SetValue(L"S", L"y", L"1"));
+        EXPECT_EQ(1, again.Save());
+        CCfgReader third(path.c_str(), 0);
+        EXPECT_EQ(L"1", Value(third, L"S", L"y"));
+        EXPECT_EQ(c.j != nullptr ? 1 : 0, (Value(third, L"S", L"j", &found), found));
+        if (c.j == nullptr) {
+            EXPECT_EQ(c.after.back(), ReadBytes(path).back()) << "the last byte was lost";
+        }
+    }
+}
+
+// A line the store removes takes with it none of the text after a lone line feed in it.
+TEST(CfgFile, ARemovedLineKeepsTheTextAfterALoneLineFeed)
+{
+    struct Case {
+        const wchar_t *file, *after;
+    };
+    const Case cases[] = {
+        {L"[S]\r\nk=v\nj=2\r\nx=1\r\n", L"[S]\r\nj=2\r\nx=1\r\n"},
+        {L"[S]\r\nk=v\n\tj=2\rx=1", L"[S]\r\n\tj=2\rx=1"},
+        {L"[S]\r\nx=1\r\nk=v\nj=2", L"[S]\r\nx=1\r\nj=2"},
+        {L"[S]\r\n  k=v \r\nx=1\r\n", L"[S]\r\nx=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.file)));
+        std::vector<std::wstring> lines;
+        SplitTextLines(c.file, lines);
+        std::wstring base, now;
+        ASSERT_LT(0, JoinTextLines(lines, base));
+        lines.erase(std::find_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.starts_with(L"k="); }));
+        ASSERT_LT(0, JoinTextLines(lines, now));
+        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(base), SplitJoinedLines(now));
+        EXPECT_EQ(c.after, ApplyCfgChanges(c.file, changes));
+    }
 }
 
 TEST(CfgFile, MissingZeroByteAndFolderlessPaths)
@@ -478,35 +561,56 @@ TEST(CfgFileSave, HoldersThatShareWritingGetTheTextInPlace)
     }
 }
 
-// A Unix symbolic link at link to the file target (a name in the same folder); false when the
-// system cannot make one.
-bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+// Starts the Unix program Z:\\bin\\<tool> with the arguments args followed by the Unix name of path.
+// A Unix process gives a handle that cannot be waited for: done() is looked for instead, for up
+// to five seconds. False when the system cannot start it or done() never came.
+template <typename Done>
+bool RunOnUnixName(const wchar_t* tool, const std::wstring& args, const std::wstring& path, Done done)
 {
     using UnixName = char*(__cdecl*)(const wchar_t*);
     const auto unixName = reinterpret_cast<UnixName>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (unixName == nullptr)
         return false;
-    char* name = unixName(link.c_str());
+    char* name = unixName(path.c_str());
     if (name == nullptr)
         return false;
-    const std::wstring unixLink = test::Utf8ToWide(name);
+    const std::wstring unixPath = test::Utf8ToWide(name);
     ::HeapFree(::GetProcessHeap(), 0, name);
-    std::wstring command = L"ln -s \"" + target + L"\" \"" + unixLink + L"\"";
+    std::wstring command = std::wstring(tool) + L" " + args + L" \"" + unixPath + L"\"";
+    const std::wstring program = std::wstring(L"Z:\\bin\\") + tool;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &process))
         return false;
-    // A Unix process gives a handle that cannot be waited for: the link is looked for instead.
-    CKernelHandle ln(process.hProcess), thread(process.hThread);
+    CKernelHandle running(process.hProcess), thread(process.hThread);
     for (int i = 0; i < 500; ++i) {
-        if (::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (done())
             return true;
         ::Sleep(10);
     }
     return false;
+}
+
+// A Unix symbolic link at link to the file target (a name in the same folder); false when the
+// system cannot make one.
+bool MakeUnixLink(const std::wstring& target, const std::wstring& link)
+{
+    return RunOnUnixName(L"ln", L"-s \"" + target + L"\"", link,
+                         [&] { return ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES; });
+}
+
+// Removes a symbolic link itself: Wine's DeleteFileW removes the file the link names instead.
+bool RemoveUnixLink(const std::wstring& link)
+{
+    return RunOnUnixName(L"rm", L"-f", link, [&] {
+        // Gone when a file can be made in its place (and goes again at once).
+        return CKernelHandle(::CreateFileW(link.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                           FILE_FLAG_DELETE_ON_CLOSE, nullptr))
+            .IsValid();
+    });
 }
 
 // A save writes the file a link names and keeps what makes the file itself: its other hard links
@@ -558,6 +662,61 @@ TEST(CfgFileSave, LinksAndAttributesAreKept)
     }
     ::SetFileAttributesW(real.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+}
+
+// A link whose file is not there yet is saved through: the file it names comes into being and
+// the link stays one. A link whose folder is missing fails the save and stays a link.
+TEST(CfgFileSave, ADanglingLinkIsWrittenThrough)
+{
+    test::TempDir dir;
+    const std::wstring link = dir.File(L"link.ini");
+    // A link made to an existing file, which then goes: links to missing files cannot be looked for.
+    const auto dangling = [&](const std::wstring& folder, const std::wstring& target) {
+        if (!folder.empty())
+            ::CreateDirectoryW(dir.File(folder).c_str(), nullptr);
+        const std::wstring real = dir.File(folder.empty() ? target : folder + L"\\" + target);
+        WriteBytes(real, "");
+        const bool made = MakeUnixLink(folder.empty() ? target : folder + L"/" + target, link);
+        ::DeleteFileW(real.c_str());
+        if (!folder.empty())
+            ::RemoveDirectoryW(dir.File(folder).c_str());
+        return made;
+    };
+    {
+        SCOPED_TRACE("target missing");
+        ASSERT_TRUE(dangling(L"", L"real.ini")) << "no symbolic link could be made";
+        {
+            CCfgReader store(link.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+            EXPECT_EQ(1, store.Save());
+        }
+        EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(dir.File(L"real.ini"))) << "the link's target was not made";
+        WriteBytes(dir.File(L"real.ini"), "[S]\r\nk=later\r\n");
+        EXPECT_EQ("[S]\r\nk=later\r\n", ReadBytes(link)) << "the link was replaced by a file";
+        std::vector<std::wstring> files = test::FilesIn(dir.Path());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ((std::vector<std::wstring>{L"link.ini", L"real.ini"}), files) << "a file was left";
+        ::DeleteFileW(dir.File(L"real.ini").c_str());
+        ASSERT_TRUE(RemoveUnixLink(link));
+    }
+    {
+        SCOPED_TRACE("target's folder missing");
+        ASSERT_TRUE(dangling(L"sub", L"real.ini")) << "no symbolic link could be made";
+        {
+            CCfgReader store(link.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            EXPECT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+            EXPECT_EQ(0, store.Save());
+            EXPECT_NE(0u, store.GetSaveError());
+            store.Delete();
+        }
+        EXPECT_EQ(std::vector<std::wstring>{}, Leftovers(dir.Path()));
+        ASSERT_TRUE(::CreateDirectoryW(dir.File(L"sub").c_str(), nullptr));
+        WriteBytes(dir.File(L"sub\\real.ini"), "[S]\r\nk=there\r\n");
+        EXPECT_EQ("[S]\r\nk=there\r\n", ReadBytes(link)) << "the link went";
+        EXPECT_TRUE(RemoveUnixLink(link));
+    }
 }
 
 // A file whose path is just short enough is saved: the sibling's name does not lengthen it past
