@@ -202,6 +202,13 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
             c.key = std::wstring(item.key);
             set.changes.push_back(std::move(c));
         }
+        if (b.HeaderOf(section) != std::wstring::npos && n.HeaderOf(section) == std::wstring::npos) {
+            CfgChange c;
+            c.kind = CfgChange::RemoveHeader;
+            c.id.section = section;
+            c.sectionName = name;
+            set.changes.push_back(std::move(c));
+        }
     }
     return set;
 }
@@ -305,7 +312,12 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
     };
     std::unordered_map<CfgLineId, Placed, IdHash> placed;
 
+    std::vector<const CfgChange*> droppedSections;
     for (const CfgChange& c : changes.changes) {
+        if (c.kind == CfgChange::RemoveHeader) {
+            droppedSections.push_back(&c);
+            continue;
+        }
         const auto& lines = where[c.id.section];
         const auto found = lines.find(c.id);
         if (c.kind == CfgChange::Remove) {
@@ -356,6 +368,23 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
             at = list->begin();
         }
         placed[c.id] = Placed{list, list->insert(at, c.line)};
+    }
+
+    // A dropped section's header goes where nothing is left under it (another program's lines
+    // there keep their header) and nothing is to be added after it.
+    for (const CfgChange* c : droppedSections) {
+        for (std::size_t h = 0; h < side.headers.size(); ++h) {
+            if (side.names[h] != c->id.section)
+                continue;
+            const std::size_t header = side.headers[h];
+            const std::size_t stop = h + 1 < side.headers.size() ? side.headers[h + 1] : raw.size();
+            bool empty = after.count(header) == 0 || after[header].empty();
+            for (std::size_t i = header + 1; empty && i < stop; ++i)
+                empty = (removed.count(i) != 0 || trimmed[i].empty()) && replaced.count(i) == 0 &&
+                        (after.count(i) == 0 || after[i].empty());
+            if (empty && replaced.count(header) == 0)
+                removed.insert(header);
+        }
     }
 
     std::wstring out;

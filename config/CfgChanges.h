@@ -23,7 +23,8 @@ struct CfgLineId {
 };
 
 struct CfgChange {
-    enum Kind { Set, Add, Remove } kind = Set;
+    // RemoveHeader: the store holds no header of id.section any more.
+    enum Kind { Set, Add, Remove, RemoveHeader } kind = Set;
     CfgLineId id;
     std::wstring sectionName;  // the section as its header writes it
     std::wstring key;          // an entry's key as written; empty for other lines
@@ -53,7 +54,8 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
 // line ends; a changed line keeps its indentation and line end, and a changed or removed line the
 // text after a lone line feed in it (that line feed becoming a line end); a new line goes right
 // after the line the store holds before it (found by what it is), or after its section's header;
-// a line of a section the text lacks comes in a new section at the end. Gives the new text.
+// a line of a section the text lacks comes in a new section at the end; a section the store
+// dropped loses each of its headers under which no line is left. Gives the new text.
 // In a registry export (exportText) a line ending in a backslash goes on in the indented lines
 // after it: such a value is found, changed and removed as the one line it is.
 std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText = false);

@@ -55,6 +55,19 @@ protected:
         ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &m_Store), VEK_OK);
         ASSERT_EQ(VekCfgListSections(m_Store, &m_List), VEK_OK);
     }
+    // The store on the fixture's lines in a UTF-16 file, which holds every character (the ANSI
+    // file refuses what its code page lacks).
+    void ReopenAsUnicode()
+    {
+        ASSERT_EQ(VekCfgDiscard(m_Store), VEK_OK);
+        m_Cfg = m_Dir.File(L"unicode.cfg");
+        const std::string ansi = "[Settings]\r\nName=Vek Tessary\r\nCount=12\r\n[Empty]\r\n";
+        std::string utf16 = "\xFF\xFE";
+        for (char c : ansi)
+            utf16 += std::string{c, '\0'};
+        test::WriteBytes(m_Cfg, utf16);
+        ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &m_Store), VEK_OK);
+    }
     void TearDown() override
     {
         VekListClose(m_List);
@@ -155,6 +168,7 @@ TEST_F(Capi, TextOutputsAreWholeOrNothingAndNeverPastTheStatedSize)
 // The UTF-8 twins keep the same rules, counted in bytes: "grün" is five bytes and a terminator.
 TEST_F(Capi, Utf8OutputsAreWholeOrNothingAndNeverPastTheStatedSize)
 {
+    ReopenAsUnicode();
     ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Colour", L"gr\u00fcn \u0444"), VEK_OK);
     using ByteCall = std::function<VEK_RESULT(char*, unsigned int*)>;
     int code = 0;
@@ -212,6 +226,7 @@ TEST_F(Capi, Utf8OutputsAreWholeOrNothingAndNeverPastTheStatedSize)
 
 TEST_F(Capi, Utf8InputsReachTheStoreAsTheirUtf16Twins)
 {
+    ReopenAsUnicode();
     ASSERT_EQ(VekCfgSetU8(m_Store, "Gr\xc3\xbc\xc3\x9f" "e", "Schl\xc3\xbcssel", "\xd0\x96\xf0\x9f\x98\x80"), VEK_OK);
     wchar_t b[16];
     unsigned size = 16;
@@ -829,11 +844,12 @@ TEST_F(Capi, TheLastFailureIsDetailedPerThread)
     {
         test::FileHolder holder(m_Cfg, 15000);
         ASSERT_TRUE(holder.Holding());
-        ASSERT_EQ(VekCfgSave(m_Store), VEK_E_FAILED);
+        // The save gives the system's reason: the file is held by another program.
+        ASSERT_EQ(VekCfgSave(m_Store), ERROR_SHARING_VIOLATION);
     }
     VekErrorDetail d{};
     ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
-    EXPECT_EQ(d.result, VEK_E_FAILED);
+    EXPECT_EQ(d.result, ERROR_SHARING_VIOLATION);
     EXPECT_STREQ(d.function, L"VekCfgSave");
     EXPECT_STREQ(d.step, L"write");
     EXPECT_EQ(std::wstring(d.object), m_Cfg);
@@ -982,12 +998,13 @@ TEST_F(Capi, AReloadReadsTheFileAgainAndKeepsTheCallersSettings)
 TEST_F(Capi, TheRetryTimeDecidesWhetherASaveOutlastsAHold)
 {
     // Held for two seconds: the default five seconds of retries outlast it, no retries do not.
-    for (const auto& [timeout, expected] : {std::pair{0, VEK_E_FAILED}, std::pair{-2, VEK_OK}}) {
+    for (const auto& [timeout, expected] : {std::pair{0, static_cast<VEK_RESULT>(ERROR_SHARING_VIOLATION)}, std::pair{-2, VEK_OK}}) {
         SCOPED_TRACE(timeout);
         VekStore store = nullptr;
         ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &store), VEK_OK);
-        if (timeout >= 0)
+        if (timeout >= 0) {
             ASSERT_EQ(VekCfgSetTimeout(store, timeout), VEK_OK);
+        }
         ASSERT_EQ(VekCfgSetInt(store, L"Settings", L"Count", timeout, 0), VEK_OK);
         test::FileHolder holder(m_Cfg, 2000);
         ASSERT_TRUE(holder.Holding());
@@ -1038,7 +1055,7 @@ TEST_F(Capi, TheCentralStoreAnswersWhatTheStoreLacksAndBelongsToIt)
     {
         test::FileHolder holder(centralFile, 15000);
         ASSERT_TRUE(holder.Holding());
-        EXPECT_EQ(VekCfgSetCentral(m_Store, central), VEK_E_FAILED);
+        EXPECT_EQ(VekCfgSetCentral(m_Store, central), ERROR_SHARING_VIOLATION);
     }
     size = 32;
     EXPECT_EQ(VekCfgGet(central, L"Settings", L"Written", nullptr, b, &size), VEK_OK);
