@@ -315,42 +315,37 @@ bool SafeBytes(const unsigned char* b, std::size_t n, bool depth)
     });
 }
 
+// A check that fails on any exception (out of memory) instead of letting it out.
+template <typename Check>
+bool Checked(Check check) noexcept
+{
+    try {
+        return check();
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 bool HasSafeProlog(const wchar_t* text, std::size_t length) noexcept
 {
-    try {
-        return SafeWide(text, length, false);
-    } catch (...) {
-        return false;
-    }
+    return Checked([&] { return SafeWide(text, length, false); });
 }
 
 bool HasSafeProlog(const unsigned char* bytes, std::size_t size) noexcept
 {
-    try {
-        return SafeBytes(bytes, size, false);
-    } catch (...) {
-        return false;
-    }
+    return Checked([&] { return SafeBytes(bytes, size, false); });
 }
 
 bool IsSafeToParse(const wchar_t* text, std::size_t length) noexcept
 {
-    try {
-        return SafeWide(text, length, true);
-    } catch (...) {
-        return false;
-    }
+    return Checked([&] { return SafeWide(text, length, true); });
 }
 
 bool IsSafeToParse(const unsigned char* bytes, std::size_t size) noexcept
 {
-    try {
-        return SafeBytes(bytes, size, true);
-    } catch (...) {
-        return false;
-    }
+    return Checked([&] { return SafeBytes(bytes, size, true); });
 }
 
 }  // namespace vek::xml
