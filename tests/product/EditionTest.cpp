@@ -177,8 +177,10 @@ TEST(Edition, UsesTheShellSetupFlagsOnlyForSetupPrograms)
         if (c.fileInfo != nullptr)
             test::WriteBytes(dir.File(L"FileInfo.txt"), c.fileInfo);
         const std::wstring exe = dir.File(c.exe);
-        ::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE);
+        ASSERT_TRUE(::CopyFileW(test::BuildFile(L"tools\\vekinfo.exe").c_str(), exe.c_str(), FALSE))
+            << "copy failed: " << ::GetLastError();
         const auto r = test::RunProcess(exe, {L"central-r-app-dir", L"2030"});
+        EXPECT_EQ(0u, r.exitCode) << testing::PrintToString(r.err);
         EXPECT_EQ((std::vector<std::wstring>{c.value}), test::Lines(r.out));
     }
     ::RegDeleteValueW(m.Get(), L"IsQuillFern");
