@@ -33,6 +33,25 @@ inline std::string_view Bytes(const std::uint8_t* data, std::size_t size)
     return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+// The rule a safe part name keeps, written out plainly: relative, no drive or stream colon, and
+// no empty, "." or ".." segment.
+inline bool IsSafePartName(const std::wstring& name)
+{
+    if (name.empty() || name[0] == L'/' || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
+        return false;
+    std::wstring segment;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || name[i] == L'/' || name[i] == L'\\') {
+            if (segment.empty() || segment == L"." || segment == L"..")
+                return false;
+            segment.clear();
+        } else {
+            segment += name[i];
+        }
+    }
+    return true;
+}
+
 }  // namespace vek::fuzz
 
 #define FUZZ_CHECK(cond) ((cond) ? (void)0 : ::vek::fuzz::Fail(#cond, __LINE__))

@@ -16,23 +16,6 @@
 
 namespace {
 
-bool SafeByRule(const std::wstring& name)
-{
-    if (name.empty() || name[0] == L'/' || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
-        return false;
-    std::wstring segment;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == L'/' || name[i] == L'\\') {
-            if (segment.empty() || segment == L"." || segment == L"..")
-                return false;
-            segment.clear();
-        } else {
-            segment += name[i];
-        }
-    }
-    return true;
-}
-
 void CheckName(std::string_view raw, bool utf8)
 {
     const std::wstring name = menpack::DecodeZipName(raw, utf8);
@@ -83,7 +66,7 @@ void CheckName(std::string_view raw, bool utf8)
         FUZZ_CHECK(std::adjacent_find(chars.begin(), chars.end()) == chars.end());
     }
     if (menpack::IsSafePartName(name))
-        FUZZ_CHECK(SafeByRule(name));
+        FUZZ_CHECK(vek::fuzz::IsSafePartName(name));
 }
 
 }  // namespace

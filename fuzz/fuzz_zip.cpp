@@ -8,27 +8,6 @@
 
 #include <vector>
 
-namespace {
-
-bool SafeByRule(const std::wstring& name)
-{
-    if (name.empty() || name[0] == L'/' || name[0] == L'\\' || name.find(L':') != std::wstring::npos)
-        return false;
-    std::wstring segment;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == L'/' || name[i] == L'\\') {
-            if (segment.empty() || segment == L"." || segment == L"..")
-                return false;
-            segment.clear();
-        } else {
-            segment += name[i];
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     menpack::ZipArchive archive;
@@ -40,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(record.localOffset < size && record.compressedSize <= size - record.localOffset);
         const std::wstring name = vek::fuzz::Widen(record.rawName);
         if (menpack::IsSafePartName(name))
-            FUZZ_CHECK(SafeByRule(name));
+            FUZZ_CHECK(vek::fuzz::IsSafePartName(name));
         if (!archive.Extract(record, out)) {
             FUZZ_CHECK(out.empty());
             continue;
