@@ -101,16 +101,16 @@ std::vector<std::uint32_t> InsertionOrder(const std::vector<Item>& items, const 
     return order;
 }
 
-}  // namespace
-
-bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& order)
+// The lines read into sections and their entries, in file order: headers are tidied, a repeated
+// header continues the section of that name, and once a simple list is switched on its plain
+// lines get their keys. True when a simple list was switched on.
+bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, std::vector<Section>& sections)
 {
-    std::vector<Section> sections;
     // Sections by the bytes of their sort keys: a repeated header continues the section of that name.
     std::unordered_map<std::string, std::size_t> byKey;
     std::string key;
     std::size_t keyChars = 0;
-    for (const std::wstring& line : a.data)
+    for (const std::wstring& line : data)
         keyChars += line.size();
     // Keys of plain characters take two bytes a character and a short tail; others grow the arena.
     keys.Reserve(std::min<std::size_t>(keyChars, std::numeric_limits<std::uint32_t>::max() / 4) + 4096);
@@ -118,10 +118,10 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
     Section* current = nullptr;
     bool simpleList = false;
     int counter = 0;
-    const int count = a.data.GetSize();
+    const int count = data.GetSize();
     for (int p = 0; p < count; ++p) {
         ++counter;
-        std::wstring& line = a.data[p];
+        std::wstring& line = data[p];
         if (line.empty())
             continue;
 
@@ -177,7 +177,13 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
             current->entries.push_back(std::move(e));
         }
     }
+    return simpleList;
+}
 
+// The sections and their entries handed to the lists of a and keys in the order line-by-line
+// insertion gives; the entries are moved out.
+void FillIndexArrays(const CfgIndexArrays& a, std::vector<Section>& sections, CfgSortKeys& keys)
+{
     const std::vector<std::uint32_t> sorted = InsertionOrder(sections, keys);
     const int n = static_cast<int>(sections.size());
     a.keyStrings.Reserve(n);
@@ -218,6 +224,15 @@ bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& ord
         keys.sections.push_back(s.slot);
         keys.keys.push_back(std::move(slots));
     }
+}
+
+}  // namespace
+
+bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& order)
+{
+    std::vector<Section> sections;
+    const bool simpleList = ReadSections(a.data, keys, order, sections);
+    FillIndexArrays(a, sections, keys);
     return simpleList;
 }
 
