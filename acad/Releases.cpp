@@ -201,14 +201,140 @@ int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray&
     return ListProducts(names, keys, locations, years, current);
 }
 
+namespace {
+
+// What release detection works on: the installed products in ListProducts's order, and the current one.
+struct ProductList {
+    CStringArray names, keys, locations;
+    std::vector<int> years;
+    int current = -1;
+
+    void RemoveAt(int i)
+    {
+        names.RemoveAt(i);
+        keys.RemoveAt(i);
+        Drop(locations, i);
+        years.erase(years.begin() + i);
+    }
+};
+
+// Filter mode: only plain AutoCAD names and the names IsPlainAutoCADName gives a hint for stay;
+// the current product is found again by its name.
+void KeepPlainProducts(ProductList& p)
+{
+    CStringArray& names = p.names;
+    int& current = p.current;
+    const std::wstring remembered = names.IsValidIndex(current) ? names[current] : std::wstring();
+    const bool hadCurrent = names.IsValidIndex(current);
+    for (int i = names.GetSize() - 1; i >= 0; --i) {
+        int hint = 0;
+        if (!IsPlainAutoCADName(names[i].c_str(), hint) && hint == 0)
+            p.RemoveAt(i);
+    }
+    if (hadCurrent) {
+        current = -1;
+        for (int i = 0; i < names.GetSize(); ++i)
+            if (names[i] == remembered)
+                current = i;
+    }
+}
+
+// One main-line product stays: the current one, else the last plain one.
+void KeepOneMainLine(ProductList& p)
+{
+    CStringArray& names = p.names;
+    int& current = p.current;
+    std::vector<int> mainLine;
+    int plain = -1;
+    bool currentIsMainLine = false;
+    for (int i = 0; i < names.GetSize(); ++i) {
+        if (ContainsNoCase(names[i], L" LT ") || ContainsNoCase(names[i], L" Architecture "))
+            continue;
+        mainLine.push_back(i);
+        if (i == current)
+            currentIsMainLine = true;
+        int hint = 0;
+        if (IsPlainAutoCADName(names[i].c_str(), hint))
+            plain = i;
+    }
+    if (mainLine.size() >= 2 && (currentIsMainLine || plain >= 0)) {
+        const int keep = currentIsMainLine ? current : plain;
+        for (auto it = mainLine.rbegin(); it != mainLine.rend(); ++it) {
+            if (*it == keep)
+                continue;
+            p.RemoveAt(*it);
+            if (*it < current)
+                --current;
+        }
+    }
+}
+
+constexpr std::wstring_view kAutoCADWord = L"AutoCAD ";
+constexpr std::size_t kYearDigits = 4;
+// AutoCAD 2000 is the first release named by its year.
+constexpr int kFirstYearName = 2000;
+// The shorter of the two texts that mark an architecture product: where it no longer fits in the
+// rest of the name, neither does the other, and nothing can change the column.
+constexpr std::wstring_view kArchitecturalWord = L"Architectural";
+
+// The column of the flags a product name belongs to. "AutoCAD " followed by a year names a
+// main-line release whatever follows it.
+Column ColumnOf(const std::wstring& name)
+{
+    if (ContainsNoCase(name, L" LT "))
+        return kLT;
+    for (std::size_t at = 0; at + kArchitecturalWord.size() <= name.size(); ++at) {
+        if (MatchesAtNoCase(name, kAutoCADWord, at) &&
+            ParseLeadingInt(std::wstring_view(name).substr(at + kAutoCADWord.size(), kYearDigits)) >= kFirstYearName)
+            break;
+        if (MatchesAtNoCase(name, kArchitecturalWord, at) || MatchesAtNoCase(name, L" Architecture ", at))
+            return kArchitecture;
+    }
+    return kAutoCAD;
+}
+
+// The flag of the first position of the name that gives a slot in its column; null when none does.
+int* FlagOf(int* const flags[kReleaseFlags], const std::wstring& name, Column column, int year)
+{
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const int slot = SlotAt(name, at, column, year);
+        if (slot > 0)
+            return flags[column * kReleaseSlots + slot - 1];
+    }
+    return nullptr;
+}
+
+// The product key, its current profile's key and its executable into the buffers that are given.
+void DeliverDetails(const std::wstring& productKey, Column column, wchar_t* key, wchar_t* profile, wchar_t* exe)
+{
+    if (key != nullptr)
+        CopyToBuffer(key, kPathChars, productKey);
+    if (profile != nullptr) {
+        CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (productKey + L"\\Profiles").c_str(), RegView::Bits64));
+        std::wstring profileName;
+        if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
+            CopyToBuffer(profile, kPathChars, productKey + L"\\Profiles\\" + profileName);
+    }
+    if (exe != nullptr) {
+        std::wstring dir;
+        GetAcadDir(dir, productKey.c_str());
+        if (!dir.empty() && dir.back() == L'\\')
+            dir.pop_back();
+        // This spelling is what callers of the release detection have always been handed, and some
+        // compare it as it is; file names ignore case, so it still names the program's file.
+        CopyToBuffer(exe, kPathChars, dir + (column == kLT ? L"\\ACLT.exe" : L"\\aCaD.eXe"));
+    }
+}
+
+}  // namespace
+
 int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
                    const int* interest)
 {
     try {
-        CStringArray names, keys, locations;
-        std::vector<int> years;
-        int current = -1;
-        const int result = ListProducts(names, keys, locations, years, current);
+        ProductList products;
+        const int result = ListProducts(products.names, products.keys, products.locations, products.years,
+                                        products.current);
         const bool filter = *flags[kFilterFlag - 1] == 2;
         for (int i = 0; i < kReleaseFlags; ++i)
             *flags[i] = 0;
@@ -217,97 +343,23 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (buffer != nullptr)
                 buffer[0] = L'\0';
 
-        const auto drop = [&](int i) {
-            names.RemoveAt(i);
-            keys.RemoveAt(i);
-            Drop(locations, i);
-            years.erase(years.begin() + i);
-        };
-        if (filter) {
-            const std::wstring remembered = names.IsValidIndex(current) ? names[current] : std::wstring();
-            const bool hadCurrent = names.IsValidIndex(current);
-            for (int i = names.GetSize() - 1; i >= 0; --i) {
-                int hint = 0;
-                if (!IsPlainAutoCADName(names[i].c_str(), hint) && hint == 0)
-                    drop(i);
-            }
-            if (hadCurrent) {
-                current = -1;
-                for (int i = 0; i < names.GetSize(); ++i)
-                    if (names[i] == remembered)
-                        current = i;
-            }
-        }
+        if (filter)
+            KeepPlainProducts(products);
+        KeepOneMainLine(products);
 
-        // One main-line product stays: the current one, else the last plain one.
-        std::vector<int> mainLine;
-        int plain = -1;
-        bool currentIsMainLine = false;
-        for (int i = 0; i < names.GetSize(); ++i) {
-            if (ContainsNoCase(names[i], L" LT ") || ContainsNoCase(names[i], L" Architecture "))
-                continue;
-            mainLine.push_back(i);
-            if (i == current)
-                currentIsMainLine = true;
-            int hint = 0;
-            if (IsPlainAutoCADName(names[i].c_str(), hint))
-                plain = i;
-        }
-        if (mainLine.size() >= 2 && (currentIsMainLine || plain >= 0)) {
-            const int keep = currentIsMainLine ? current : plain;
-            for (auto it = mainLine.rbegin(); it != mainLine.rend(); ++it) {
-                if (*it == keep)
-                    continue;
-                drop(*it);
-                if (*it < current)
-                    --current;
-            }
-        }
-
+        const CStringArray& names = products.names;
         for (int i = 0; i < names.GetSize(); ++i) {
             const std::wstring& name = names[i];
-            const int year = years[static_cast<std::size_t>(i)];
-            Column column = kAutoCAD;
-            if (ContainsNoCase(name, L" LT ")) {
-                column = kLT;
-            } else {
-                for (std::size_t at = 0; at + 13 <= name.size(); ++at) {
-                    if (MatchesAtNoCase(name, L"AutoCAD ", at) && ParseLeadingInt(std::wstring_view(name).substr(at + 8, 4)) >= 2000)
-                        break;
-                    if (MatchesAtNoCase(name, L"Architectural", at) || MatchesAtNoCase(name, L" Architecture ", at)) {
-                        column = kArchitecture;
-                        break;
-                    }
-                }
-            }
-            int* flag = nullptr;
-            for (std::size_t at = 0; at < name.size() && flag == nullptr; ++at) {
-                const int slot = SlotAt(name, at, column, year);
-                if (slot > 0)
-                    flag = flags[column * kReleaseSlots + slot - 1];
-            }
+            const Column column = ColumnOf(name);
+            int* flag = FlagOf(flags, name, column, products.years[static_cast<std::size_t>(i)]);
             if (flag == nullptr)
                 continue;
             *flag = 1;
-            const bool details = interest != nullptr ? flag == interest : i == current;
+            const bool details = interest != nullptr ? flag == interest : i == products.current;
             if (!details)
                 continue;
             found = flag;
-            if (key != nullptr)
-                CopyToBuffer(key, kPathChars, keys[i]);
-            if (profile != nullptr) {
-                CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), RegView::Bits64));
-                std::wstring profileName;
-                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
-                    CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);
-            }
-            if (exe != nullptr) {
-                std::wstring dir;
-                GetAcadDir(dir, keys[i].c_str());
-                if (!dir.empty() && dir.back() == L'\\')
-                    dir.pop_back();
-                CopyToBuffer(exe, kPathChars, dir + (column == kLT ? L"\\ACLT.exe" : L"\\aCaD.eXe"));
-            }
+            DeliverDetails(products.keys[i], column, key, profile, exe);
         }
         return result;
     } catch (...) {
