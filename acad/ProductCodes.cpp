@@ -132,48 +132,49 @@ bool MatchesInstallerCode(int year, const wchar_t* code)
     return false;
 }
 
-int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int& f, int& g, int*& found, wchar_t* key, wchar_t* profile,
-                   wchar_t* exe, int* interest)
+int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int& r2010, int& r2011, int& r2012, int*& found,
+                   wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
-    int* const seven[7] = {&a, &b, &c, &d, &e, &f, &g};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 7, found, key, profile, exe, interest);
 }
 
-int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int& f, int*& found, wchar_t* key, wchar_t* profile,
-                   wchar_t* exe, int* interest)
+int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int& r2010, int& r2011, int*& found, wchar_t* key,
+                   wchar_t* profile, wchar_t* exe, int* interest)
 {
     int r2012 = 0;
-    int* const seven[7] = {&a, &b, &c, &d, &e, &f, &r2012};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 6, found, key, profile, exe, interest);
 }
 
-int GetACRReleases(int& a, int& b, int& c, int& d, int& e, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
-                   int* interest)
+int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int& r2010, int*& found, wchar_t* key,
+                   wchar_t* profile, wchar_t* exe, int* interest)
 {
     int r2011 = 0, r2012 = 0;
-    int* const seven[7] = {&a, &b, &c, &d, &e, &r2011, &r2012};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 5, found, key, profile, exe, interest);
 }
 
-int GetACRReleases(int& a, int& b, int& c, int& d, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
-                   int* interest)
+int GetACRReleases(int& r2006, int& r2007, int& r2008, int& r2009, int*& found, wchar_t* key, wchar_t* profile,
+                   wchar_t* exe, int* interest)
 {
     int r2010 = 0, r2011 = 0, r2012 = 0;
-    int* const seven[7] = {&a, &b, &c, &d, &r2010, &r2011, &r2012};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 4, found, key, profile, exe, interest);
 }
 
-int GetACRReleases(int& a, int& b, int& c, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
+int GetACRReleases(int& r2006, int& r2007, int& r2008, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
+                   int* interest)
 {
     int r2009 = 0, r2010 = 0, r2011 = 0, r2012 = 0;
-    int* const seven[7] = {&a, &b, &c, &r2009, &r2010, &r2011, &r2012};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 3, found, key, profile, exe, interest);
 }
 
-int GetACRReleases(int& a, int& b, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
+int GetACRReleases(int& r2006, int& r2007, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
     int r2008 = 0, r2009 = 0, r2010 = 0, r2011 = 0, r2012 = 0;
-    int* const seven[7] = {&a, &b, &r2008, &r2009, &r2010, &r2011, &r2012};
+    int* const seven[7] = {&r2006, &r2007, &r2008, &r2009, &r2010, &r2011, &r2012};
     return Seven(seven, 2, found, key, profile, exe, interest);
 }
 
