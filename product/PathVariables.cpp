@@ -93,13 +93,18 @@ void AddShellFolders(Table& t)
     }
 }
 
-void Filter(Table& t)
+// At most this long, a variable's name holds one letter ("%X%") and a path is a drive's root ("C:\").
+constexpr std::size_t kTooShortChars = 3;
+
+// Drops the variables no folder list is served by: too short, a name with braces (a class id), a
+// path without a backslash, and the logon server, the home drive and path and the system drive.
+void DropUnfitVariables(Table& t)
 {
     for (int i = t.names.GetSize() - 1; i >= 0; --i) {
         const std::wstring& n = t.names[i];
         const std::wstring& p = t.paths[i];
-        bool drop = n.size() <= 3 || p.size() <= 3 || n.find_first_of(L"{}") != std::wstring::npos ||
-                    p.find(L'\\') == std::wstring::npos;
+        bool drop = n.size() <= kTooShortChars || p.size() <= kTooShortChars ||
+                    n.find_first_of(L"{}") != std::wstring::npos || p.find(L'\\') == std::wstring::npos;
         for (const wchar_t* banned : {L"%LOGONSERVER%", L"%HOMEDRIVE%", L"%HOMEPATH%", L"%SYSTEMDRIVE%"})
             drop = drop || EqualsOrdinalNoCase(n, banned);
         if (drop) {
@@ -175,6 +180,110 @@ const pathvars::VariableTable& ExpansionTable()
 
 }  // namespace
 
+namespace {
+
+// The folders of Vek Tessary: its installation, help and per-user folders.
+void AddTessaryFolders(Table& t)
+{
+    {
+        // The 32-bit products' keys, in the view their installers wrote, from either library.
+        CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", CCfgReader::kView32);
+        std::wstring dir;
+        main.GetValue(dir, L"\\", L"InstallDir");
+        if (dir.empty())
+            main.GetValue(dir, L"\\", L"InstallDir_TS");
+        if (!dir.empty()) {
+            dir = WithoutTrailingBackslash(dir);
+            t.Add(L"%VekTessary_2020%", dir);
+            t.Add(L"%VekTessary_HELP%", dir + L"\\Help");
+        }
+    }
+    wchar_t user[kPathChars];
+    t.Add(L"%VekTessary_2020_U%", GetUserAppDir(user, 2020));
+}
+
+// The folders of AutoCAD 2020 (R23.1) that its current product key names for the user and the machine.
+void AddAutoCADReleaseFolders(Table& t)
+{
+    const std::wstring release = L"Software\\Autodesk\\AutoCAD\\R23.1";
+    std::wstring product = release;
+    bool readProduct = true;
+    if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits32)}) {
+        std::wstring cur;
+        if (QueryRegString(cur, k.Get(), L"CurVer"))
+            product = release + L"\\" + cur;
+        else
+            readProduct = false;
+    }
+    if (readProduct) {
+        const auto add = [&](HKEY root, const wchar_t* value) {
+            const std::wstring text = RawValue(root, product, value);
+            if (!text.empty())
+                t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingBackslash(text));
+        };
+        for (const wchar_t* v : {L"LocalRootFolder", L"RoamableRootFolder", L"AllUsersFolder", L"PublicFolder"})
+            add(HKEY_CURRENT_USER, v);
+        for (const wchar_t* v : {L"Location", L"AllUsersRootFolder"})
+            add(HKEY_LOCAL_MACHINE, v);
+    }
+}
+
+// The per-user folder of Vek Pirk: its installation folder, else its folder in the roaming data.
+void AddPirkFolder(Table& t)
+{
+    CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", CCfgReader::kView32);
+    std::wstring dir;
+    if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
+        t.Add(L"%VekPirk_2020_U%", WithoutTrailingBackslash(dir));
+    if (const std::wstring* appData = t.Find(L"%APPDATA%"))
+        t.Add(L"%VekPirk_2020_U%", *appData + L"\\Vekto\\Vek Pirk 2020");
+}
+
+// The AutoCAD program variables of the current AutoCAD product (added after the filter, which
+// does not apply to them).
+void AddAcadProgramVariables(Table& t)
+{
+    std::wstring acadKey;
+    GetAcadKey(acadKey);
+    if (!acadKey.empty()) {
+        std::wstring exe;
+        GetAcadExe(exe);
+        const std::size_t slash = exe.rfind(L'\\');
+        if (slash != std::wstring::npos)
+            t.Add(L"%ACINSTALLFOLDER%", exe.substr(0, slash));
+        struct Row {
+            const wchar_t* variable;
+            const wchar_t* value;
+        };
+        for (const Row& r : {Row{L"%ACALLUSERSFOLDER%", L"AllUsersFolder"},
+                             Row{L"%ACAUTODESKSHAREDFOLDER%", L"AutodeskSharedFolder"},
+                             Row{L"%ACLOCALROOTFOLDER%", L"LocalRootFolder"},
+                             Row{L"%ACROAMINGROOTFOLDER%", L"RoamableRootFolder"}}) {
+            const std::wstring text = RawValue(HKEY_CURRENT_USER, acadKey, r.value);
+            if (!text.empty())
+                t.Add(r.variable, WithoutTrailingBackslash(text));
+        }
+    }
+}
+
+// The older names of a few variables, as the table with aliases holds them.
+void AddAliases(Table& t)
+{
+    struct Alias {
+        const wchar_t* alias;
+        const wchar_t* source;
+    };
+    for (const Alias& a : {Alias{L"%AC2020%", L"%AutoCAD_Location%"}, Alias{L"%ACA2020%", L"%AutoCAD_Location%"},
+                           Alias{L"%ADT2020%", L"%AutoCAD_Location%"}, Alias{L"%PROG%", L"%ProgramFiles%"}}) {
+        if (const std::wstring* p = t.Find(a.source)) {
+            const std::wstring path = *p;
+            t.Add(a.alias, path);
+        }
+    }
+}
+
+}  // namespace
+
 int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
 {
     names.RemoveAll();
@@ -187,91 +296,13 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         else if (const std::wstring* q = t.Find(L"%CommonProgramFiles%"))
             t.Add(L"%CommonFilesDirX86%", *q);
         AddShellFolders(t);
-
-        {
-            // The 32-bit products' keys, in the view their installers wrote, from either library.
-            CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", CCfgReader::kView32);
-            std::wstring dir;
-            main.GetValue(dir, L"\\", L"InstallDir");
-            if (dir.empty())
-                main.GetValue(dir, L"\\", L"InstallDir_TS");
-            if (!dir.empty()) {
-                dir = WithoutTrailingBackslash(dir);
-                t.Add(L"%VekTessary_2020%", dir);
-                t.Add(L"%VekTessary_HELP%", dir + L"\\Help");
-            }
-        }
-        wchar_t user[kPathChars];
-        t.Add(L"%VekTessary_2020_U%", GetUserAppDir(user, 2020));
-
-        const std::wstring release = L"Software\\Autodesk\\AutoCAD\\R23.1";
-        std::wstring product = release;
-        bool readProduct = true;
-        if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits32)}) {
-            std::wstring cur;
-            if (QueryRegString(cur, k.Get(), L"CurVer"))
-                product = release + L"\\" + cur;
-            else
-                readProduct = false;
-        }
-        if (readProduct) {
-            const auto add = [&](HKEY root, const wchar_t* value) {
-                const std::wstring text = RawValue(root, product, value);
-                if (!text.empty())
-                    t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingBackslash(text));
-            };
-            for (const wchar_t* v : {L"LocalRootFolder", L"RoamableRootFolder", L"AllUsersFolder", L"PublicFolder"})
-                add(HKEY_CURRENT_USER, v);
-            for (const wchar_t* v : {L"Location", L"AllUsersRootFolder"})
-                add(HKEY_LOCAL_MACHINE, v);
-        }
-
-        {
-            CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", CCfgReader::kView32);
-            std::wstring dir;
-            if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
-                t.Add(L"%VekPirk_2020_U%", WithoutTrailingBackslash(dir));
-            if (const std::wstring* appData = t.Find(L"%APPDATA%"))
-                t.Add(L"%VekPirk_2020_U%", *appData + L"\\Vekto\\Vek Pirk 2020");
-        }
-
-        Filter(t);
-
-        std::wstring acadKey;
-        GetAcadKey(acadKey);
-        if (!acadKey.empty()) {
-            std::wstring exe;
-            GetAcadExe(exe);
-            const std::size_t slash = exe.rfind(L'\\');
-            if (slash != std::wstring::npos)
-                t.Add(L"%ACINSTALLFOLDER%", exe.substr(0, slash));
-            struct Row {
-                const wchar_t* variable;
-                const wchar_t* value;
-            };
-            for (const Row& r : {Row{L"%ACALLUSERSFOLDER%", L"AllUsersFolder"},
-                                 Row{L"%ACAUTODESKSHAREDFOLDER%", L"AutodeskSharedFolder"},
-                                 Row{L"%ACLOCALROOTFOLDER%", L"LocalRootFolder"},
-                                 Row{L"%ACROAMINGROOTFOLDER%", L"RoamableRootFolder"}}) {
-                const std::wstring text = RawValue(HKEY_CURRENT_USER, acadKey, r.value);
-                if (!text.empty())
-                    t.Add(r.variable, WithoutTrailingBackslash(text));
-            }
-        }
-
-        if (alias == 1) {
-            struct Alias {
-                const wchar_t* alias;
-                const wchar_t* source;
-            };
-            for (const Alias& a : {Alias{L"%AC2020%", L"%AutoCAD_Location%"}, Alias{L"%ACA2020%", L"%AutoCAD_Location%"},
-                                   Alias{L"%ADT2020%", L"%AutoCAD_Location%"}, Alias{L"%PROG%", L"%ProgramFiles%"}}) {
-                if (const std::wstring* p = t.Find(a.source)) {
-                    const std::wstring path = *p;
-                    t.Add(a.alias, path);
-                }
-            }
-        }
+        AddTessaryFolders(t);
+        AddAutoCADReleaseFolders(t);
+        AddPirkFolder(t);
+        DropUnfitVariables(t);
+        AddAcadProgramVariables(t);
+        if (alias == 1)
+            AddAliases(t);
     } catch (...) {
     }
     names = std::move(t.names);
