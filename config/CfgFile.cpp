@@ -476,6 +476,143 @@ void ToRegedit4Line(std::wstring& line)
     line = std::move(hex);
 }
 
+// What the file holds now (current) with the changes from base to text applied to it (merged), and
+// the bytes after its text (rest) while its encoding stays fileType. False with the system's reason
+// when the file could not be read.
+bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, const std::wstring& text,
+                      TextFileType::Type fileType, int timeoutMs, std::wstring& current, std::wstring& merged,
+                      std::string& rest, DWORD& error)
+{
+    TextFileType::Type currentType = TextFileType::None;
+    if (!ReadCurrentText(target, current, currentType, rest, timeoutMs, error))
+        return false;
+    const std::vector<std::wstring_view> before = SplitJoinedLines(base), now = SplitJoinedLines(text);
+    CfgChangeSet changes = FindCfgChanges(before, now);
+    const bool exportText = IsRegistryExportText(current);
+    if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
+        for (CfgChange& c : changes.changes)
+            ToRegedit4Line(c.line);
+    merged = ApplyCfgChanges(current, changes, exportText);
+    if (currentType != fileType)
+        rest.clear();  // they belong to an encoding the file is no longer written in
+    return true;
+}
+
+// Names tried for the sibling before giving up, and the step between the numbers of two of them.
+constexpr DWORD kSiblingAttempts = 100;
+constexpr DWORD kSiblingNameStep = 7919;
+// Knuth's multiplicative hash constant: spreads process ids that differ in a few low bits.
+constexpr DWORD kSeedSpread = 2654435761u;
+
+// A new file in folder under a name no file there has (its path in temp), opened for writing
+// without sharing; empty with the system's reason when none could be made.
+CKernelHandle CreateSibling(const std::wstring& folder, std::wstring& temp, DWORD& error)
+{
+    CKernelHandle file;
+    const DWORD seed = ::GetCurrentProcessId() * kSeedSpread ^ static_cast<DWORD>(::GetTickCount64());
+    for (DWORD attempt = 0; attempt < kSiblingAttempts && !file; ++attempt) {
+        wchar_t name[16];
+        swprintf(name, 16, L"~vk%08lx.tmp", static_cast<unsigned long>(seed + attempt * kSiblingNameStep));
+        temp = folder + name;
+        file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file && ::GetLastError() != ERROR_FILE_EXISTS) {
+            error = ::GetLastError();  // no folder, or no right to write there
+            return file;
+        }
+    }
+    if (!file)
+        error = ERROR_FILE_EXISTS;
+    return file;
+}
+
+// Puts the sibling temp, which holds bytes, in the place of target (in folder), or writes bytes into
+// target where the file cannot be replaced: a file with further hard links, or one another program
+// holds sharing writing but not deleting. Tries again for up to timeoutMs while the store's file
+// (storePath) is there. 1 when target holds the bytes; 0 with the first failure's reason in
+// saveError (unless one is there). keepSibling tells whether the sibling holds the only whole copy.
+int TakeTargetPlace(const std::wstring& storePath, const std::wstring& target, const std::wstring& temp,
+                    const std::wstring& folder, bool existed, const std::string& bytes, int timeoutMs, bool& keepSibling,
+                    unsigned long& saveError)
+{
+    int result = 0;
+    const auto fail = [&](DWORD error) {
+        if (saveError == 0)
+            saveError = error;
+    };
+    const auto inPlace = [&](HANDLE open) {
+        const InPlace r = WriteInPlace(open, bytes);
+        if (r != InPlace::Written)
+            fail(::GetLastError());
+        // The file is neither the old nor the new text: the sibling keeps the new one whole.
+        keepSibling = r == InPlace::Mixed;
+        return r == InPlace::Written ? 1 : 0;
+    };
+    const ULONGLONG start = ::GetTickCount64();
+    const auto limit = static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+    DWORD lastError = 0;
+    for (;;) {
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
+            // A link whose file is missing is written through: moving the sibling there would
+            // put a plain file in the link's place.
+            if (NamesAMissingFile(target)) {
+                result = WriteThroughLink(target, bytes, lastError) ? 1 : 0;
+                break;
+            }
+            if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                result = 1;
+                break;
+            }
+            lastError = ::GetLastError();
+        } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+            lastError = ERROR_ACCESS_DENIED;
+            break;  // a read-only file is not written over
+        } else {
+            // Opening it for deleting tells whether anyone keeps it from being replaced.
+            CKernelHandle deletable(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+            if (!deletable)
+                lastError = ::GetLastError();
+            BY_HANDLE_FILE_INFORMATION info{};
+            if (deletable && ::GetFileInformationByHandle(deletable.Get(), &info) && info.nNumberOfLinks > 1) {
+                result = inPlace(deletable.Get());
+                break;
+            }
+            if (deletable) {
+                deletable.Reset();
+                const std::vector<std::wstring> before = ReplaceLeftovers(folder);
+                if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                                   nullptr)) {
+                    // Some systems do not carry the attributes over.
+                    if (::GetFileAttributesW(target.c_str()) != attributes)
+                        ::SetFileAttributesW(target.c_str(), attributes);
+                    result = 1;
+                    break;
+                }
+                lastError = ::GetLastError();
+                RemoveNewLeftovers(folder, before);
+            }
+            // Held by a program that shares writing but not deleting: written in place. The
+            // holder may have the file open for deleting too, so deleting is shared here.
+            CKernelHandle shared(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+            if (shared) {
+                result = inPlace(shared.Get());
+                break;
+            }
+            lastError = ::GetLastError();
+        }
+        if (!FileExists(storePath.c_str()) || ::GetTickCount64() - start >= limit)
+            break;
+        ::Sleep(kRetryMs);
+    }
+    if (!result)
+        fail(lastError != 0 ? lastError : ERROR_WRITE_FAULT);
+    return result;
+}
+
 }  // namespace
 
 // Writes the text to a sibling file first, so that a write failing half way leaves the file as
@@ -507,19 +644,9 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     std::string rest;  // bytes of the file after its text, written back after the new one
     if (!whole) {
         std::wstring current;
-        TextFileType::Type currentType = TextFileType::None;
         DWORD readError = 0;
-        if (!ReadCurrentText(target, current, currentType, rest, m_Timeout, readError))
+        if (!MergeIntoCurrent(target, m_Original, text, m_FileType, m_Timeout, current, merged, rest, readError))
             return fail(readError);
-        const std::vector<std::wstring_view> base = SplitJoinedLines(m_Original), now = SplitJoinedLines(text);
-        CfgChangeSet changes = FindCfgChanges(base, now);
-        const bool exportText = IsRegistryExportText(current);
-        if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
-            for (CfgChange& c : changes.changes)
-                ToRegedit4Line(c.line);
-        merged = ApplyCfgChanges(current, changes, exportText);
-        if (currentType != m_FileType)
-            rest.clear();  // they belong to an encoding the file is no longer written in
         if (existed && merged == current) {
             m_Original = text;
             m_HasChanged = 0;
@@ -539,18 +666,10 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     const std::wstring folder = target.substr(0, slash + 1);
 
     std::wstring temp;
-    CKernelHandle file;
-    const DWORD seed = ::GetCurrentProcessId() * 2654435761u ^ static_cast<DWORD>(::GetTickCount64());
-    for (DWORD attempt = 0; attempt < 100 && !file; ++attempt) {
-        wchar_t name[16];
-        swprintf(name, 16, L"~vk%08lx.tmp", static_cast<unsigned long>(seed + attempt * 7919u));
-        temp = folder + name;
-        file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file && ::GetLastError() != ERROR_FILE_EXISTS)
-            return fail(::GetLastError());  // no folder, or no right to write there
-    }
+    DWORD siblingError = 0;
+    CKernelHandle file = CreateSibling(folder, temp, siblingError);
     if (!file)
-        return fail(ERROR_FILE_EXISTS);
+        return fail(siblingError);
     // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
     bool keepSibling = false;
     struct SiblingRemover {
@@ -567,80 +686,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         fail(::GetLastError());
     file.Reset();
 
-    int result = 0;
-    const auto inPlace = [&](HANDLE open) {
-        const InPlace r = WriteInPlace(open, bytes);
-        if (r != InPlace::Written)
-            fail(::GetLastError());
-        // The file is neither the old nor the new text: the sibling keeps the new one whole.
-        keepSibling = r == InPlace::Mixed;
-        return r == InPlace::Written ? 1 : 0;
-    };
-    if (written) {
-        const ULONGLONG start = ::GetTickCount64();
-        const auto limit = static_cast<ULONGLONG>(m_Timeout < 0 ? 0 : m_Timeout);
-        DWORD lastError = 0;
-        for (;;) {
-            const DWORD attributes = ::GetFileAttributesW(target.c_str());
-            if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
-                // A link whose file is missing is written through: moving the sibling there would
-                // put a plain file in the link's place.
-                if (NamesAMissingFile(target)) {
-                    result = WriteThroughLink(target, bytes, lastError) ? 1 : 0;
-                    break;
-                }
-                if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                    result = 1;
-                    break;
-                }
-                lastError = ::GetLastError();
-            } else if (attributes & FILE_ATTRIBUTE_READONLY) {
-                lastError = ERROR_ACCESS_DENIED;
-                break;  // a read-only file is not written over
-            } else {
-                // Opening it for deleting tells whether anyone keeps it from being replaced.
-                CKernelHandle deletable(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                  OPEN_EXISTING, 0, nullptr));
-                if (!deletable)
-                    lastError = ::GetLastError();
-                BY_HANDLE_FILE_INFORMATION info{};
-                if (deletable && ::GetFileInformationByHandle(deletable.Get(), &info) && info.nNumberOfLinks > 1) {
-                    result = inPlace(deletable.Get());
-                    break;
-                }
-                if (deletable) {
-                    deletable.Reset();
-                    const std::vector<std::wstring> before = ReplaceLeftovers(folder);
-                    if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                       nullptr)) {
-                        // Some systems do not carry the attributes over.
-                        if (::GetFileAttributesW(target.c_str()) != attributes)
-                            ::SetFileAttributesW(target.c_str(), attributes);
-                        result = 1;
-                        break;
-                    }
-                    lastError = ::GetLastError();
-                    RemoveNewLeftovers(folder, before);
-                }
-                // Held by a program that shares writing but not deleting: written in place. The
-                // holder may have the file open for deleting too, so deleting is shared here.
-                CKernelHandle shared(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                   OPEN_EXISTING, 0, nullptr));
-                if (shared) {
-                    result = inPlace(shared.Get());
-                    break;
-                }
-                lastError = ::GetLastError();
-            }
-            if (!FileExists(m_File.c_str()) || ::GetTickCount64() - start >= limit)
-                break;
-            ::Sleep(kRetryMs);
-        }
-        if (!result)
-            fail(lastError != 0 ? lastError : ERROR_WRITE_FAULT);
-    }
+    const int result =
+        written ? TakeTargetPlace(m_File, target, temp, folder, existed, bytes, m_Timeout, keepSibling, m_SaveError) : 0;
     if (!result)
         return 0;
     m_Original = text;
