@@ -226,16 +226,19 @@ bool IsRegistryExportText(std::wstring_view text) noexcept
     return starts(L"REGEDIT4") || starts(L"Windows Registry Editor Version 5.00");
 }
 
-std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText)
+namespace {
+
+// A line of the text as the store splits them: at carriage returns, a line feed right after one
+// belonging to the line end.
+struct Raw {
+    std::size_t start, length, end;  // end: characters of the line end
+};
+
+// The text's lines (raw), each trimmed (with a continued export line joined to the lines that
+// continue it, their text kept in joined).
+void SplitRawLines(std::wstring_view text, bool exportText, std::vector<Raw>& raw,
+                   std::vector<std::wstring_view>& trimmed, std::list<std::wstring>& joined)
 {
-    // The text's lines as the store splits them: at carriage returns, a line feed right after one
-    // belonging to the line end.
-    struct Raw {
-        std::size_t start, length, end;  // end: characters of the line end
-    };
-    std::vector<Raw> raw;
-    std::vector<std::wstring_view> trimmed;
-    std::list<std::wstring> joined;  // the text of continued export lines
     const auto next = [&](std::size_t start, std::size_t& stop, std::size_t& end) {
         const std::size_t cr = text.find(L'\r', start);
         stop = cr == std::wstring_view::npos ? text.size() : cr;
@@ -268,43 +271,52 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
         trimmed.push_back(line);
         start = stop + end;
     }
-    const Side side(trimmed);
+}
 
-    // A line feed that follows no carriage return is no line end, so the store reads the text
-    // after it as part of the line before it; that text was never the store's to change. The rest
-    // of a line from its first such line feed within the line's text, the line feed written as
-    // the line's own end (CR LF when it has none); empty when there is none.
-    const auto rest = [&](const Raw& r) {
-        const std::wstring_view content = text.substr(r.start, r.length);
-        const std::wstring_view body = TrimLine(content);
-        const std::size_t from = static_cast<std::size_t>(body.data() - content.data());
-        for (std::size_t i = from; i < from + body.size(); ++i) {
-            if (content[i] == L'\n' && (i == 0 || content[i - 1] != L'\r')) {
-                std::wstring tail(r.end != 0 ? text.substr(r.start + r.length, r.end) : std::wstring_view(L"\r\n"));
-                return tail.append(content.substr(i + 1));
-            }
+// A line feed that follows no carriage return is no line end, so the store reads the text
+// after it as part of the line before it; that text was never the store's to change. The rest
+// of a line from its first such line feed within the line's text, the line feed written as
+// the line's own end (CR LF when it has none); empty when there is none.
+std::wstring RestOf(std::wstring_view text, const Raw& r)
+{
+    const std::wstring_view content = text.substr(r.start, r.length);
+    const std::wstring_view body = TrimLine(content);
+    const std::size_t from = static_cast<std::size_t>(body.data() - content.data());
+    for (std::size_t i = from; i < from + body.size(); ++i) {
+        if (content[i] == L'\n' && (i == 0 || content[i - 1] != L'\r')) {
+            std::wstring tail(r.end != 0 ? text.substr(r.start + r.length, r.end) : std::wstring_view(L"\r\n"));
+            return tail.append(content.substr(i + 1));
         }
-        return std::wstring();
-    };
-
-    // Where the lines of each section the changes name are now.
-    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
-    for (const CfgChange& c : changes.changes) {
-        auto [it, fresh] = where.try_emplace(c.id.section);
-        if (fresh)
-            for (const Side::Item& item : side.Items(c.id.section))
-                it->second.emplace(item.id, item.line);
     }
+    return std::wstring();
+}
 
-    constexpr std::size_t kFront = static_cast<std::size_t>(-1);
+constexpr std::size_t kFront = static_cast<std::size_t>(-1);
+
+struct NewSection {
+    std::wstring header;
+    std::list<std::wstring> lines;
+};
+
+// What the changes do to the text's lines, by line number: replaced, removed, lines added after
+// one (kFront: before the first line), and sections added at the end.
+struct LineEdits {
     std::unordered_map<std::size_t, std::wstring> replaced;
     std::unordered_set<std::size_t> removed;
-    std::unordered_map<std::size_t, std::list<std::wstring>> after;  // kFront: before the first line
-    struct NewSection {
-        std::wstring header;
-        std::list<std::wstring> lines;
-    };
+    std::unordered_map<std::size_t, std::list<std::wstring>> after;
     std::list<NewSection> added;
+};
+
+// The changes other than dropped sections as edits of the lines; gives the dropped sections'
+// changes. where holds each named section's lines by their ids.
+std::vector<const CfgChange*> PlanChanges(
+    std::wstring_view text, const std::vector<Raw>& raw, const Side& side, const CfgChangeSet& changes,
+    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>>& where, LineEdits& edits)
+{
+    auto& replaced = edits.replaced;
+    auto& removed = edits.removed;
+    auto& after = edits.after;
+    auto& added = edits.added;
     std::map<std::wstring, NewSection*> addedBySection;
     struct Placed {
         std::list<std::wstring>* list;
@@ -324,7 +336,7 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
             if (found != lines.end()) {
                 // What follows a lone line feed stays, as a line of its own.
                 const Raw& r = raw[found->second];
-                if (std::wstring tail = rest(r); !tail.empty())
+                if (std::wstring tail = RestOf(text, r); !tail.empty())
                     replaced[found->second] = tail.substr(r.end != 0 ? r.end : 2);
                 else
                     removed.insert(found->second);
@@ -336,7 +348,7 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
             const std::wstring_view content = text.substr(r.start, r.length);
             // Blanks, tabs and line feeds before the line stay as they are.
             const std::size_t indent = std::min(content.find_first_not_of(L" \t\n"), content.size());
-            replaced[found->second] = std::wstring(content.substr(0, indent)) + c.line + rest(r);
+            replaced[found->second] = std::wstring(content.substr(0, indent)) + c.line + RestOf(text, r);
             removed.erase(found->second);
             continue;
         }
@@ -369,15 +381,23 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
         }
         placed[c.id] = Placed{list, list->insert(at, c.line)};
     }
+    return droppedSections;
+}
 
-    // A dropped section's header goes where nothing is left under it (another program's lines
-    // there keep their header) and nothing is to be added after it.
+// A dropped section's header goes where nothing is left under it (another program's lines
+// there keep their header) and nothing is to be added after it.
+void DropEmptyHeaders(const std::vector<const CfgChange*>& droppedSections, const Side& side, std::size_t lineCount,
+                      const std::vector<std::wstring_view>& trimmed, LineEdits& edits)
+{
+    auto& replaced = edits.replaced;
+    auto& removed = edits.removed;
+    auto& after = edits.after;
     for (const CfgChange* c : droppedSections) {
         for (std::size_t h = 0; h < side.headers.size(); ++h) {
             if (side.names[h] != c->id.section)
                 continue;
             const std::size_t header = side.headers[h];
-            const std::size_t stop = h + 1 < side.headers.size() ? side.headers[h + 1] : raw.size();
+            const std::size_t stop = h + 1 < side.headers.size() ? side.headers[h + 1] : lineCount;
             bool empty = after.count(header) == 0 || after[header].empty();
             for (std::size_t i = header + 1; empty && i < stop; ++i)
                 empty = (removed.count(i) != 0 || trimmed[i].empty()) && replaced.count(i) == 0 &&
@@ -386,7 +406,14 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
                 removed.insert(header);
         }
     }
+}
 
+// The text with the edits applied.
+std::wstring WriteEdited(std::wstring_view text, const std::vector<Raw>& raw, const LineEdits& edits)
+{
+    const auto& replaced = edits.replaced;
+    const auto& removed = edits.removed;
+    const auto& after = edits.after;
     std::wstring out;
     out.reserve(text.size() + text.size() / 16 + 64);
     const auto emit = [&](const std::list<std::wstring>& lines) {
@@ -410,7 +437,7 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
             emit(a->second);
         }
     }
-    for (const NewSection& s : added) {
+    for (const NewSection& s : edits.added) {
         if (!out.empty() && out.back() != L'\r' && out.back() != L'\n')
             out += L"\r\n";
         // An empty line before the new header, unless the text ends in one.
@@ -426,6 +453,31 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
         emit(s.lines);
     }
     return out;
+}
+
+}  // namespace
+
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText)
+{
+    std::vector<Raw> raw;
+    std::vector<std::wstring_view> trimmed;
+    std::list<std::wstring> joined;  // the text of continued export lines
+    SplitRawLines(text, exportText, raw, trimmed, joined);
+    const Side side(trimmed);
+
+    // Where the lines of each section the changes name are now.
+    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
+    for (const CfgChange& c : changes.changes) {
+        auto [it, fresh] = where.try_emplace(c.id.section);
+        if (fresh)
+            for (const Side::Item& item : side.Items(c.id.section))
+                it->second.emplace(item.id, item.line);
+    }
+
+    LineEdits edits;
+    const std::vector<const CfgChange*> droppedSections = PlanChanges(text, raw, side, changes, where, edits);
+    DropEmptyHeaders(droppedSections, side, raw.size(), trimmed, edits);
+    return WriteEdited(text, raw, edits);
 }
 
 }  // namespace vek
