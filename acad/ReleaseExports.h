@@ -1,4 +1,5 @@
-// The exported release detection functions with their flag lists (generated: one line a flag).
+// The exported release detection functions with their flag lists, one declaration a flag count,
+// written out in full (they are kept by hand: no tool makes them).
 #pragma once
 
 #include "platform/Export.h"

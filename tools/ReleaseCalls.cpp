@@ -1,5 +1,5 @@
-// Calls the exported release detection function for a flag count (generated: its argument
-// lists are long and regular).
+// Calls the exported release detection function for a flag count; its long, regular argument lists
+// are written out in full, by hand.
 #include "tools/ReleaseCalls.h"
 
 #include "acad/ProductCodes.h"
