@@ -84,6 +84,8 @@ VariableTable::VariableTable(std::vector<std::wstring> names, std::vector<std::w
             s = (s + 1) & (slots - 1);
         m_Slots[s] = static_cast<std::uint32_t>(i + 1);
     }
+    // A variable with an empty path is left out of the folders MakePortable looks for: the empty
+    // path matches the start of every text and would put the variable's name in front of each.
     for (std::size_t i = 0; i < m_Paths.size(); ++i)
         if (!m_Paths[i].empty())
             m_ByLength.push_back(static_cast<std::uint32_t>(i));
