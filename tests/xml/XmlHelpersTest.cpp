@@ -1,6 +1,7 @@
 #include "xml/XmlHelpers.h"
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WineOnly.h"
 #include "xml/DomDocument.h"
 
 #include <gtest/gtest.h>
@@ -418,9 +419,10 @@ TEST_F(Xml, ASectionEndThatMayBeHalfACharacterIsNotTakenForOne)
         const char* what;
         std::string bytes;
         int loads;
+        bool measuredOnWine = false;  // whether the DOM reads GBK at all was measured on Wine's
     };
     const Case cases[] = {
-        {"GBK text", gbk + "<r>\x82\xA0</r>", 1},
+        {"GBK text", gbk + "<r>\x82\xA0</r>", 1, true},
         {"257 deep behind that sequence in GBK",
          gbk + Repeat(open, 200) + section + Repeat(close, 150) + "]]>" + Repeat(open, 57) + Repeat(close, 100) +
              section + Repeat(open, 150) + "]]>" + Repeat(close, 157),
@@ -432,7 +434,11 @@ TEST_F(Xml, ASectionEndThatMayBeHalfACharacterIsNotTakenForOne)
         SCOPED_TRACE(c.what);
         CXmlDocument doc;
         ASSERT_TRUE(xml::CreateDocument(doc));
-        EXPECT_EQ(c.loads, xml::LoadBytes(doc, reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()));
+        const int loads = xml::LoadBytes(doc, reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+        if (c.measuredOnWine)
+            EXPECT_ON_WINE_EQ(c.loads, loads, "Wine's msxml3 reads GBK");
+        else
+            EXPECT_EQ(c.loads, loads);
     }
 }
 
