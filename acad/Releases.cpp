@@ -113,7 +113,7 @@ int GetProductReleaseYear(const wchar_t* productKey)
         return 2020;
     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey, RegView::Bits64));
     std::wstring text;
-    if (!key || !QueryRegString(text, key.Get(), L"UPIRELEASE") || text.empty())
+    if (!key || QueryRegString(text, key.Get(), L"UPIRELEASE") != ERROR_SUCCESS || text.empty())
         return 2020;
     return ParseLeadingInt(text);
 }
@@ -298,7 +298,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (profile != nullptr) {
                 CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), RegView::Bits64));
                 std::wstring profileName;
-                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
+                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) == ERROR_SUCCESS && profileName.size() < kPathChars)
                     CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);
             }
             if (exe != nullptr) {

@@ -116,9 +116,9 @@ TEST_F(CfgRegistryWrite, LineBreaksAreRegistryData)
         EXPECT_EQ(0, store.SetValue(L"\\", L"k=1", L"x"));
     }
     std::wstring k;
-    EXPECT_EQ(0, ReadRegString(k, kPath, L"k", RegView::Bits64));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRegString(k, kPath, L"k", RegView::Bits64));
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"a\r\n[b]", v);
 }
 
@@ -179,7 +179,7 @@ TEST_F(CfgRegistryWrite, SectionsWithoutEntriesCreateNoSubkey)
     CRegKey lonely(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\Lonely").c_str(), RegView::Bits64));
     EXPECT_FALSE(lonely);
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"2", v);
 }
 
@@ -223,7 +223,7 @@ TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
         EXPECT_EQ(0, store.Save());
         EXPECT_EQ(0, store.Save()) << "a failed save was taken for done";
         std::wstring out;
-        EXPECT_EQ(1, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", RegView::Bits64));
+        EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", RegView::Bits64));
         EXPECT_EQ(L"v", out);
         store.Get_m_HasChanged() = 0;
     }
@@ -288,10 +288,10 @@ TEST_F(CfgRegistryWrite, ValuesNobodyChangedAreNeverWritten)
         EXPECT_EQ(r.data, data);
     }
     std::wstring text;
-    EXPECT_EQ(1, ReadRegString(text, kPath, L"Added", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(text, kPath, L"Added", RegView::Bits64));
     EXPECT_EQ(L"1", text);
     for (const wchar_t* cut : {L"Eq", L"Spacey"})
-        EXPECT_EQ(0, ReadRegString(text, kPath, cut, RegView::Bits64)) << cut;
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRegString(text, kPath, cut, RegView::Bits64)) << cut;
     EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\a").c_str(), RegView::Bits64));
 }
 
