@@ -4,6 +4,8 @@
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/RegistryFixture.h"
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 namespace vek {
@@ -227,6 +229,39 @@ TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
         EXPECT_EQ(L"v", out);
         store.Get_m_HasChanged() = 0;
     }
+}
+
+// A key the process may only read: the save fails with the registry's reason, and the store keeps
+// it for its caller (GetSaveError), from the store's own save and from SaveRegistry alike.
+TEST_F(CfgRegistryWrite, AKeyThatMayNotBeWrittenGivesTheRegistrysReason)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"k", L"v");
+    CRegKey guard;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSub, 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY,
+                                             guard.Put()));
+    // Everyone may read the key and nobody may change it; the guard's handle puts full access back.
+    const auto setDacl = [&](const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr));
+        const LONG rc = ::RegSetKeySecurity(guard.Get(), DACL_SECURITY_INFORMATION, sd);
+        ::LocalFree(sd);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+    };
+    setDacl(L"D:P(A;;KR;;;WD)");
+    {
+        CCfgReader store(kPath, 257);
+        ASSERT_EQ(1, store.IsInit());
+        ASSERT_EQ(1, store.SetValue(L"\\", L"k", L"w"));
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+        EXPECT_EQ(0, store.SaveRegistry());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+        store.Get_m_HasChanged() = 0;
+    }
+    setDacl(L"D:P(A;;KA;;;WD)");
+    std::wstring out;
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, kPath, L"k", RegView::Bits64));
+    EXPECT_EQ(L"v", out);
 }
 
 // A save writes the values the store changed and no other: values the lines cannot hold exactly
