@@ -133,7 +133,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
     index = -1;
     std::wstring current;
     CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), RegView::Bits32));
-    if (!key || !QueryRegString(current, key.Get(), L"CurVer") || current.size() >= kPathChars || current.empty())
+    if (!key || QueryRegString(current, key.Get(), L"CurVer") != ERROR_SUCCESS || current.size() >= kPathChars || current.empty())
         return 0;
     for (int i = infos.GetSize() - 1; i >= 0; --i) {
         if (EqualsOrdinalNoCase(infos[i].m_KeyName, current)) {
@@ -162,8 +162,8 @@ int MakeAcadCurrent(const wchar_t* keyName)
         CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE,
                                    (L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + name).c_str(), RegView::Bits64));
         std::wstring acad, upi;
-        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < kPathChars &&
-            QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < kPathChars) {
+        if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") == ERROR_SUCCESS && acad.size() < kPathChars &&
+            QueryRegString(upi, machine.Get(), L"UPILocation") == ERROR_SUCCESS && upi.size() < kPathChars) {
             const std::size_t slash = upi.rfind(L'\\');
             const std::wstring cut = slash == std::wstring::npos ? upi : upi.substr(0, slash);
             bool have = false;

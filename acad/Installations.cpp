@@ -239,7 +239,7 @@ int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
         int result = 0;
         ForEachSubkey(release.Get(), [&](const std::wstring& name) {
             // Each product key is opened once: its name, folder, codes and serial number.
-            CRegKey product(OpenRegKey(release.Get(), name.c_str(), RegView::Bits64));
+            CRegKey product(OpenRegKey(release, name.c_str(), RegView::Bits64));
             if (!product)
                 return;
             const std::wstring path = releaseKey + L"\\" + name;

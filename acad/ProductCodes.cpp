@@ -64,7 +64,7 @@ int Confirm(int* const seven[7], int which, int*& found, wchar_t* key, wchar_t* 
     if (key != nullptr) {
         CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key, RegView::Bits64));
         std::wstring code;
-        if (k && QueryRegString(code, k.Get(), L"ProductCode") && code.size() < kPathChars)
+        if (k && QueryRegString(code, k.Get(), L"ProductCode") == ERROR_SUCCESS && code.size() < kPathChars)
             confirmed = MatchesInstallerCode(2006 + which, code.c_str());
     }
     if (!confirmed)

@@ -50,7 +50,7 @@ int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
         const std::wstring name = p.substr(slash + 1);
         // Two values of the profile, read as a store over its key gives them.
         CRegKey key(OpenStoreKey(p));
-        CRegKey general(key ? OpenRegKey(key.Get(), L"General Configuration", RegView::Bits64) : CRegKey());
+        CRegKey general(key ? OpenRegKey(key, L"General Configuration", RegView::Bits64) : CRegKey());
         std::wstring menu = ReadStoreValue(general.Get(), p + L"\\General Configuration", L"MenuFile");
         if (menu.empty())
             return 0;

@@ -113,7 +113,7 @@ int GetProductReleaseYear(const wchar_t* productKey)
         return 2020;
     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey, RegView::Bits64));
     std::wstring text;
-    if (!key || !QueryRegString(text, key.Get(), L"UPIRELEASE") || text.empty())
+    if (!key || QueryRegString(text, key.Get(), L"UPIRELEASE") != ERROR_SUCCESS || text.empty())
         return 2020;
     return ParseLeadingInt(text);
 }
@@ -312,7 +312,7 @@ void DeliverDetails(const std::wstring& productKey, Column column, wchar_t* key,
     if (profile != nullptr) {
         CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (productKey + L"\\Profiles").c_str(), RegView::Bits64));
         std::wstring profileName;
-        if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
+        if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) == ERROR_SUCCESS && profileName.size() < kPathChars)
             CopyToBuffer(profile, kPathChars, productKey + L"\\Profiles\\" + profileName);
     }
     if (exe != nullptr) {

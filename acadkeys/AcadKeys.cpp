@@ -60,7 +60,7 @@ std::wstring LocationOf(const std::wstring& productKey)
     std::wstring location;
     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), RegView::Bits64));
     // A location of 260 characters or more counts as missing, as it could not be handed out whole.
-    if (!key || !QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars)
+    if (!key || QueryRegString(location, key.Get(), L"Location") != ERROR_SUCCESS || location.size() >= kPathChars)
         location.clear();
     return location;
 }
@@ -130,7 +130,7 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
                     break;
                 const std::wstring relName(rel, relChars);
                 const std::wstring releasePath = releasePrefix + relName;
-                CRegKey releaseKey(OpenRegKey(familyKey.Get(), relName.c_str(), RegView::Bits64));
+                CRegKey releaseKey(OpenRegKey(familyKey, relName.c_str(), RegView::Bits64));
                 for (DWORD p = 0; releaseKey; ++p) {
                     DWORD productChars = 1040;
                     if (::RegEnumKeyExW(releaseKey.Get(), p, product, &productChars, nullptr, nullptr, nullptr, nullptr) !=
@@ -138,7 +138,7 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
                         break;
                     const std::wstring productName(product, productChars);
                     // Each product key is opened once, for every value the caller needs.
-                    CRegKey key(OpenRegKey(releaseKey.Get(), productName.c_str(), RegView::Bits64));
+                    CRegKey key(OpenRegKey(releaseKey, productName.c_str(), RegView::Bits64));
                     AcadProductEntry e;
                     std::wstring locale;
                     if (!key || !QueryRegStringOnce(locale, key.Get(), L"LocaleID") ||
@@ -283,7 +283,7 @@ const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
         for (int step = 0; step < 3 && !path.empty(); ++step) {
             CRegKey k(OpenRegKey(HKEY_CURRENT_USER, path.c_str(), RegView::Bits64));
             std::wstring value;
-            if (!k || !QueryRegString(value, k.Get(), step == 0 ? L"CurProd" : L"CurVer") || value.empty()) {
+            if (!k || QueryRegString(value, k.Get(), step == 0 ? L"CurProd" : L"CurVer") != ERROR_SUCCESS || value.empty()) {
                 path.clear();
                 break;
             }

@@ -70,7 +70,7 @@ int QueryRegStringOnce(std::wstring& out, HKEY key, const wchar_t* name)
         out = RegBytesToString(data, bytes);
         return 1;
     }
-    return QueryRegString(out, key, name);
+    return QueryRegString(out, key, name) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int ReadStoreFlag(HKEY key, const std::wstring& path, const wchar_t* name)

@@ -624,7 +624,9 @@ VEK_RESULT VEKAPI_CALL VekCfgReload(VekStore store)
             s.SetTimeout(o.timeout);
             s.SetReadOnly(o.readOnly ? 1 : 0);
             if (loaded != 1) {
-                call.Note(L"read", s.Get_m_File(), error);
+                // The store keeps the reason its file could not be read; the last error is a fallback.
+                const unsigned long reason = s.GetSaveError() != 0 ? s.GetSaveError() : error;
+                call.Note(L"read", s.Get_m_File(), static_cast<unsigned int>(reason));
                 return VEK_E_FAILED;
             }
             return VEK_OK;

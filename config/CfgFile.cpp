@@ -101,6 +101,7 @@ int CCfgReader::LoadFile()
         }
         LARGE_INTEGER size{};
         if (!::GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
+            m_SaveError = size.QuadPart != 0 ? ERROR_FILE_TOO_LARGE : ::GetLastError();
             m_IsInit = 0;
             return 0;
         }
@@ -116,6 +117,7 @@ int CCfgReader::LoadFile()
             std::string bytes(count, '\0');
             DWORD got = 0;
             if (!::ReadFile(file.Get(), bytes.data(), count, &got, nullptr)) {
+                m_SaveError = ::GetLastError();
                 m_IsInit = 0;
                 return 0;
             }

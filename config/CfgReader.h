@@ -94,7 +94,8 @@ public:
     // Writes every section's own entries (not the central chain's) to m_File's key, created when missing;
     // what the store lacks stays in the registry, and m_HasChanged as it is. 1 when every section with
     // entries was written (and there was one); 0 when the key cannot be had, none was written, or one
-    // was not (the others are still written, and stay written).
+    // was not (the others are still written, and stay written). GetSaveError then gives the registry's
+    // code of the first failure, 0 when there was none or it had none.
     int SaveRegistry();
     // Writes keys and values (pairs as far as both go) to section's subkey of key, created when missing, or
     // to key itself for a section starting with "\", in the recorded types; an empty number is written as

@@ -133,6 +133,150 @@ std::wstring_view MultiStringOwner(std::wstring_view key) noexcept
     return key.substr(0, at);
 }
 
+// The header line of a key's section, after an empty line when lines come before it.
+void AddSectionHeader(CStringArray& lines, const std::wstring& section)
+{
+    if (!lines.IsEmpty())
+        lines.Add(std::wstring());
+    lines.Add(L"[" + section + L"]");
+}
+
+// Sizes the buffers for this key up front, so that each value takes a single read.
+void FitBuffers(HKEY key, RegReadBuffers& buffers)
+{
+    DWORD maxSubkeyChars = 0, maxNameChars = 0, maxDataBytes = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkeyChars, nullptr, nullptr, &maxNameChars,
+                           &maxDataBytes, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    const std::size_t nameNeed = std::max<std::size_t>(maxNameChars, maxSubkeyChars) + 1;
+    if (nameNeed > buffers.name.size() && nameNeed <= kMaxNameChars)
+        buffers.name.resize(nameNeed);
+    if (maxDataBytes > buffers.data.size() && maxDataBytes <= kMaxDataBytes)
+        buffers.data.resize(maxDataBytes);
+}
+
+// One value of the listing at index into the buffers, which grow for it; index then names the
+// next one. false at the end of the listing (and when it fails).
+bool NextValue(HKEY key, DWORD& index, RegReadBuffers& buffers, DWORD& nameChars, DWORD& dataBytes, DWORD& type)
+{
+    for (;;) {
+        nameChars = static_cast<DWORD>(buffers.name.size());
+        dataBytes = static_cast<DWORD>(buffers.data.size());
+        type = REG_NONE;
+        const LONG rc = ::RegEnumValueW(key, index, buffers.name.data(), &nameChars, nullptr, &type,
+                                        buffers.data.data(), &dataBytes);
+        if (rc == ERROR_MORE_DATA) {
+            const std::size_t nameCap = buffers.name.size() * 2;
+            const std::size_t dataCap = std::max<std::size_t>(buffers.data.size() * 2, dataBytes);
+            if (nameCap > kMaxNameChars || dataCap > kMaxDataBytes) {
+                ++index;  // beyond what the store keeps: this value is left out
+                continue;
+            }
+            buffers.name.resize(nameCap);
+            buffers.data.resize(dataCap);
+            continue;
+        }
+        if (rc != ERROR_SUCCESS)
+            return false;
+        ++index;
+        return true;
+    }
+}
+
+// The name a value's lines take: its own, or RegDefaultValue for the default value. Empty for a
+// value the store leaves out: a name the lines would not give back or would take for the default
+// value's, and a default value without data.
+std::wstring_view LineName(std::wstring_view name, DWORD type, const BYTE* data, DWORD dataBytes)
+{
+    // A value that is really named like the default value's entry would be taken for it.
+    if (!name.empty())
+        return KeepsValueName(name) && !EqualsOrdinalNoCase(name, kDefaultValueName) ? name : std::wstring_view();
+    const bool emptyData = dataBytes == 0 || (IsStringType(type) && RegBytesToString(data, dataBytes).empty());
+    return emptyData ? std::wstring_view() : std::wstring_view(kDefaultValueName);
+}
+
+// Appends the lines of one value; false (nothing appended) for a type the store does not keep.
+bool AppendValueLines(CStringArray& lines, std::wstring_view name, DWORD type, const BYTE* data, DWORD dataBytes)
+{
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        AppendLine(lines, name, RegBytesToString(data, dataBytes));
+        return true;
+    case REG_BINARY:
+        AppendLine(lines, name, HexText(data, dataBytes));
+        return true;
+    case REG_DWORD:
+        AppendLine(lines, name, std::to_wstring(LoadNumber<std::int32_t>(data, dataBytes)));
+        return true;
+    case REG_QWORD:
+        AppendLine(lines, name, std::to_wstring(LoadNumber<std::int64_t>(data, dataBytes)));
+        return true;
+    case REG_MULTI_SZ: {
+        const auto members = MultiStringMembers(reinterpret_cast<const wchar_t*>(data), dataBytes / sizeof(wchar_t));
+        for (std::size_t m = 0; m < members.size(); ++m) {
+            if (m == 0) {
+                AppendLine(lines, name, members[m]);
+            } else {
+                std::wstring memberName(name);
+                memberName += L"_ArMember_";
+                memberName += std::to_wstring(m);
+                AppendLine(lines, memberName, members[m]);
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Appends the lines of every value of key the store keeps and records their types; 1 when one was kept.
+int ReadKeyValues(CCfgReader& store, HKEY key, const std::wstring& section, CStringArray& lines,
+                  RegReadBuffers& buffers)
+{
+    int result = 0;
+    DWORD nameChars = 0, dataBytes = 0, type = REG_NONE;
+    for (DWORD index = 0; NextValue(key, index, buffers, nameChars, dataBytes, type);) {
+        const BYTE* data = buffers.data.data();
+        const std::wstring_view name = LineName(std::wstring_view(buffers.name.data(), nameChars), type, data, dataBytes);
+        if (name.empty() || !AppendValueLines(lines, name, type, data, dataBytes))
+            continue;  // not kept, no type recorded
+        const std::wstring nameText(name);
+        // A value whose type was not recorded would be written back as a string.
+        if (!store.SetValueType(section.c_str(), nameText.c_str(), type))
+            throw std::bad_alloc();
+        result = 1;
+    }
+    return result;
+}
+
+// Calls read(name) for each subkey of key the store keeps, path extended by its name meanwhile.
+template <typename Read>
+void ForEachKeptSubkey(HKEY key, std::wstring& path, RegReadBuffers& buffers, Read&& read)
+{
+    for (DWORD index = 0;; ++index) {
+        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
+        if (::RegEnumKeyExW(key, index, buffers.name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        const std::size_t keep = path.size();
+        const std::size_t grown = keep + (keep != 0 ? 1 : 0) + nameChars;
+        // A relative path that does not fit the section name buffer is skipped with its subtree.
+        if (grown >= kSectionChars)
+            continue;
+        const std::wstring childName(buffers.name.data(), nameChars);
+        // A name the header line would not give back is left out with its subtree.
+        if (!KeepsSubkeyName(childName))
+            continue;
+        if (keep != 0)
+            path += L'\\';
+        path += childName;
+        read(childName);
+        path.resize(keep);
+    }
+}
+
 }  // namespace
 
 int CCfgReader::AppendRegistryKey()
@@ -179,117 +323,14 @@ int CCfgReader::ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& line
 int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers)
 {
     const std::wstring section = path.empty() ? std::wstring(kRootSection) : path;
-    if (!lines.IsEmpty())
-        lines.Add(std::wstring());
-    lines.Add(L"[" + section + L"]");
-
-    // Size the buffers for this key up front, so that each value takes a single read.
-    DWORD maxSubkeyChars = 0, maxNameChars = 0, maxDataBytes = 0;
-    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &maxSubkeyChars, nullptr, nullptr, &maxNameChars,
-                           &maxDataBytes, nullptr, nullptr) == ERROR_SUCCESS) {
-        const std::size_t nameNeed = std::max<std::size_t>(maxNameChars, maxSubkeyChars) + 1;
-        if (nameNeed > buffers.name.size() && nameNeed <= kMaxNameChars)
-            buffers.name.resize(nameNeed);
-        if (maxDataBytes > buffers.data.size() && maxDataBytes <= kMaxDataBytes)
-            buffers.data.resize(maxDataBytes);
-    }
-
-    int result = 0;
-    for (DWORD index = 0;;) {
-        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
-        DWORD dataBytes = static_cast<DWORD>(buffers.data.size());
-        DWORD type = REG_NONE;
-        const LONG rc = ::RegEnumValueW(key, index, buffers.name.data(), &nameChars, nullptr, &type,
-                                        buffers.data.data(), &dataBytes);
-        if (rc == ERROR_MORE_DATA) {
-            const std::size_t nameCap = buffers.name.size() * 2;
-            const std::size_t dataCap = std::max<std::size_t>(buffers.data.size() * 2, dataBytes);
-            if (nameCap > kMaxNameChars || dataCap > kMaxDataBytes) {
-                ++index;  // beyond what the store keeps: this value is left out
-                continue;
-            }
-            buffers.name.resize(nameCap);
-            buffers.data.resize(dataCap);
-            continue;
-        }
-        if (rc != ERROR_SUCCESS)
-            break;
-        ++index;
-
-        const BYTE* data = buffers.data.data();
-        std::wstring_view name(buffers.name.data(), nameChars);
-        // A value that is really named like the default value's entry would be taken for it.
-        if (!name.empty() && (!KeepsValueName(name) || EqualsOrdinalNoCase(name, kDefaultValueName)))
-            continue;
-        if (name.empty()) {
-            const bool emptyData = dataBytes == 0 ||
-                                   (IsStringType(type) && RegBytesToString(data, dataBytes).empty());
-            if (emptyData)
-                continue;
-            name = kDefaultValueName;
-        }
-
-        switch (type) {
-        case REG_SZ:
-        case REG_EXPAND_SZ:
-            AppendLine(lines, name, RegBytesToString(data, dataBytes));
-            break;
-        case REG_BINARY:
-            AppendLine(lines, name, HexText(data, dataBytes));
-            break;
-        case REG_DWORD:
-            AppendLine(lines, name, std::to_wstring(LoadNumber<std::int32_t>(data, dataBytes)));
-            break;
-        case REG_QWORD:
-            AppendLine(lines, name, std::to_wstring(LoadNumber<std::int64_t>(data, dataBytes)));
-            break;
-        case REG_MULTI_SZ: {
-            const auto members =
-                MultiStringMembers(reinterpret_cast<const wchar_t*>(data), dataBytes / sizeof(wchar_t));
-            for (std::size_t m = 0; m < members.size(); ++m) {
-                if (m == 0) {
-                    AppendLine(lines, name, members[m]);
-                } else {
-                    std::wstring memberName(name);
-                    memberName += L"_ArMember_";
-                    memberName += std::to_wstring(m);
-                    AppendLine(lines, memberName, members[m]);
-                }
-            }
-            break;
-        }
-        default:
-            continue;  // not kept, no type recorded
-        }
-        const std::wstring nameText(name);
-        // A value whose type was not recorded would be written back as a string.
-        if (!SetValueType(section.c_str(), nameText.c_str(), type))
-            throw std::bad_alloc();
-        result = 1;
-    }
-
-    for (DWORD index = 0;; ++index) {
-        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
-        if (::RegEnumKeyExW(key, index, buffers.name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        const std::size_t keep = path.size();
-        const std::size_t grown = keep + (keep != 0 ? 1 : 0) + nameChars;
-        // A relative path that does not fit the section name buffer is skipped with its subtree.
-        if (grown >= kSectionChars)
-            continue;
-        const std::wstring childName(buffers.name.data(), nameChars);
-        // A name the header line would not give back is left out with its subtree.
-        if (!KeepsSubkeyName(childName))
-            continue;
-        if (keep != 0)
-            path += L'\\';
-        path += childName;
+    AddSectionHeader(lines, section);
+    FitBuffers(key, buffers);
+    int result = ReadKeyValues(*this, key, section, lines, buffers);
+    ForEachKeptSubkey(key, path, buffers, [&](const std::wstring& childName) {
         CRegKey child(OpenRegKey(key, childName.c_str(), ViewOf(m_IsRegistry)));
         if (child && ReadOpenKey(child.Get(), path, lines, buffers))
             result = 1;
-        path.resize(keep);
-    }
+    });
     return result;
 }
 
@@ -360,9 +401,12 @@ int CCfgReader::SaveRegistry()
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
             return 0;
+        m_SaveError = 0;
         const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
-        if (!key)
+        if (!key) {
+            m_SaveError = static_cast<unsigned long>(key.Error());
             return 0;
+        }
         bool written = false, failed = false;
         // The section names are copied first: writing never changes them, but the list is the caller's too.
         const std::vector<std::wstring> sections = m_KeyStrings.Items();
@@ -398,7 +442,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             created = CreateRegKey(key, section, ViewOf(m_IsRegistry));
             if (!created) {
                 if (m_SaveError == 0)
-                    m_SaveError = ::GetLastError() != 0 ? ::GetLastError() : ERROR_CANTWRITE;
+                    m_SaveError = static_cast<unsigned long>(created.Error());
                 return 0;
             }
             target = created.Get();
@@ -524,7 +568,7 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
         }
         const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
         if (!key) {
-            m_SaveError = ::GetLastError() != 0 ? ::GetLastError() : ERROR_CANTWRITE;
+            m_SaveError = static_cast<unsigned long>(key.Error());
             return 0;
         }
         bool failed = false;

@@ -101,7 +101,6 @@ struct EnvironmentBlockTraits {
     static void Close(Type h) noexcept { ::FreeEnvironmentStringsW(h); }
 };
 
-using CRegKey = CHandle<RegKeyTraits>;
 using CKernelHandle = CHandle<KernelHandleTraits>;
 using CFindHandle = CHandle<FindHandleTraits>;
 using CModule = CHandle<ModuleTraits>;
@@ -110,3 +109,6 @@ using CGlobalMem = CHandle<GlobalMemTraits>;
 using CEnvironmentBlock = CHandle<EnvironmentBlockTraits>;
 
 }  // namespace vek
+
+// CRegKey, the key owner that keeps its view, builds on CHandle.
+#include "platform/RegKey.h"

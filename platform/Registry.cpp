@@ -86,11 +86,14 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
 
 CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, RegView view)
 {
+    if (root == nullptr)
+        return CRegKey::Failed(ERROR_INVALID_PARAMETER);
     // The out-parameter is read only on success: what a failed call leaves there is never closed.
     HKEY raw = nullptr;
-    if (root == nullptr || ::RegOpenKeyExW(root, subkey, 0, Rights(rights, view), &raw) != ERROR_SUCCESS)
-        return CRegKey();
-    return CRegKey(raw);
+    const LONG rc = ::RegOpenKeyExW(root, subkey, 0, Rights(rights, view), &raw);
+    if (rc != ERROR_SUCCESS)
+        return CRegKey::Failed(rc);
+    return CRegKey(raw, view);
 }
 
 CRegKey OpenRegKey(HKEY root, const wchar_t* subkey, RegView view)
@@ -102,6 +105,8 @@ CRegKey OpenRegKeyByPath(const wchar_t* path, RegView view)
 {
     std::wstring rootName, subkey;
     HKEY root = SplitRootKey(path, rootName, subkey);
+    if (root == nullptr)
+        return CRegKey::Failed(ERROR_FILE_NOT_FOUND);
     return OpenRegKey(root, subkey.c_str(), view);
 }
 
@@ -112,19 +117,89 @@ CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, RegView view)
 
 CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, RegView view)
 {
-    if (parent == nullptr)
-        return CRegKey();
-    LONG rc = ERROR_SUCCESS;
-    for (DWORD rights : {kRegAllRights, kRegWriteRights}) {
-        HKEY raw = nullptr;
-        rc = ::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE, Rights(rights, view),
-                               nullptr, &raw, nullptr);
-        if (rc == ERROR_SUCCESS)
-            return CRegKey(raw);
+    LONG rc = ERROR_INVALID_PARAMETER;
+    if (parent != nullptr) {
+        for (DWORD rights : {kRegAllRights, kRegWriteRights}) {
+            HKEY raw = nullptr;
+            rc = ::RegCreateKeyExW(parent, subkey ? subkey : L"", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   Rights(rights, view), nullptr, &raw, nullptr);
+            if (rc == ERROR_SUCCESS)
+                return CRegKey(raw, view);
+        }
     }
-    // The registry's reason, for callers that report it.
+    // Also as the last error, for callers that report that.
     ::SetLastError(static_cast<DWORD>(rc));
-    return CRegKey();
+    return CRegKey::Failed(rc);
+}
+
+namespace {
+
+// The view a child of parent is opened in: the parent's, which a named view must match. false
+// (error set) when it does not; a parent of no known view takes the named view, or the process's.
+bool ChildView(const CRegKey& parent, const RegView* named, RegView& view, LONG& error) noexcept
+{
+    if (!parent) {
+        error = ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (!parent.HasView()) {
+        view = named != nullptr ? *named : RegView::Process;
+        return true;
+    }
+    if (named != nullptr && *named != parent.View()) {
+        // A key opened in one view never reaches into another through its children.
+        error = ERROR_INVALID_PARAMETER;
+        return false;
+    }
+    view = parent.View();
+    return true;
+}
+
+CRegKey OpenChild(const CRegKey& parent, const wchar_t* subkey, DWORD rights, const RegView* named)
+{
+    RegView view = RegView::Process;
+    LONG error = ERROR_SUCCESS;
+    if (!ChildView(parent, named, view, error))
+        return CRegKey::Failed(error);
+    return OpenRegKeyWithRights(parent.Get(), subkey, rights, view);
+}
+
+CRegKey CreateChild(const CRegKey& parent, const wchar_t* subkey, const RegView* named)
+{
+    RegView view = RegView::Process;
+    LONG error = ERROR_SUCCESS;
+    if (!ChildView(parent, named, view, error)) {
+        ::SetLastError(static_cast<DWORD>(error));
+        return CRegKey::Failed(error);
+    }
+    return CreateRegKey(parent.Get(), subkey, view);
+}
+
+}  // namespace
+
+CRegKey OpenRegKey(const CRegKey& parent, const wchar_t* subkey)
+{
+    return OpenChild(parent, subkey, kRegReadRights, nullptr);
+}
+
+CRegKey OpenRegKey(const CRegKey& parent, const wchar_t* subkey, RegView view)
+{
+    return OpenChild(parent, subkey, kRegReadRights, &view);
+}
+
+CRegKey OpenRegKeyWithRights(const CRegKey& parent, const wchar_t* subkey, DWORD rights)
+{
+    return OpenChild(parent, subkey, rights, nullptr);
+}
+
+CRegKey CreateRegKey(const CRegKey& parent, const wchar_t* subkey)
+{
+    return CreateChild(parent, subkey, nullptr);
+}
+
+CRegKey CreateRegKey(const CRegKey& parent, const wchar_t* subkey, RegView view)
+{
+    return CreateChild(parent, subkey, &view);
 }
 
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data, std::size_t maxBytes)
@@ -181,18 +256,18 @@ std::wstring RegBytesToString(const BYTE* data, std::size_t bytes)
     return text;
 }
 
-int QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
+LONG QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
 {
     if (key == nullptr)
-        return 0;
+        return ERROR_INVALID_PARAMETER;
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
-    if (QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
-        return 0;
+    if (const LONG rc = QueryRegValueBytes(key, name, type, data); rc != ERROR_SUCCESS)
+        return rc;
     switch (type) {
     case REG_SZ:
         out = RegBytesToString(data.data(), data.size());
-        return 1;
+        return ERROR_SUCCESS;
     case REG_EXPAND_SZ: {
         std::wstring raw = RegBytesToString(data.data(), data.size());
         const DWORD need = ::ExpandEnvironmentStringsW(raw.c_str(), nullptr, 0);
@@ -202,35 +277,31 @@ int QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
             if (got != 0 && got <= need) {
                 expanded.resize(got - 1);
                 out = std::move(expanded);
-                return 1;
+                return ERROR_SUCCESS;
             }
         }
         out = std::move(raw);
-        return 1;
+        return ERROR_SUCCESS;
     }
     case REG_DWORD: {
         const auto v = static_cast<std::int32_t>(LoadU32(data.data(), data.size()));
         out = std::to_wstring(v);
-        return 1;
+        return ERROR_SUCCESS;
     }
     default:
         out.clear();
-        return 0;
+        return ERROR_UNSUPPORTED_TYPE;
     }
 }
 
-int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, RegView view)
+LONG ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, RegView view)
 {
     out.clear();
     if (path == nullptr || *path == L'\0')
-        return 0;
-    std::wstring rootName, subkey;
-    HKEY root = SplitRootKey(path, rootName, subkey);
-    if (root == nullptr)
-        return 0;
-    CRegKey key(OpenRegKey(root, subkey.c_str(), view));
+        return ERROR_FILE_NOT_FOUND;
+    const CRegKey key(OpenRegKeyByPath(path, view));
     if (!key)
-        return 0;
+        return key.Error();
     return QueryRegString(out, key.Get(), (name != nullptr && *name != L'\0') ? name : nullptr);
 }
 
@@ -255,23 +326,29 @@ LONG SetRegValue(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, cons
 
 namespace {
 
-int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subkey, CStringArray& list,
-              int fullPath, RegView view)
+// ERROR_SUCCESS when a subkey was found at this level or below.
+LONG ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subkey, CStringArray& list,
+               int fullPath, RegView view)
 {
     CRegKey key(OpenRegKey(root, subkey.c_str(), view));
     if (!key)
-        return 0;
+        return key.Error();
     const int first = list.GetSize();
-    int found = 0;
+    LONG found = ERROR_NO_MORE_ITEMS;
     constexpr DWORD kNameChars = 1040;
     wchar_t name[kNameChars];
     wchar_t cls[kNameChars];
     for (DWORD i = 0;; ++i) {
         DWORD nameLen = kNameChars;
         DWORD clsLen = kNameChars;
-        if (::RegEnumKeyExW(key.Get(), i, name, &nameLen, nullptr, cls, &clsLen, nullptr) != ERROR_SUCCESS)
+        const LONG rc = ::RegEnumKeyExW(key.Get(), i, name, &nameLen, nullptr, cls, &clsLen, nullptr);
+        if (rc != ERROR_SUCCESS) {
+            // A listing cut short by anything but its end tells why, unless it found something.
+            if (rc != ERROR_NO_MORE_ITEMS && found != ERROR_SUCCESS)
+                found = rc;
             break;
-        found = 1;
+        }
+        found = ERROR_SUCCESS;
         const std::wstring_view child(name, nameLen);
         if (fullPath) {
             // A path naming the root itself lists its children as "ROOT\child".
@@ -293,8 +370,8 @@ int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subke
         for (int i = first; i < last; ++i) {
             const std::wstring& entry = list[i];
             const std::wstring childSubkey = entry.substr(rootName.size() + 1);
-            if (ListLevel(root, rootName, childSubkey, list, fullPath, view))
-                found = 1;
+            if (ListLevel(root, rootName, childSubkey, list, fullPath, view) == ERROR_SUCCESS)
+                found = ERROR_SUCCESS;
         }
     }
     return found;
@@ -302,12 +379,12 @@ int ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subke
 
 }  // namespace
 
-int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view)
+LONG ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view)
 {
     std::wstring rootName, subkey;
     HKEY root = SplitRootKey(path, rootName, subkey);
     if (root == nullptr)
-        return 0;
+        return ERROR_FILE_NOT_FOUND;
     return ListLevel(root, rootName, subkey, list, fullPath, view);
 }
 

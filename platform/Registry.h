@@ -1,9 +1,15 @@
 // Registry path strings ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), key access and values as text.
-// Every key handed out here comes in an owner (CRegKey), empty when the key could not be had.
+// Every key handed out here comes in an owner (CRegKey) that keeps the view it was opened in; when
+// the key could not be had it is empty and its Error() is the registry's reason. Functions that read
+// or write give the registry's code (a LONG, ERROR_SUCCESS on success) and leave it to their caller
+// to fold it into the answer it owes; one that fails before the registry is asked gives the code
+// the registry gives for that case (ERROR_INVALID_PARAMETER for a null key, ERROR_FILE_NOT_FOUND
+// for a path that names no root key).
 #pragma once
 
 #include "framework/Array.h"
 #include "platform/Handle.h"
+#include "platform/RegKey.h"
 #include "platform/Win.h"
 
 #include <cstddef>
@@ -18,15 +24,7 @@ constexpr DWORD kRegSetValueRights = 0x0002;  // KEY_SET_VALUE
 constexpr DWORD kRegView64 = 0x0100;        // KEY_WOW64_64KEY
 constexpr DWORD kRegView32 = 0x0200;        // KEY_WOW64_32KEY
 
-// The registry view a key is opened in; every access names one.
-//   Process: the process's own view, the 64-bit one in a 64-bit process and the 32-bit one in a
-//            32-bit process (where, on 64-bit Windows, HKLM\SOFTWARE goes to Wow6432Node);
-//   Bits32:  the 32-bit view (KEY_WOW64_32KEY), where the 32-bit product and its installer write;
-//   Bits64:  the 64-bit view (KEY_WOW64_64KEY), where 64-bit programs such as AutoCAD write.
-// On 32-bit Windows there is one view, which all three read. The library's own lookups of keys the
-// product wrote name Bits32 where the 32-bit library has always read its process's view, so the
-// x86 and the x64 library read the same keys.
-enum class RegView { Process, Bits32, Bits64 };
+// RegView, the view every access names, is in RegKey.h.
 // The view bits that rights get for view.
 constexpr DWORD RegViewRights(RegView view) noexcept
 {
@@ -54,23 +52,35 @@ CRegKey OpenRegKeyForWrite(HKEY root, const wchar_t* subkey, RegView view);
 CRegKey OpenRegKeyWithRights(HKEY root, const wchar_t* subkey, DWORD rights, RegView view);
 
 // Creates or opens subkey below parent with all access, falling back to write access; empty on
-// failure (the last error then the registry's code) or when parent is null.
+// failure or when parent is null. The last error is set to the key's Error() too.
 CRegKey CreateRegKey(HKEY parent, const wchar_t* subkey, RegView view);
 
-// Reads a string, expandable string (expanded) or 32-bit number as text. 1 on success; 0 when the
-// value is missing (out untouched) or of another type (out emptied). name null: default value.
-int QueryRegString(std::wstring& out, HKEY key, const wchar_t* name);
+// The same below a key this library opened: the child is opened in the parent's view. A view
+// named for it must be that view, else the child is refused (empty, ERROR_INVALID_PARAMETER),
+// unless the parent has no known view (a predefined root key, a key a caller opened itself).
+CRegKey OpenRegKey(const CRegKey& parent, const wchar_t* subkey);
+CRegKey OpenRegKey(const CRegKey& parent, const wchar_t* subkey, RegView view);
+CRegKey OpenRegKeyWithRights(const CRegKey& parent, const wchar_t* subkey, DWORD rights);
+CRegKey CreateRegKey(const CRegKey& parent, const wchar_t* subkey);
+CRegKey CreateRegKey(const CRegKey& parent, const wchar_t* subkey, RegView view);
 
-// QueryRegString on the key named by path; out is emptied first.
-int ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, RegView view);
+// Reads a string, expandable string (expanded) or 32-bit number as text. ERROR_SUCCESS; the
+// registry's code when the value cannot be read (out untouched: ERROR_FILE_NOT_FOUND when it is
+// missing), ERROR_UNSUPPORTED_TYPE for another type (out emptied). name null: default value.
+LONG QueryRegString(std::wstring& out, HKEY key, const wchar_t* name);
+
+// QueryRegString on the key named by path; out is emptied first. The open's code when the key
+// cannot be opened.
+LONG ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, RegView view);
 
 // Writes a value; strings are sized by their terminator, a multi-string's size counts characters,
 // other sizes are bytes. Gives the registry's error code.
 LONG SetRegValue(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const void* data, DWORD size);
 
 // Appends the subkeys of path (names, or with fullPath all descendants as full paths, each level
-// after the one above it). 1 when at least one subkey was found.
-int ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view);
+// after the one above it). ERROR_SUCCESS when at least one subkey was found; ERROR_NO_MORE_ITEMS
+// for a key without subkeys, the open's or the listing's code when path cannot be listed.
+LONG ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view);
 
 // Reads one value's raw bytes, asking for the size first and growing on ERROR_MORE_DATA.
 // ERROR_SUCCESS with type and data set, or the registry's error (ERROR_MORE_DATA when it is larger

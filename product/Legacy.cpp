@@ -157,7 +157,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
                 return {};
             CRegKey k(OpenRegKey(HKEY_CURRENT_USER, key.c_str(), RegView::Bits64));
             std::wstring text;
-            if (!k || !QueryRegString(text, k.Get(), L"RoamableRootFolder") || text.empty() || text.size() >= kPathChars)
+            if (!k || QueryRegString(text, k.Get(), L"RoamableRootFolder") != ERROR_SUCCESS || text.empty() || text.size() >= kPathChars)
                 return {};
             if (text.back() == L'\\')
                 text.pop_back();

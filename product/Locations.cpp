@@ -37,7 +37,7 @@ std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_
 bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
 {
     std::wstring text;
-    if (!QueryRegString(text, key, name) || text.empty() || text.size() >= kPathChars)
+    if (QueryRegString(text, key, name) != ERROR_SUCCESS || text.empty() || text.size() >= kPathChars)
         return false;
     out = std::move(text);
     return true;

@@ -210,7 +210,7 @@ void AddAutoCADReleaseFolders(Table& t)
     bool readProduct = true;
     if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits32)}) {
         std::wstring cur;
-        if (QueryRegString(cur, k.Get(), L"CurVer"))
+        if (QueryRegString(cur, k.Get(), L"CurVer") == ERROR_SUCCESS)
             product = release + L"\\" + cur;
         else
             readProduct = false;

@@ -71,6 +71,9 @@ int CfgDump(COutput& out, const Args& a)
     if (!store)
         return 2;
     out.Line(L"m_IsInit", store->Get_m_IsInit());
+    // A store that could not be read says why, as a failed save does.
+    if (store->Get_m_IsInit() == 0 && store->GetSaveError() != 0)
+        out.Line(L"reason", ErrorReason(store->GetSaveError()));
     out.Line(L"m_IsRegistry", store->Get_m_IsRegistry());
     out.Line(L"m_FileType", static_cast<int>(store->Get_m_FileType()));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());

@@ -71,7 +71,7 @@ TEST_F(AcadVersion, TheCurrentEnabledInstallationIsPreferred)
     EXPECT_EQ(L"R23.1", User(L"Software\\Autodesk\\AutoCAD", L"CurVer"));
     // "PartialMenu" was missing: now "True".
     std::wstring partial;
-    EXPECT_EQ(1, ReadRegString(partial, (L"HKEY_LOCAL_MACHINE\\" + std::wstring(kProduct) + L"\\AutoCAD").c_str(),
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(partial, (L"HKEY_LOCAL_MACHINE\\" + std::wstring(kProduct) + L"\\AutoCAD").c_str(),
                                L"PartialMenu", RegView::Bits64));
     EXPECT_EQ(L"True", partial);
     // The user's current product is enabled: it stays.

@@ -108,8 +108,8 @@ int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
                     const std::wstring productKey = std::wstring(family) + L"\\" + rel + L"\\" + product;
                     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, productKey.c_str(), RegView::Bits64));
                     std::wstring locale, name;
-                    if (!key || !QueryRegString(locale, key.Get(), L"LocaleID") ||
-                        !QueryRegString(name, key.Get(), L"ProductName") || locale.empty() || name.empty())
+                    if (!key || QueryRegString(locale, key.Get(), L"LocaleID") != ERROR_SUCCESS ||
+                        QueryRegString(name, key.Get(), L"ProductName") != ERROR_SUCCESS || locale.empty() || name.empty())
                         continue;
                     const std::wstring sortKey = MakeProductSortKey(releasePath.c_str(), name.c_str(), lt);
                     int pos = 0;
@@ -199,8 +199,8 @@ int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray&
             continue;
         }
         std::wstring location;
-        if ((!QueryRegString(location, key.Get(), L"Location") || location.size() >= kPathChars) &&
-            (!QueryRegString(location, key.Get(), L"AcadLocation") || location.size() >= kPathChars))
+        if ((QueryRegString(location, key.Get(), L"Location") != ERROR_SUCCESS || location.size() >= kPathChars) &&
+            (QueryRegString(location, key.Get(), L"AcadLocation") != ERROR_SUCCESS || location.size() >= kPathChars))
             location.clear();
         if (!location.empty()) {
             if (location.back() == L'\\')
@@ -213,7 +213,7 @@ int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray&
         }
         locations.Add(location);
         std::wstring name;
-        const bool named = QueryRegString(name, key.Get(), L"ProductName") && name.size() < kPathChars;
+        const bool named = QueryRegString(name, key.Get(), L"ProductName") == ERROR_SUCCESS && name.size() < kPathChars;
         if (IsTooNew(location) || !named) {
             Drop(locations, locations.GetSize() - 1);
             keys.RemoveAt(i);
@@ -322,7 +322,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (profile != nullptr) {
                 CRegKey profiles(OpenRegKey(HKEY_CURRENT_USER, (keys[i] + L"\\Profiles").c_str(), RegView::Bits64));
                 std::wstring profileName;
-                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) && profileName.size() < kPathChars)
+                if (profiles && QueryRegString(profileName, profiles.Get(), nullptr) == ERROR_SUCCESS && profileName.size() < kPathChars)
                     CopyToBuffer(profile, kPathChars, keys[i] + L"\\Profiles\\" + profileName);
             }
             if (exe != nullptr) {

@@ -4,6 +4,8 @@
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/RegistryFixture.h"
 
+#include <sddl.h>
+
 #include <gtest/gtest.h>
 
 namespace vek {
@@ -116,9 +118,9 @@ TEST_F(CfgRegistryWrite, LineBreaksAreRegistryData)
         EXPECT_EQ(0, store.SetValue(L"\\", L"k=1", L"x"));
     }
     std::wstring k;
-    EXPECT_EQ(0, ReadRegString(k, kPath, L"k", RegView::Bits64));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRegString(k, kPath, L"k", RegView::Bits64));
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"a\r\n[b]", v);
 }
 
@@ -179,7 +181,7 @@ TEST_F(CfgRegistryWrite, SectionsWithoutEntriesCreateNoSubkey)
     CRegKey lonely(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\Lonely").c_str(), RegView::Bits64));
     EXPECT_FALSE(lonely);
     std::wstring v;
-    EXPECT_EQ(1, ReadRegString(v, kPath, L"v", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(v, kPath, L"v", RegView::Bits64));
     EXPECT_EQ(L"2", v);
 }
 
@@ -223,10 +225,43 @@ TEST_F(CfgRegistryWrite, AKeyOrValueTheRegistryRefusesFailsTheSave)
         EXPECT_EQ(0, store.Save());
         EXPECT_EQ(0, store.Save()) << "a failed save was taken for done";
         std::wstring out;
-        EXPECT_EQ(1, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", RegView::Bits64));
+        EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, (std::wstring(kPath) + L"\\Good").c_str(), L"k", RegView::Bits64));
         EXPECT_EQ(L"v", out);
         store.Get_m_HasChanged() = 0;
     }
+}
+
+// A key the process may only read: the save fails with the registry's reason, and the store keeps
+// it for its caller (GetSaveError), from the store's own save and from SaveRegistry alike.
+TEST_F(CfgRegistryWrite, AKeyThatMayNotBeWrittenGivesTheRegistrysReason)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"k", L"v");
+    CRegKey guard;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSub, 0, READ_CONTROL | WRITE_DAC | KEY_WOW64_64KEY,
+                                             guard.Put()));
+    // Everyone may read the key and nobody may change it; the guard's handle puts full access back.
+    const auto setDacl = [&](const wchar_t* sddl) {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &sd, nullptr));
+        const LONG rc = ::RegSetKeySecurity(guard.Get(), DACL_SECURITY_INFORMATION, sd);
+        ::LocalFree(sd);
+        ASSERT_EQ(ERROR_SUCCESS, rc);
+    };
+    setDacl(L"D:P(A;;KR;;;WD)");
+    {
+        CCfgReader store(kPath, 257);
+        ASSERT_EQ(1, store.IsInit());
+        ASSERT_EQ(1, store.SetValue(L"\\", L"k", L"w"));
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+        EXPECT_EQ(0, store.SaveRegistry());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+        store.Get_m_HasChanged() = 0;
+    }
+    setDacl(L"D:P(A;;KA;;;WD)");
+    std::wstring out;
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, kPath, L"k", RegView::Bits64));
+    EXPECT_EQ(L"v", out);
 }
 
 // A save writes the values the store changed and no other: values the lines cannot hold exactly
@@ -288,10 +323,10 @@ TEST_F(CfgRegistryWrite, ValuesNobodyChangedAreNeverWritten)
         EXPECT_EQ(r.data, data);
     }
     std::wstring text;
-    EXPECT_EQ(1, ReadRegString(text, kPath, L"Added", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(text, kPath, L"Added", RegView::Bits64));
     EXPECT_EQ(L"1", text);
     for (const wchar_t* cut : {L"Eq", L"Spacey"})
-        EXPECT_EQ(0, ReadRegString(text, kPath, cut, RegView::Bits64)) << cut;
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRegString(text, kPath, cut, RegView::Bits64)) << cut;
     EXPECT_FALSE(OpenRegKey(HKEY_LOCAL_MACHINE, (std::wstring(kSub) + L"\\a").c_str(), RegView::Bits64));
 }
 

@@ -268,6 +268,28 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
     }
 }
 
+// A store whose file could not be read says why, in the form a failed save uses.
+TEST_F(VekinfoFiles, AStoreThatCouldNotBeReadSaysWhy)
+{
+    const std::wstring held = m_Dir.File(L"held.ini");
+    test::WriteBytes(held, "[S]\r\nk=v\r\n");
+    {
+        test::FileHolder holder(held, 9000);  // longer than the load waits for a file
+        ASSERT_TRUE(holder.Holding());
+        const auto r = Run({L"cfg-dump", held, L"0"});
+        EXPECT_EQ(0u, r.exitCode) << r.err;
+        const auto lines = test::Lines(r.out);
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(L"m_IsInit=0", lines[0]);
+        EXPECT_TRUE(lines[1].starts_with(L"reason=32 ")) << lines[1];
+    }
+    const auto r = Run({L"cfg-dump", held, L"0"});
+    const auto lines = test::Lines(r.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(L"m_IsInit=1", lines[0]);
+    EXPECT_TRUE(lines[1].starts_with(L"m_IsRegistry=")) << lines[1];
+}
+
 // Four programs saving one file at once: each save applies its own change to what the file holds
 // under the file's save lock, so the file stays whole and holds every program's last saved value.
 TEST_F(VekinfoFiles, SeveralProgramsSavingOneFileLoseNothing)

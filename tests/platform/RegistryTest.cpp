@@ -86,17 +86,17 @@ TEST_F(RegistryTest, QueryRegStringRendersByType)
 
     struct Case {
         const wchar_t* name;
-        int result;
+        LONG result;
         std::wstring text;
     };
     const Case cases[] = {
-        {L"Text", 1, L"hello"},
-        {L"Minus", 1, L"-1"},
-        {L"Expand", 1, std::wstring(root) + L"\\x"},
-        {L"Blob", 0, L""},
-        {L"Multi", 0, L""},
-        {nullptr, 1, L"default"},
-        {L"Missing", 0, L"untouched"},
+        {L"Text", ERROR_SUCCESS, L"hello"},
+        {L"Minus", ERROR_SUCCESS, L"-1"},
+        {L"Expand", ERROR_SUCCESS, std::wstring(root) + L"\\x"},
+        {L"Blob", ERROR_UNSUPPORTED_TYPE, L""},
+        {L"Multi", ERROR_UNSUPPORTED_TYPE, L""},
+        {nullptr, ERROR_SUCCESS, L"default"},
+        {L"Missing", ERROR_FILE_NOT_FOUND, L"untouched"},
     };
     CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, RegView::Bits64));
     ASSERT_TRUE(key);
@@ -175,7 +175,7 @@ TEST_F(RegistryTest, QueryRegStringToleratesDataAsTheWorldWritesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << c.name);
         std::wstring out = L"untouched";
-        EXPECT_EQ(1, QueryRegString(out, key.Get(), c.name));
+        EXPECT_EQ(ERROR_SUCCESS, QueryRegString(out, key.Get(), c.name));
         EXPECT_EQ(c.text, out);
     }
 }
@@ -187,19 +187,19 @@ TEST_F(RegistryTest, ReadRegStringEmptiesOutputOnEveryFailure)
     struct Case {
         const wchar_t* path;
         const wchar_t* name;
-        int result;
+        LONG result;
         const wchar_t* text;
     };
     const Case cases[] = {
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Name", 1, L"value"},
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", L"Name", 1, L"value"},
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"", 1, L"default"},
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", nullptr, 1, L"default"},
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Missing", 0, L""},
-        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", L"Name", 0, L""},
-        {L"HKLM\\SOFTWARE\\VekTest", L"Name", 0, L""},
-        {L"", L"Name", 0, L""},
-        {nullptr, L"Name", 0, L""},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Name", ERROR_SUCCESS, L"value"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", L"Name", ERROR_SUCCESS, L"value"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"", ERROR_SUCCESS, L"default"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", nullptr, ERROR_SUCCESS, L"default"},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", L"Missing", ERROR_FILE_NOT_FOUND, L""},
+        {L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", L"Name", ERROR_FILE_NOT_FOUND, L""},
+        {L"HKLM\\SOFTWARE\\VekTest", L"Name", ERROR_FILE_NOT_FOUND, L""},
+        {L"", L"Name", ERROR_FILE_NOT_FOUND, L""},
+        {nullptr, L"Name", ERROR_FILE_NOT_FOUND, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.path ? c.path : L"(null)") << " / " << (c.name ? c.name : L"(null)"));
@@ -231,9 +231,9 @@ TEST_F(RegistryTest, CreateRegKeyCreatesNestedKeysAndSetRegValueSizesByType)
     EXPECT_EQ(REG_MULTI_SZ, type);
     EXPECT_EQ(12u, data.size());
     std::wstring out;
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", L"D", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", L"D", RegView::Bits64));
     EXPECT_EQ(L"7", out);
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\A\\B", nullptr, RegView::Bits64));
     EXPECT_EQ(L"def", out);
 
     EXPECT_FALSE(CreateRegKey(nullptr, L"X", RegView::Bits64));
@@ -246,7 +246,7 @@ TEST_F(RegistryTest, OpenRegKeyForWriteSetsValuesOfAnExistingKeyOnly)
     ASSERT_TRUE(key);
     EXPECT_EQ(ERROR_SUCCESS, SetRegValue(key.Get(), L"V", 0, REG_SZ, L"x", 0));
     std::wstring out;
-    EXPECT_EQ(1, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\W", L"V", RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ReadRegString(out, L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\W", L"V", RegView::Bits64));
     EXPECT_EQ(L"x", out);
 
     EXPECT_FALSE(OpenRegKeyForWrite(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\W\\Missing", RegView::Bits64));
@@ -262,20 +262,20 @@ TEST_F(RegistryTest, ListRegSubkeysNamesOrFullPathsOfAllDescendants)
     PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\B\\Empty");
 
     CStringArray names{L"kept"};
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", names, 0, RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest", names, 0, RegView::Bits64));
     EXPECT_EQ((std::vector<std::wstring>{L"kept", L"A", L"B"}), names.Items());
 
     CStringArray full;
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", full, 1, RegView::Bits64));
+    EXPECT_EQ(ERROR_SUCCESS, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\", full, 1, RegView::Bits64));
     const std::wstring p = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\";
     EXPECT_EQ((std::vector<std::wstring>{p + L"A", p + L"B", p + L"A\\A1", p + L"A\\A2", p + L"A\\A2\\A21",
                                          p + L"B\\Empty"}),
               full.Items());
 
     CStringArray none{L"kept"};
-    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\B\\Empty", none, 1, RegView::Bits64));
-    EXPECT_EQ(0, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", none, 0, RegView::Bits64));
-    EXPECT_EQ(0, ListRegSubkeys(L"SOFTWARE\\VekTest", none, 0, RegView::Bits64));
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\VekTest\\B\\Empty", none, 1, RegView::Bits64));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ListRegSubkeys(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing", none, 0, RegView::Bits64));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ListRegSubkeys(L"SOFTWARE\\VekTest", none, 0, RegView::Bits64));
     EXPECT_EQ((std::vector<std::wstring>{L"kept"}), none.Items());
 }
 
@@ -283,7 +283,7 @@ TEST_F(RegistryTest, ListRegSubkeysOfARootNameGivesSingleBackslashPaths)
 {
     PutKey(HKEY_CURRENT_USER, L"Only");
     CStringArray full;
-    EXPECT_EQ(1, ListRegSubkeys(L"HKEY_CURRENT_USER", full, 1, RegView::Process));
+    EXPECT_EQ(ERROR_SUCCESS, ListRegSubkeys(L"HKEY_CURRENT_USER", full, 1, RegView::Process));
     ASSERT_FALSE(full.IsEmpty());
     EXPECT_EQ(L"HKEY_CURRENT_USER\\Only", full[0]);
 }
@@ -322,11 +322,102 @@ TEST(RegistryViews, EachViewReadsWhatWasWrittenToIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::wstring out;
-        EXPECT_EQ(c.sees32 ? 1 : 0, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[0].sub).c_str(), L"V", c.view));
-        EXPECT_EQ(c.sees64 ? 1 : 0, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[1].sub).c_str(), L"V", c.view));
+        EXPECT_EQ(c.sees32 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[0].sub).c_str(), L"V", c.view));
+        EXPECT_EQ(c.sees64 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND, ReadRegString(out, (L"HKEY_LOCAL_MACHINE\\" + keys[1].sub).c_str(), L"V", c.view));
     }
     for (const Written& w : keys)
         ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, w.sub.c_str(), w.view, 0);
+}
+
+// A key opened below another is opened in the parent's view: the same path written to each view
+// with its own content reads as the parent's view has it. A view named for a child that differs
+// from the parent's is refused, and nothing is created in it.
+TEST(RegistryViews, ChildKeysKeepTheirParentsView)
+{
+    const bool win64 = test::Is64BitWindows();
+    const std::wstring sub = L"SOFTWARE\\VekChildView-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring child = sub + L"\\Child";
+    struct Written {
+        REGSAM view;
+        const wchar_t* text;
+    };
+    // On a 32-bit Windows both land in its one view, the last one written staying.
+    const Written writes[] = {{KEY_WOW64_64KEY, L"64"}, {KEY_WOW64_32KEY, L"32"}};
+    for (const Written& w : writes) {
+        CRegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, 0,
+                                                   KEY_ALL_ACCESS | w.view, nullptr, key.Put(), nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), L"V", 0, REG_SZ, reinterpret_cast<const BYTE*>(w.text), 6));
+    }
+    struct Case {
+        RegView view;
+        const char* name;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{RegView::Bits32, "Bits32", L"32"}, {RegView::Bits64, "Bits64", win64 ? L"64" : L"32"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CRegKey parent(OpenRegKey(HKEY_LOCAL_MACHINE, sub.c_str(), c.view));
+        ASSERT_TRUE(parent) << parent.Error();
+        EXPECT_TRUE(parent.HasView());
+        EXPECT_EQ(c.view, parent.View());
+
+        const CRegKey inherited(OpenRegKey(parent, L"Child"));
+        ASSERT_TRUE(inherited) << inherited.Error();
+        EXPECT_EQ(c.view, inherited.View());
+        std::wstring text;
+        EXPECT_EQ(ERROR_SUCCESS, QueryRegString(text, inherited.Get(), L"V"));
+        EXPECT_EQ(c.text, text);
+        // Naming the parent's own view is the same open.
+        const CRegKey named(OpenRegKey(parent, L"Child", c.view));
+        ASSERT_TRUE(named);
+        EXPECT_EQ(ERROR_SUCCESS, QueryRegString(text, named.Get(), L"V"));
+        EXPECT_EQ(c.text, text);
+
+        const RegView other = c.view == RegView::Bits32 ? RegView::Bits64 : RegView::Bits32;
+        for (RegView asked : {other, RegView::Process}) {
+            const CRegKey refused(OpenRegKey(parent, L"Child", asked));
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(ERROR_INVALID_PARAMETER, refused.Error());
+            const CRegKey notCreated(CreateRegKey(parent, L"Made", asked));
+            EXPECT_FALSE(notCreated);
+            EXPECT_EQ(ERROR_INVALID_PARAMETER, notCreated.Error());
+        }
+        EXPECT_FALSE(OpenRegKey(parent, L"Made")) << "a refused create made the key";
+        const CRegKey made(CreateRegKey(parent, L"Made"));
+        ASSERT_TRUE(made) << made.Error();
+        EXPECT_EQ(c.view, made.View());
+        EXPECT_TRUE(OpenRegKey(HKEY_LOCAL_MACHINE, (sub + L"\\Made").c_str(), c.view));
+    }
+    for (const Written& w : writes) {
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (sub + L"\\Made").c_str(), w.view, 0);
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, child.c_str(), w.view, 0);
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), w.view, 0);
+    }
+}
+
+// An empty key says why it is empty; a key of no known view (one a caller opened itself, as a
+// predefined root has none) lets its children name their view.
+TEST_F(RegistryTest, AnEmptyKeyKeepsTheRegistrysReason)
+{
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Missing", RegView::Bits64).Error());
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, OpenRegKey(nullptr, L"SOFTWARE", RegView::Bits64).Error());
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, OpenRegKeyByPath(L"HKLM\\SOFTWARE", RegView::Bits64).Error());
+    EXPECT_EQ(ERROR_INVALID_HANDLE, OpenRegKey(CRegKey(), L"SOFTWARE").Error());
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, CreateRegKey(nullptr, L"X", RegView::Bits64).Error());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), ::GetLastError());
+
+    PutString(HKEY_LOCAL_MACHINE, std::wstring(kKey) + L"\\Sub", L"Name", L"value");
+    CRegKey own;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ | KEY_WOW64_64KEY, own.Put()));
+    EXPECT_FALSE(own.HasView());
+    for (RegView view : {RegView::Process, RegView::Bits32, RegView::Bits64}) {
+        const CRegKey sub(OpenRegKey(own, L"Sub", view));
+        ASSERT_TRUE(sub) << sub.Error();
+        EXPECT_EQ(view, sub.View());
+    }
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, OpenRegKey(own, L"Missing").Error());
+    EXPECT_EQ(ERROR_SUCCESS, own.Error());
 }
 
 }  // namespace

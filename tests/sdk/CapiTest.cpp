@@ -987,6 +987,14 @@ TEST_F(Capi, AReloadReadsTheFileAgainAndKeepsTheCallersSettings)
         test::FileHolder holder(other, 15000);
         ASSERT_TRUE(holder.Holding());
         EXPECT_EQ(VekCfgReload(store), VEK_E_FAILED);
+        // The detail carries the system's reason the file could not be read.
+        VekErrorDetail d{};
+        ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+        EXPECT_STREQ(d.function, L"VekCfgReload");
+        EXPECT_STREQ(d.step, L"read");
+        EXPECT_EQ(std::wstring(d.object), other);
+        EXPECT_EQ(d.systemCode, static_cast<unsigned>(ERROR_SHARING_VIOLATION));
+        EXPECT_STRNE(d.systemText, L"");
         int loaded = -1;
         EXPECT_EQ(VekCfgIsLoaded(store, &loaded), VEK_OK);
         EXPECT_EQ(loaded, 0);
