@@ -4,6 +4,7 @@
 #include "acad/Releases.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -13,12 +14,6 @@
 namespace vek {
 
 namespace {
-
-void CutAtLastBackslash(wchar_t* buffer)
-{
-    if (wchar_t* slash = std::wcsrchr(buffer, L'\\'))
-        *slash = L'\0';
-}
 
 // Reads "RoamableRootFolder" of the user's product key into buffer (260 characters, terminator
 // included); one trailing backslash removed. False when missing or longer.
@@ -36,8 +31,7 @@ bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
     std::wstring text = RegBytesToString(data.data(), data.size());
     if (text.size() >= kPathChars)
         return false;
-    if (!text.empty() && text.back() == L'\\')
-        text.pop_back();
+    text = WithoutTrailingSeparator(text);
     CopyToBuffer(buffer, kPathChars, text);
     return true;
 }
@@ -69,7 +63,7 @@ int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool r
                 continue;
             if (std::wcschr(buffer, L'\\') == nullptr)
                 continue;
-            CutAtLastBackslash(buffer);
+            CopyToBuffer(buffer, kPathChars, PathFolder(buffer));
             if (!roamable)
                 result = 1;
             else if (ReadRoamable(key, buffer))
@@ -102,15 +96,15 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
                     result = 1;
                 continue;
             }
-            const std::size_t slash = info.m_AcadExe.rfind(L'\\');
-            if (slash == std::wstring::npos) {
+            if (!HasPathSeparator(info.m_AcadExe)) {
                 CopyToBuffer(buffer, kPathChars, info.m_AcadExe);
                 continue;
             }
+            const std::wstring folder = PathFolder(info.m_AcadExe);
             // A folder that does not fit the buffer counts as missing: a cut one would name its parent.
-            if (slash >= kPathChars)
+            if (folder.size() >= kPathChars)
                 continue;
-            CopyToBuffer(buffer, kPathChars, std::wstring_view(info.m_AcadExe).substr(0, slash));
+            CopyToBuffer(buffer, kPathChars, folder);
             result = 1;
         }
         return result;

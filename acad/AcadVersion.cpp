@@ -4,6 +4,7 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "product/Edition.h"
@@ -164,8 +165,7 @@ int MakeAcadCurrent(const wchar_t* keyName)
         std::wstring acad, upi;
         if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") && acad.size() < kPathChars &&
             QueryRegString(upi, machine.Get(), L"UPILocation") && upi.size() < kPathChars) {
-            const std::size_t slash = upi.rfind(L'\\');
-            const std::wstring cut = slash == std::wstring::npos ? upi : upi.substr(0, slash);
+            const std::wstring cut = HasPathSeparator(upi) ? PathFolder(upi) : upi;
             bool have = false;
             std::wstring code;
             if (cut.size() > acad.size() && StartsWithNoCase(cut, acad)) {

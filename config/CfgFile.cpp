@@ -5,6 +5,7 @@
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
 
@@ -533,10 +534,9 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     if (!bytes.empty())
         bytes += rest;
 
-    const std::size_t slash = target.rfind(L'\\');
-    if (slash == std::wstring::npos)
+    const std::wstring folder = PathFolderWithSeparator(target);
+    if (folder.empty())
         return 0;
-    const std::wstring folder = target.substr(0, slash + 1);
 
     std::wstring temp;
     CKernelHandle file;

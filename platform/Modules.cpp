@@ -3,6 +3,7 @@
 #include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,9 +72,7 @@ void SetOwnModule(HMODULE module) noexcept { OwnModuleSlot().store(module); }
 
 std::wstring GetOwnModuleFolder()
 {
-    const std::wstring path = GetModulePath(GetOwnModule());
-    const std::size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    return PathFolderWithSeparator(GetModulePath(GetOwnModule()));
 }
 
 std::wstring ExportFailureLogPath()

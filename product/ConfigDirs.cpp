@@ -5,6 +5,7 @@
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
 #include "product/Edition.h"
@@ -26,18 +27,11 @@ bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out) { return QueryR
 // A value that names a folder: read, and not empty (an empty one moves on to the next source).
 bool ReadFolder(HKEY key, const wchar_t* name, std::wstring& out) { return ReadValue(key, name, out) && !out.empty(); }
 
-std::wstring Separated(std::wstring s)
-{
-    if (!s.empty() && s.back() != L'\\')
-        s += L'\\';
-    return s;
-}
-
 // A source's folder with its separator, when that still fits a path buffer: a folder that the
 // separator makes too long is no folder, and the resolution moves on to the next source.
 bool SeparatedFolder(const std::wstring& text, std::wstring& folder)
 {
-    folder = Separated(text);
+    folder = WithTrailingSeparator(text);
     return !text.empty() && folder.size() < kPathChars;
 }
 
@@ -63,15 +57,15 @@ std::wstring LocalConfigDir()
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))
-            return Separated(text) + L"Config\\";
+            return WithTrailingSeparator(text) + L"Config\\";
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
-            return ExpandPath(Separated(text) + L"Config\\");
+            return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
     if (ReadEnvironmentPath(L"AppData", text))
-        return Separated(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
+        return WithTrailingSeparator(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
     return OwnModuleConfig();
 }
 
@@ -87,17 +81,17 @@ std::wstring LocalRConfigDir()
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))
-            return Separated(text) + L"Config\\";
+            return WithTrailingSeparator(text) + L"Config\\";
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, RegView::Bits32)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
-            return ExpandPath(Separated(text) + L"Config\\");
+            return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
     CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, RegView::Bits32));
     if (!shell)
         return {};
     if (ReadFolder(shell.Get(), L"AppData", text))
-        return Separated(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
+        return WithTrailingSeparator(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
     return OwnModuleConfig();
 }
 
@@ -113,13 +107,13 @@ std::wstring SetrixPath()
     CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32));
     std::wstring dir;
     if (machine && ReadValue(machine.Get(), L"InstallDir", dir) && !dir.empty()) {
-        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        const std::wstring path = WithTrailingSeparator(dir) + L"Setrix.dll";
         if (FileExists(path.c_str()))
             return path;
     }
     if (machine && ReadValue(machine.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", dir) &&
         !dir.empty()) {
-        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        const std::wstring path = WithTrailingSeparator(dir) + L"Setrix.dll";
         if (FileExists(path.c_str()))
             return path;
     }

@@ -6,6 +6,7 @@
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/Text.h"
@@ -72,9 +73,7 @@ std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const 
     }
     std::wstring out;
     ReadEnvironmentPath(L"AppData", out);
-    if (!out.empty() && out.back() != L'\\')
-        out += L'\\';
-    return out + relative;
+    return JoinPath(out, relative);
 }
 
 int YearOf(const wchar_t* productText)
@@ -147,10 +146,9 @@ int UsesQuillfernInstallDir(int* flags)
     CallOnce(once, [] {
         try {
             const std::wstring exe = GetModulePath(nullptr);
-            const std::size_t slash = exe.rfind(L'\\');
-            const std::wstring file = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
+            const std::wstring file = PathFileName(exe);
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {
-                const std::wstring info = exe.substr(0, slash + 1) + L"FileInfo.txt";
+                const std::wstring info = PathFolderWithSeparator(exe) + L"FileInfo.txt";
                 if (FileExists(info.c_str())) {
                     CCfgReader store(info.c_str(), 0);
                     std::wstring product;
