@@ -1,6 +1,7 @@
 #include "platform/Modules.h"
 
 #include "platform/CompanionTables.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
 #include "platform/Path.h"
@@ -77,14 +78,8 @@ std::wstring GetOwnModuleFolder()
 
 std::wstring ExportFailureLogPath()
 {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH)
-        return {};
-    std::wstring path(temp, n);
-    if (path.back() != L'\\')
-        path += L'\\';
-    return path + kFailureLogName;
+    const std::wstring temp = ReadTempFolder();
+    return temp.empty() ? std::wstring() : JoinPath(temp, kFailureLogName);
 }
 
 bool LogExportFailure(HMODULE module, const wchar_t* name)

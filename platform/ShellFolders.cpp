@@ -102,13 +102,6 @@ GetKnownFolderPathFn KnownFolderFunction()
     return state.load() == 2 ? function.load() : nullptr;
 }
 
-std::wstring ReadTempFolder()
-{
-    wchar_t buf[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
-    return n != 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
-}
-
 }  // namespace
 
 int QueryKnownFolder(const GUID& id, std::wstring& out)
