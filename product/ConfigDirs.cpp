@@ -6,6 +6,7 @@
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/TextFile.h"
 #include "product/Edition.h"
@@ -17,8 +18,6 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kMainKey[] = L"Software\\Vekto\\Vek Tessary 2020";
-constexpr wchar_t kPirkKey[] = L"Software\\Vekto\\Vek Pirk 2020";
 constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // A value's text (no expansion, numbers in decimal) when it fits a path buffer.
@@ -48,7 +47,7 @@ std::wstring LocalConfigDir()
     if ((ReadEnvironmentPath(firstVar.c_str(), text) && SeparatedFolder(text, folder)) ||
         (ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text) && SeparatedFolder(text, folder)))
         return folder;
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, RegView::Bits32));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainProductKey, RegView::Bits32));
     if (user) {
         const std::wstring firstValue = AdaptToEdition(L"Config");
         if ((ReadValue(user.Get(), firstValue.c_str(), text) && SeparatedFolder(text, folder)) ||
@@ -59,7 +58,7 @@ std::wstring LocalConfigDir()
         if (ReadFolder(user.Get(), nullptr, text))
             return WithTrailingSeparator(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainProductKey, RegView::Bits32)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
             return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
@@ -74,7 +73,7 @@ std::wstring LocalRConfigDir()
     std::wstring text, folder;
     if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text) && SeparatedFolder(text, folder))
         return folder;
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, RegView::Bits32));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkProductKey, RegView::Bits32));
     if (user) {
         if (ReadValue(user.Get(), L"ConfigR", text) && SeparatedFolder(text, folder)) {
             ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
@@ -83,7 +82,7 @@ std::wstring LocalRConfigDir()
         if (ReadFolder(user.Get(), nullptr, text))
             return WithTrailingSeparator(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, RegView::Bits32)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkProductKey, RegView::Bits32)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
             return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
@@ -104,7 +103,7 @@ std::wstring SetrixPath()
             if (FileExists((own + rel).c_str()))
                 return own + rel;
     }
-    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32));
+    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainProductKey, RegView::Bits32));
     std::wstring dir;
     if (machine && ReadValue(machine.Get(), L"InstallDir", dir) && !dir.empty()) {
         const std::wstring path = WithTrailingSeparator(dir) + L"Setrix.dll";

@@ -7,6 +7,7 @@
 #include "platform/Modules.h"
 #include "platform/Once.h"
 #include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/Text.h"
@@ -28,10 +29,8 @@ constexpr wchar_t kPirkProductText[] = L"Vek Pirk 2020";
 
 std::wstring MainKey(int year, int firstTessaryYear)
 {
-    return (year >= firstTessaryYear ? L"Software\\Vekto\\Vek Tessary " : L"Software\\Vekto\\Vek Olm ") +
-           std::to_wstring(year);
+    return year >= firstTessaryYear ? MainProductKey(year) : OlmProductKey(year);
 }
-std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
 
 // A value's text when it fits a path buffer; an empty one, or one of 260 characters or more (which
 // would be handed out cut), counts as missing, so that the next value or fallback is asked.
@@ -96,7 +95,7 @@ wchar_t* GetCentralAppDir(wchar_t* buffer, int year)
 
 wchar_t* GetCentralRAppDir(wchar_t* buffer, int year)
 {
-    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkProductKey(year)); });
 }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(kMainProductText)); }
@@ -104,7 +103,7 @@ wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(
 wchar_t* GetLocalAppDir(wchar_t* buffer, int year)
 {
     return DeliverPath(buffer, OwnBuffer<3>(), [year] {
-        return LocalDir(L"Software\\Vekto\\Vek Tessary " + std::to_wstring(year), L"AppData_TS",
+        return LocalDir(MainProductKey(year), L"AppData_TS",
                         L"Vekto\\Vek Tessary " + std::to_wstring(year));
     });
 }
@@ -114,7 +113,7 @@ wchar_t* GetLocalRAppDir(wchar_t* buffer) { return GetLocalRAppDir(buffer, YearO
 wchar_t* GetLocalRAppDir(wchar_t* buffer, int year)
 {
     return DeliverPath(buffer, OwnBuffer<4>(),
-                   [year] { return LocalDir(PirkKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
+                   [year] { return LocalDir(PirkProductKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
 }
 
 wchar_t* GetUserAppDir(wchar_t* buffer, int year)
@@ -157,7 +156,7 @@ int UsesQuillfernInstallDir(int* flags)
                 }
                 if (cached.flags & 2) {
                     // The 32-bit product's key, in the view its installer wrote, from either library.
-                    CCfgReader machine(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020",
+                    CCfgReader machine(kMainProductMachinePath,
                                        1 | CCfgReader::kView32);
                     int quillfern = 0;
                     machine.GetIntValue(quillfern, L"\\", L"IsQuillFern", 0, 1);

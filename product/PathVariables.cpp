@@ -8,6 +8,7 @@
 #include "platform/Handle.h"
 #include "platform/Once.h"
 #include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
@@ -184,7 +185,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
 
         {
             // The 32-bit products' keys, in the view their installers wrote, from either library.
-            CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", CCfgReader::kView32);
+            CCfgReader main(kMainProductMachinePath, CCfgReader::kView32);
             std::wstring dir;
             main.GetValue(dir, L"\\", L"InstallDir");
             if (dir.empty())
@@ -221,7 +222,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         }
 
         {
-            CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", CCfgReader::kView32);
+            CCfgReader pirk(kPirkProductMachinePath, CCfgReader::kView32);
             std::wstring dir;
             if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
                 t.Add(L"%VekPirk_2020_U%", WithoutTrailingSeparator(dir));
