@@ -7,6 +7,7 @@
 #include "platform/Handle.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -553,15 +554,10 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         return fail(ERROR_FILE_EXISTS);
     // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
     bool keepSibling = false;
-    struct SiblingRemover {
-        const std::wstring& path;
-        const bool& keep;
-        ~SiblingRemover()
-        {
-            if (!keep)
-                ::DeleteFileW(path.c_str());
-        }
-    } remover{temp, keepSibling};
+    const CScopeExit remover([&temp, &keepSibling] {
+        if (!keepSibling)
+            ::DeleteFileW(temp.c_str());
+    });
     const bool written = WriteWhole(file.Get(), bytes);
     if (!written)
         fail(::GetLastError());
