@@ -18,8 +18,6 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 struct KnownFolderRow {
     const wchar_t* name;
     const GUID* id;

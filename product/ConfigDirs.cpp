@@ -8,6 +8,7 @@
 #include "platform/Path.h"
 #include "platform/ProductKeys.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 #include "platform/TextFile.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
@@ -17,8 +18,6 @@
 namespace vek {
 
 namespace {
-
-constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // A value's text (no expansion, numbers in decimal) when it fits a path buffer.
 bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out) { return QueryRegPathText(key, name, out, true); }
@@ -86,7 +85,7 @@ std::wstring LocalRConfigDir()
         if (ReadFolder(machine.Get(), L"AppData", text))
             return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
-    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, RegView::Bits32));
+    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFoldersKey, RegView::Bits32));
     if (!shell)
         return {};
     if (ReadFolder(shell.Get(), L"AppData", text))
