@@ -4,6 +4,7 @@
 #include "acad/Releases.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -13,12 +14,6 @@
 namespace vek {
 
 namespace {
-
-void CutAtLastBackslash(wchar_t* buffer)
-{
-    if (wchar_t* slash = std::wcsrchr(buffer, L'\\'))
-        *slash = L'\0';
-}
 
 // Reads "RoamableRootFolder" of the user's product key into buffer (260 characters, terminator
 // included); one trailing backslash removed. False when missing or longer.
@@ -36,8 +31,7 @@ bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
     std::wstring text = RegBytesToString(data.data(), data.size());
     if (text.size() >= kPathChars)
         return false;
-    if (!text.empty() && text.back() == L'\\')
-        text.pop_back();
+    text = WithoutTrailingSeparator(text);
     CopyToBuffer(buffer, kPathChars, text);
     return true;
 }
@@ -69,7 +63,7 @@ int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool r
                 continue;
             if (std::wcschr(buffer, L'\\') == nullptr)
                 continue;
-            CutAtLastBackslash(buffer);
+            CopyToBuffer(buffer, kPathChars, PathFolder(buffer));
             if (!roamable)
                 result = 1;
             else if (ReadRoamable(key, buffer))
@@ -102,15 +96,15 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
                     result = 1;
                 continue;
             }
-            const std::size_t slash = info.m_AcadExe.rfind(L'\\');
-            if (slash == std::wstring::npos) {
+            if (!HasPathSeparator(info.m_AcadExe)) {
                 CopyToBuffer(buffer, kPathChars, info.m_AcadExe);
                 continue;
             }
+            const std::wstring folder = PathFolder(info.m_AcadExe);
             // A folder that does not fit the buffer counts as missing: a cut one would name its parent.
-            if (slash >= kPathChars)
+            if (folder.size() >= kPathChars)
                 continue;
-            CopyToBuffer(buffer, kPathChars, std::wstring_view(info.m_AcadExe).substr(0, slash));
+            CopyToBuffer(buffer, kPathChars, folder);
             result = 1;
         }
         return result;
@@ -153,14 +147,6 @@ int __cdecl GetAcadRoamableDirs(int year, wchar_t* lt, wchar_t* acad, wchar_t* a
         return vek::GetAcadDirsOfYear(year, lt, acad, architecture, true);                  \
     }
 
-VEK_DIRS_FAMILY(2004) VEK_DIRS_FAMILY(2005) VEK_DIRS_FAMILY(2006) VEK_DIRS_FAMILY(2007) VEK_DIRS_FAMILY(2008)
-VEK_DIRS_FAMILY(2009) VEK_DIRS_FAMILY(2010) VEK_DIRS_FAMILY(2011) VEK_DIRS_FAMILY(2012) VEK_DIRS_FAMILY(2013)
-VEK_DIRS_FAMILY(2014) VEK_DIRS_FAMILY(2015) VEK_DIRS_FAMILY(2016) VEK_DIRS_FAMILY(2017) VEK_DIRS_FAMILY(2018)
-VEK_DIRS_FAMILY(2019) VEK_DIRS_FAMILY(2020) VEK_DIRS_FAMILY(2021) VEK_DIRS_FAMILY(2022) VEK_DIRS_FAMILY(2023)
-VEK_DIRS_FAMILY(2024)
-VEK_ROAMABLE_FAMILY(2007) VEK_ROAMABLE_FAMILY(2008) VEK_ROAMABLE_FAMILY(2009) VEK_ROAMABLE_FAMILY(2010)
-VEK_ROAMABLE_FAMILY(2011) VEK_ROAMABLE_FAMILY(2012) VEK_ROAMABLE_FAMILY(2013) VEK_ROAMABLE_FAMILY(2014)
-VEK_ROAMABLE_FAMILY(2015) VEK_ROAMABLE_FAMILY(2016) VEK_ROAMABLE_FAMILY(2017) VEK_ROAMABLE_FAMILY(2018)
-VEK_ROAMABLE_FAMILY(2019) VEK_ROAMABLE_FAMILY(2020) VEK_ROAMABLE_FAMILY(2021) VEK_ROAMABLE_FAMILY(2022)
-VEK_ROAMABLE_FAMILY(2023) VEK_ROAMABLE_FAMILY(2024)
+VEK_ACAD_DIRS_YEARS(VEK_DIRS_FAMILY)
+VEK_ACAD_ROAMABLE_DIRS_YEARS(VEK_ROAMABLE_FAMILY)
 }

@@ -19,21 +19,21 @@ VEK_API int __cdecl GetAcadRoamableDirs(int year, wchar_t* lt, wchar_t* acad, wc
 // each given buffer is emptied first and then holds the folder. 1 when any was found; a roaming
 // form whose roaming value is missing leaves the executable's folder there (partly written).
 // acad may hold "NonPureAcads=FALSE" on entry to ask for the pure AutoCAD only.
+// The years of these forms, each given to a macro of one year (the source defines them with it).
+#define VEK_ACAD_DIRS_YEARS(form)                                                                              \
+    form(2004) form(2005) form(2006) form(2007) form(2008) form(2009) form(2010) form(2011) form(2012)        \
+    form(2013) form(2014) form(2015) form(2016) form(2017) form(2018) form(2019) form(2020) form(2021)        \
+    form(2022) form(2023) form(2024)
+#define VEK_ACAD_ROAMABLE_DIRS_YEARS(form)                                                                     \
+    form(2007) form(2008) form(2009) form(2010) form(2011) form(2012) form(2013) form(2014) form(2015)        \
+    form(2016) form(2017) form(2018) form(2019) form(2020) form(2021) form(2022) form(2023) form(2024)
 #define VEK_DIRS_FAMILY(year)                                                                        \
     VEK_API int __cdecl GetAcadDirs##year(wchar_t* lt, wchar_t* acad, wchar_t* architecture);
 #define VEK_ROAMABLE_FAMILY(year)                                                                    \
     VEK_API int __cdecl GetAcadRoamableDirs##year(wchar_t* lt, wchar_t* acad, wchar_t* architecture);
 
-VEK_DIRS_FAMILY(2004) VEK_DIRS_FAMILY(2005) VEK_DIRS_FAMILY(2006) VEK_DIRS_FAMILY(2007) VEK_DIRS_FAMILY(2008)
-VEK_DIRS_FAMILY(2009) VEK_DIRS_FAMILY(2010) VEK_DIRS_FAMILY(2011) VEK_DIRS_FAMILY(2012) VEK_DIRS_FAMILY(2013)
-VEK_DIRS_FAMILY(2014) VEK_DIRS_FAMILY(2015) VEK_DIRS_FAMILY(2016) VEK_DIRS_FAMILY(2017) VEK_DIRS_FAMILY(2018)
-VEK_DIRS_FAMILY(2019) VEK_DIRS_FAMILY(2020) VEK_DIRS_FAMILY(2021) VEK_DIRS_FAMILY(2022) VEK_DIRS_FAMILY(2023)
-VEK_DIRS_FAMILY(2024)
-VEK_ROAMABLE_FAMILY(2007) VEK_ROAMABLE_FAMILY(2008) VEK_ROAMABLE_FAMILY(2009) VEK_ROAMABLE_FAMILY(2010)
-VEK_ROAMABLE_FAMILY(2011) VEK_ROAMABLE_FAMILY(2012) VEK_ROAMABLE_FAMILY(2013) VEK_ROAMABLE_FAMILY(2014)
-VEK_ROAMABLE_FAMILY(2015) VEK_ROAMABLE_FAMILY(2016) VEK_ROAMABLE_FAMILY(2017) VEK_ROAMABLE_FAMILY(2018)
-VEK_ROAMABLE_FAMILY(2019) VEK_ROAMABLE_FAMILY(2020) VEK_ROAMABLE_FAMILY(2021) VEK_ROAMABLE_FAMILY(2022)
-VEK_ROAMABLE_FAMILY(2023) VEK_ROAMABLE_FAMILY(2024)
+VEK_ACAD_DIRS_YEARS(VEK_DIRS_FAMILY)
+VEK_ACAD_ROAMABLE_DIRS_YEARS(VEK_ROAMABLE_FAMILY)
 
 #undef VEK_DIRS_FAMILY
 #undef VEK_ROAMABLE_FAMILY

@@ -4,6 +4,8 @@
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "product/Edition.h"
@@ -14,7 +16,6 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kProductKey[] = L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020";
 
 // "_QF", "_TS", or nothing for the base edition.
 std::wstring Suffix()
@@ -95,7 +96,7 @@ int AddEnablementRecords(CAutoCADInfos& infos, const CStringArray& values)
 int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
 {
     try {
-        const std::wstring p = path != nullptr && *path != L'\0' ? path : kProductKey;
+        const std::wstring p = path != nullptr && *path != L'\0' ? path : kMainProductMachinePath;
         CCfgReader store(p.c_str(), StartsWithNoCase(p, L"HKEY_") ? 257 : 0);
         CStringArray keys, values;
         store.GetSection(keys, values, (std::wstring(L"AutoCAD") + Suffix()).c_str(), 1);
@@ -114,7 +115,7 @@ int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
 int IsPartialMenuEnabled()
 {
     try {
-        CCfgReader store((std::wstring(kProductKey) + L"\\AutoCAD" + Suffix()).c_str(), 257);
+        CCfgReader store((std::wstring(kMainProductMachinePath) + L"\\AutoCAD" + Suffix()).c_str(), 257);
         std::wstring value;
         store.GetValue(value, L"\\", L"PartialMenu");
         if (EqualsOrdinalNoCase(value, L"True") || value == L"1")
@@ -164,8 +165,7 @@ int MakeAcadCurrent(const wchar_t* keyName)
         std::wstring acad, upi;
         if (machine && QueryRegString(acad, machine.Get(), L"AcadLocation") == ERROR_SUCCESS && acad.size() < kPathChars &&
             QueryRegString(upi, machine.Get(), L"UPILocation") == ERROR_SUCCESS && upi.size() < kPathChars) {
-            const std::size_t slash = upi.rfind(L'\\');
-            const std::wstring cut = slash == std::wstring::npos ? upi : upi.substr(0, slash);
+            const std::wstring cut = HasPathSeparator(upi) ? PathFolder(upi) : upi;
             bool have = false;
             std::wstring code;
             if (cut.size() > acad.size() && StartsWithNoCase(cut, acad)) {
@@ -199,7 +199,7 @@ int SetAcadVersion(const wchar_t* release)
                 result = WriteString(k.Get(), L"CurVer", release) == ERROR_SUCCESS ? 1 : 0;
         }
         CAutoCADInfos enabled, installed;
-        AddEnabledInstallations(enabled, kProductKey);
+        AddEnabledInstallations(enabled, kMainProductMachinePath);
         if (enabled.IsEmpty())
             return result;
         installed.Fill(IsPartialMenuEnabled() == 0 ? 1 : 0, 1);

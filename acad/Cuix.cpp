@@ -4,6 +4,7 @@
 #include "platform/CompanionTables.h"
 #include "platform/Lock.h"
 #include "platform/Once.h"
+#include "platform/ScopeExit.h"
 
 #include <atomic>
 #include <memory>
@@ -153,10 +154,7 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
         }
         if (opener) {
             // Set however the opening ends, exceptions included, so that no waiter spins for ever.
-            struct ReadyOnExit {
-                std::atomic<int>& flag;
-                ~ReadyOnExit() { flag = 1; }
-            } ready{entry->ready};
+            const CScopeExit ready([&flag = entry->ready] { flag = 1; });
             ExportsTable table = GetMenpackExports();
             if (auto open = reinterpret_cast<OpenFn>(table[kMenpackOpen])) {
                 entry->close = reinterpret_cast<CloseFn>(table[kMenpackClose]);

@@ -5,6 +5,7 @@
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
@@ -125,7 +126,7 @@ void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::
                 m_Profiles.Add(profile);
         });
     }
-    m_KeyName = p.substr(p.rfind(L'\\') + 1);
+    m_KeyName = PathFileName(p);
     m_ProductKey = p.substr(18);
     const std::wstring machinePath = kMachine + m_ProductKey;
     std::wstring location = ReadStoreValue(machine, machinePath, L"AcadLocation");

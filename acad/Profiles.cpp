@@ -4,6 +4,7 @@
 #include "config/CfgReader.h"
 #include "acadkeys/StoreValues.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -44,10 +45,9 @@ int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
         if (path == nullptr || *path == L'\0')
             return 0;
         const std::wstring p(path);
-        const std::size_t slash = p.rfind(L'\\');
-        if (slash == std::wstring::npos || slash + 1 == p.size())
+        const std::wstring name = PathFileName(p);
+        if (!HasPathSeparator(p) || name.empty())
             return 0;
-        const std::wstring name = p.substr(slash + 1);
         // Two values of the profile, read as a store over its key gives them.
         CRegKey key(OpenStoreKey(p));
         CRegKey general(key ? OpenRegKey(key, L"General Configuration", RegView::Bits64) : CRegKey());
@@ -81,10 +81,9 @@ int CAutoCADProfile::GetProductMenuState(_CCuixFile* file)
         std::wstring path = m_MenuFile;
         if (path.empty() && file != nullptr)
             path = file->m_Path;
-        const std::size_t slash = path.rfind(L'\\');
-        if (slash == std::wstring::npos)
+        if (!HasPathSeparator(path))
             return -1;
-        if (StartsWithNoCase(std::wstring_view(path).substr(slash + 1), std::wstring_view(L"_VekTessary").substr(0, 7)))
+        if (StartsWithNoCase(PathFileName(path), std::wstring_view(L"_VekTessary").substr(0, 7)))
             return 1;
         CStringArray partials;
         if (file != nullptr) {

@@ -3,6 +3,7 @@
 #include "acadkeys/AcadKeys.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -171,8 +172,7 @@ int ListProducts(CStringArray& names, CStringArray& keys, CStringArray& location
     for (AcadProductEntry& e : entries) {
         std::wstring location = std::move(e.location);
         if (!location.empty()) {
-            if (location.back() == L'\\')
-                location.pop_back();
+            location = WithoutTrailingSeparator(location);
             wchar_t normalised[kPathChars];
             if (spellings.Normalize(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0)
                 location = normalised;
@@ -318,8 +318,7 @@ void DeliverDetails(const std::wstring& productKey, Column column, wchar_t* key,
     if (exe != nullptr) {
         std::wstring dir;
         GetAcadDir(dir, productKey.c_str());
-        if (!dir.empty() && dir.back() == L'\\')
-            dir.pop_back();
+        dir = WithoutTrailingSeparator(dir);
         // This spelling is what callers of the release detection have always been handed, and some
         // compare it as it is; file names ignore case, so it still names the program's file.
         CopyToBuffer(exe, kPathChars, dir + (column == kLT ? L"\\ACLT.exe" : L"\\aCaD.eXe"));

@@ -3,6 +3,7 @@
 #include "acadkeys/AcadKeys.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
@@ -69,7 +70,7 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
         CStringArray keys;
         keys.Add(profile);
         if (allProfiles == 1) {
-            const std::wstring profiles = profile.substr(0, profile.rfind(L'\\'));
+            const std::wstring profiles = HasPathSeparator(profile) ? PathFolder(profile) : profile;
             CRegKey key(OpenRegKey(HKEY_CURRENT_USER, profiles.c_str(), RegView::Bits64));
             if (key) {
                 wchar_t name[520];
@@ -155,10 +156,7 @@ int AcadFindFile(const wchar_t* name, std::wstring& fullPath)
         for (const std::wstring& folder : folders) {
             if (folder.empty())
                 continue;
-            std::wstring candidate = folder;
-            if (candidate.back() != L'\\')
-                candidate += L'\\';
-            candidate += name;
+            std::wstring candidate = JoinPath(folder, name);
             if (FileExists(candidate.c_str())) {
                 fullPath = std::move(candidate);
                 return 1;

@@ -4,6 +4,7 @@
 
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
@@ -26,12 +27,6 @@ constexpr Flavour kFlavours[] = {
     {L"Raster Design", L"555"}, {L"AutoCAD", L"444"}, {L"", L"999"},
 };
 
-std::wstring LastComponent(const std::wstring& path)
-{
-    const std::size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 // A value of a key below a root in the 64-bit view, as text; empty when missing.
 std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 {
@@ -47,9 +42,7 @@ std::wstring ExecutableIn(std::wstring location, bool lt)
 {
     if (location.empty())
         return {};
-    if (location.back() != L'\\')
-        location += L'\\';
-    location += lt ? L"aclt.exe" : L"acad.exe";
+    location = JoinPath(location, lt ? L"aclt.exe" : L"acad.exe");
     wchar_t normalised[kPathChars];
     return NormalizePathSpelling(location.c_str(), normalised, static_cast<int>(kPathChars)) > 0 ? std::wstring(normalised)
                                                                                                  : location;
@@ -78,10 +71,10 @@ std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* pr
     if (releaseKeyPath == nullptr)
         return {};
     const std::wstring_view path(releaseKeyPath);
-    const std::size_t slash = path.rfind(L'\\');
-    if (slash == std::wstring_view::npos)
+    if (!HasPathSeparator(path))
         return {};
-    const std::wstring_view release = path.substr(slash + 1);
+    const std::wstring releaseName = PathFileName(path);
+    const std::wstring_view release = releaseName;
     std::size_t start = 0;
     while (start < release.size() && !(release[start] >= L'0' && release[start] <= L'9'))
         ++start;
@@ -167,7 +160,7 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
             const std::wstring prefix = MakeProductSortKey((L"\\" + wanted).c_str(), nullptr, 0).substr(0, 20);
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 if (StartsWithNoCase(sortKeys[static_cast<int>(i)], prefix) &&
-                    EqualsOrdinalNoCase(LastComponent(entries[i].key), current)) {
+                    EqualsOrdinalNoCase(PathFileName(entries[i].key), current)) {
                     out.push_back(entries[i]);
                     taken[i] = true;
                     break;
@@ -212,10 +205,9 @@ int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, st
         if (!ListAcadProductKeys(list, nullptr))
             return 0;
         const std::wstring first = list[0];
-        const std::size_t last = first.rfind(L'\\');
-        const std::size_t before = last == std::wstring::npos || last == 0 ? std::wstring::npos : first.rfind(L'\\', last - 1);
-        const std::wstring release =
-            before == std::wstring::npos ? std::wstring() : first.substr(before + 1, last - before - 1);
+        // The release is the name before the last one in the key's path.
+        const std::wstring parent = PathFolder(first);
+        const std::wstring release = HasPathSeparator(parent) ? PathFileName(parent) : std::wstring();
         if (release.empty() || !EqualsOrdinalNoCase(release, GetWorkingRelease()))
             return 1;
         productKey = first;
@@ -305,11 +297,7 @@ const wchar_t* GetAcadDir(std::wstring& out, const wchar_t* productKey)
 {
     try {
         GetAcadExe(out, productKey);
-        const std::size_t slash = out.rfind(L'\\');
-        if (slash == std::wstring::npos)
-            out.clear();
-        else
-            out.resize(slash);
+        out = PathFolder(out);
     } catch (...) {
         out.clear();
     }

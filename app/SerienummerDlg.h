@@ -1,13 +1,14 @@
 #pragma once
 
 #include "framework/Dialog.h"
+#include "platform/ProductKeys.h"
 
 #include <string>
 
 namespace vek {
 
 // Where the installer keeps the OEM serial number.
-inline constexpr wchar_t kSerialStorePath[] = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020";
+inline constexpr const wchar_t* kSerialStorePath = kMainProductMachinePath;
 inline constexpr int kSerialStoreRegistryType = 257;
 inline constexpr wchar_t kSerialSection[] = L"\\";
 inline constexpr wchar_t kSerialKey[] = L"ACA OEM Serial Number";

@@ -3,6 +3,7 @@
 
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 
 #include <mutex>
@@ -40,9 +41,7 @@ std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
         if (path == nullptr || *path == L'\0')
             return {};
         std::wstring name(path);
-        const std::size_t slash = name.rfind(L'\\');
-        if (slash != std::wstring::npos)
-            name.erase(0, slash + 1);
+        name = PathFileName(name);
         const std::size_t dot = name.rfind(L'.');
         if (dot != std::wstring::npos) {
             const std::wstring_view ext = std::wstring_view(name).substr(dot);

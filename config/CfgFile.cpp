@@ -5,7 +5,9 @@
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
+#include "platform/ScopeExit.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -662,10 +664,9 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     if (!bytes.empty())
         bytes += rest;
 
-    const std::size_t slash = target.rfind(L'\\');
-    if (slash == std::wstring::npos)
+    const std::wstring folder = PathFolderWithSeparator(target);
+    if (folder.empty())
         return 0;
-    const std::wstring folder = target.substr(0, slash + 1);
 
     std::wstring temp;
     DWORD siblingError = 0;
@@ -674,15 +675,10 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         return fail(siblingError);
     // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
     bool keepSibling = false;
-    struct SiblingRemover {
-        const std::wstring& path;
-        const bool& keep;
-        ~SiblingRemover()
-        {
-            if (!keep)
-                ::DeleteFileW(path.c_str());
-        }
-    } remover{temp, keepSibling};
+    const CScopeExit remover([&temp, &keepSibling] {
+        if (!keepSibling)
+            ::DeleteFileW(temp.c_str());
+    });
     const bool written = WriteWhole(file.Get(), bytes);
     if (!written)
         fail(::GetLastError());

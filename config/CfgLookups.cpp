@@ -2,6 +2,7 @@
 
 #include "config/CfgLines.h"
 #include "config/PathResolver.h"
+#include "platform/Path.h"
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
 
@@ -151,8 +152,7 @@ void CCfgReader::ResolveValuePath(std::wstring& value, int form)
 {
     if (m_HasVarPath == -1) {
         m_HasVarPath = 0;
-        const std::size_t slash = m_File.rfind(L'\\');
-        if (slash != std::wstring::npos && EqualsOrdinalNoCase(std::wstring_view(m_File).substr(slash + 1), L"Ordner.ini"))
+        if (HasPathSeparator(m_File) && EqualsOrdinalNoCase(PathFileName(m_File), L"Ordner.ini"))
             m_HasVarPath = 1;
     }
     if (m_HasVarPath == 0)

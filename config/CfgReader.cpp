@@ -3,6 +3,7 @@
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/PathResolver.h"
+#include "platform/Path.h"
 #include "platform/SortKey.h"
 #include "platform/SortedArray.h"
 #include "platform/Text.h"

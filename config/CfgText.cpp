@@ -1,5 +1,6 @@
 #include "config/CfgText.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/Text.h"
 
 #include <new>
@@ -11,20 +12,6 @@ namespace {
 constexpr bool IsTrimmed(wchar_t c) noexcept { return c == L' ' || c == L'\t' || c == L'\n'; }
 constexpr bool IsLeadingSpace(wchar_t c) noexcept { return c == L' ' || c == L'\r' || c == L'\n' || c == L'\t'; }
 constexpr bool IsIndent(wchar_t c) noexcept { return c == L' ' || c == L'\t'; }
-
-constexpr wchar_t ToLowerAscii(wchar_t c) noexcept { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
-
-std::size_t FindAsciiNoCase(std::wstring_view text, std::wstring_view what) noexcept
-{
-    for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < what.size() && ToLowerAscii(text[i + k]) == ToLowerAscii(what[k]))
-            ++k;
-        if (k == what.size())
-            return i;
-    }
-    return std::wstring_view::npos;
-}
 
 // The text of an expandable string's bytes ("43,3a,5c,00"): ANSI characters up to the first zero,
 // every backslash doubled.

@@ -24,4 +24,16 @@ bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept
     return true;
 }
 
+std::size_t FindAsciiNoCase(std::wstring_view text, std::wstring_view what) noexcept
+{
+    for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < what.size() && Fold(text[i + k]) == Fold(what[k]))
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return std::wstring_view::npos;
+}
+
 }  // namespace vek

@@ -8,5 +8,7 @@ namespace vek {
 
 std::wstring LowerAscii(std::wstring_view text);
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept;
+// The first position of what in text under the same rule, or npos; an empty what is found at 0.
+std::size_t FindAsciiNoCase(std::wstring_view text, std::wstring_view what) noexcept;
 
 }  // namespace vek

@@ -22,4 +22,11 @@ std::wstring ExpandPath(const std::wstring& text)
     return n != 0 && n <= kPathChars ? std::wstring(buf) : text;
 }
 
+std::wstring ReadTempFolder()
+{
+    wchar_t buf[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
+    return n != 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
+}
+
 }  // namespace vek

@@ -13,4 +13,8 @@ bool ReadEnvironmentPath(const wchar_t* name, std::wstring& out);
 // expansion fails or does not fit.
 std::wstring ExpandPath(const std::wstring& text);
 
+// The temporary folder (GetTempPathW, which reads TMP, TEMP and USERPROFILE), with its trailing
+// backslash; empty when it is not to be had or longer than MAX_PATH.
+std::wstring ReadTempFolder();
+
 }  // namespace vek

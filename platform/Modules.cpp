@@ -1,8 +1,10 @@
 #include "platform/Modules.h"
 
 #include "platform/CompanionTables.h"
+#include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,21 +73,13 @@ void SetOwnModule(HMODULE module) noexcept { OwnModuleSlot().store(module); }
 
 std::wstring GetOwnModuleFolder()
 {
-    const std::wstring path = GetModulePath(GetOwnModule());
-    const std::size_t slash = path.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    return PathFolderWithSeparator(GetModulePath(GetOwnModule()));
 }
 
 std::wstring ExportFailureLogPath()
 {
-    wchar_t temp[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (n == 0 || n > MAX_PATH)
-        return {};
-    std::wstring path(temp, n);
-    if (path.back() != L'\\')
-        path += L'\\';
-    return path + kFailureLogName;
+    const std::wstring temp = ReadTempFolder();
+    return temp.empty() ? std::wstring() : JoinPath(temp, kFailureLogName);
 }
 
 bool LogExportFailure(HMODULE module, const wchar_t* name)

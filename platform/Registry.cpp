@@ -3,6 +3,7 @@
 #include "platform/AsciiCase.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
+#include "platform/Path.h"
 
 #include <cstdint>
 #include <cstring>
@@ -71,9 +72,7 @@ HKEY SplitRootKey(const wchar_t* path, std::wstring& rootName, std::wstring& sub
         rootName.assign(p);
     } else {
         rootName.assign(p.substr(0, slash));
-        subkey.assign(p.substr(slash + 1));
-        if (!subkey.empty() && subkey.back() == L'\\')
-            subkey.pop_back();
+        subkey = WithoutTrailingSeparator(p.substr(slash + 1));
     }
     for (const RootName& r : kRoots) {
         if (EqualsAsciiNoCase(rootName, r.name))

@@ -18,8 +18,6 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 struct KnownFolderRow {
     const wchar_t* name;
     const GUID* id;
@@ -100,13 +98,6 @@ GetKnownFolderPathFn KnownFolderFunction()
         state = f != nullptr ? 2 : 1;
     }
     return state.load() == 2 ? function.load() : nullptr;
-}
-
-std::wstring ReadTempFolder()
-{
-    wchar_t buf[MAX_PATH + 1];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buf);
-    return n != 0 && n <= MAX_PATH ? std::wstring(buf, n) : std::wstring();
 }
 
 }  // namespace

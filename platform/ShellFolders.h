@@ -10,6 +10,9 @@
 
 namespace vek {
 
+// The "Shell Folders" key below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (read in the 32-bit view).
+inline constexpr wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
 // 1 and the folder, or 0 and an empty output; fails for the whole process when the shell's
 // known-folder function is not to be had from an already loaded "Shell32.dll".
 int QueryKnownFolder(const GUID& id, std::wstring& out);

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include "platform/Handle.h"
+#include "platform/Path.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
@@ -19,10 +20,8 @@ int FileExists(const wchar_t* path, int* folder)
     std::wstring p(path);
     const bool qualified = (p[0] == L'\\' && p[1] == L'\\') || p[1] == L':' || p.starts_with(L".\\") ||
                            p.starts_with(L"..\\");
-    if (qualified) {
-        while (p.size() >= 2 && p.back() == L'\\' && p[p.size() - 2] != L'\\' && p[p.size() - 2] != L':')
-            p.pop_back();
-    }
+    if (qualified)
+        p = WithoutTrailingSeparatorKeepingRoot(p);
     WIN32_FIND_DATAW data;
     CFindHandle find(::FindFirstFileW(p.c_str(), &data));
     if (!find)

@@ -5,7 +5,10 @@
 #include "platform/Environment.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
+#include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
+#include "platform/ShellFolders.h"
 #include "platform/TextFile.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
@@ -16,28 +19,17 @@ namespace vek {
 
 namespace {
 
-constexpr wchar_t kMainKey[] = L"Software\\Vekto\\Vek Tessary 2020";
-constexpr wchar_t kPirkKey[] = L"Software\\Vekto\\Vek Pirk 2020";
-constexpr wchar_t kShellFolders[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
 // A value's text (no expansion, numbers in decimal) when it fits a path buffer.
 bool ReadValue(HKEY key, const wchar_t* name, std::wstring& out) { return QueryRegPathText(key, name, out, true); }
 
 // A value that names a folder: read, and not empty (an empty one moves on to the next source).
 bool ReadFolder(HKEY key, const wchar_t* name, std::wstring& out) { return ReadValue(key, name, out) && !out.empty(); }
 
-std::wstring Separated(std::wstring s)
-{
-    if (!s.empty() && s.back() != L'\\')
-        s += L'\\';
-    return s;
-}
-
 // A source's folder with its separator, when that still fits a path buffer: a folder that the
 // separator makes too long is no folder, and the resolution moves on to the next source.
 bool SeparatedFolder(const std::wstring& text, std::wstring& folder)
 {
-    folder = Separated(text);
+    folder = WithTrailingSeparator(text);
     return !text.empty() && folder.size() < kPathChars;
 }
 
@@ -54,7 +46,7 @@ std::wstring LocalConfigDir()
     if ((ReadEnvironmentPath(firstVar.c_str(), text) && SeparatedFolder(text, folder)) ||
         (ReadEnvironmentPath(L"VekTessary_2020_CFG_L", text) && SeparatedFolder(text, folder)))
         return folder;
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainKey, RegView::Bits32));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kMainProductKey, RegView::Bits32));
     if (user) {
         const std::wstring firstValue = AdaptToEdition(L"Config");
         if ((ReadValue(user.Get(), firstValue.c_str(), text) && SeparatedFolder(text, folder)) ||
@@ -63,15 +55,15 @@ std::wstring LocalConfigDir()
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))
-            return Separated(text) + L"Config\\";
+            return WithTrailingSeparator(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainProductKey, RegView::Bits32)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
         if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
-            return ExpandPath(Separated(text) + L"Config\\");
+            return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
     if (ReadEnvironmentPath(L"AppData", text))
-        return Separated(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
+        return WithTrailingSeparator(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
     return OwnModuleConfig();
 }
 
@@ -80,24 +72,24 @@ std::wstring LocalRConfigDir()
     std::wstring text, folder;
     if (ReadEnvironmentPath(L"VekPirk_2020_CFG_L", text) && SeparatedFolder(text, folder))
         return folder;
-    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkKey, RegView::Bits32));
+    CRegKey user(OpenRegKey(HKEY_CURRENT_USER, kPirkProductKey, RegView::Bits32));
     if (user) {
         if (ReadValue(user.Get(), L"ConfigR", text) && SeparatedFolder(text, folder)) {
             ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", folder.c_str());
             return folder;
         }
         if (ReadFolder(user.Get(), nullptr, text))
-            return Separated(text) + L"Config\\";
+            return WithTrailingSeparator(text) + L"Config\\";
     }
-    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkKey, RegView::Bits32)}) {
+    if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kPirkProductKey, RegView::Bits32)}) {
         if (ReadFolder(machine.Get(), L"AppData", text))
-            return ExpandPath(Separated(text) + L"Config\\");
+            return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
     }
-    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFolders, RegView::Bits32));
+    CRegKey shell(OpenRegKey(HKEY_CURRENT_USER, kShellFoldersKey, RegView::Bits32));
     if (!shell)
         return {};
     if (ReadFolder(shell.Get(), L"AppData", text))
-        return Separated(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
+        return WithTrailingSeparator(text) + L"Vekto\\Vek Pirk 2020\\Config\\";
     return OwnModuleConfig();
 }
 
@@ -110,16 +102,16 @@ std::wstring SetrixPath()
             if (FileExists((own + rel).c_str()))
                 return own + rel;
     }
-    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainKey, RegView::Bits32));
+    CRegKey machine(OpenRegKey(HKEY_LOCAL_MACHINE, kMainProductKey, RegView::Bits32));
     std::wstring dir;
     if (machine && ReadValue(machine.Get(), L"InstallDir", dir) && !dir.empty()) {
-        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        const std::wstring path = WithTrailingSeparator(dir) + L"Setrix.dll";
         if (FileExists(path.c_str()))
             return path;
     }
     if (machine && ReadValue(machine.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", dir) &&
         !dir.empty()) {
-        const std::wstring path = Separated(dir) + L"Setrix.dll";
+        const std::wstring path = WithTrailingSeparator(dir) + L"Setrix.dll";
         if (FileExists(path.c_str()))
             return path;
     }

@@ -4,6 +4,7 @@
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -69,8 +70,7 @@ std::vector<std::wstring> Levels(const std::wstring& folder)
 std::wstring LevelName(const std::wstring& level)
 {
     const std::wstring trimmed = level.substr(0, level.size() - 1);
-    const std::size_t slash = trimmed.rfind(L'\\');
-    return slash == std::wstring::npos ? trimmed : trimmed.substr(slash + 1);
+    return PathFileName(trimmed);
 }
 
 // The edition the module's surroundings tell; 0 when they tell none.
@@ -159,9 +159,8 @@ Detection Detect() noexcept
         const std::wstring full = GetModulePath(GetOwnModule());
         if (full.empty())
             return d;
-        const std::size_t slash = full.rfind(L'\\');
-        const std::wstring folder = full.substr(0, slash + 1);
-        const std::wstring file = full.substr(slash + 1);
+        const std::wstring folder = PathFolderWithSeparator(full);
+        const std::wstring file = PathFileName(full);
 
         int found = kEditionNone;
         std::wstring foundName;

@@ -5,6 +5,7 @@
 #include "platform/CompanionTables.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/Text.h"
@@ -36,8 +37,7 @@ std::vector<Row> BuildTable()
             // Data of another type is no folder; as a row it would hide the other part's folder.
             if (type != REG_SZ && type != REG_EXPAND_SZ)
                 return;
-            if (!value.empty() && value.back() == L'\\')
-                value.pop_back();
+            value = WithoutTrailingSeparator(value);
             AddRow(rows, L"%" + std::wstring(name) + L"%", std::move(value));
         });
     }
@@ -69,9 +69,7 @@ std::vector<Row> BuildTable()
 
 std::wstring MainExecutableFolder()
 {
-    const std::wstring p = GetModulePath(nullptr);
-    const std::size_t slash = p.rfind(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : p.substr(0, slash);
+    return PathFolder(GetModulePath(nullptr));
 }
 
 }  // namespace
@@ -159,8 +157,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
             std::wstring text;
             if (!k || QueryRegString(text, k.Get(), L"RoamableRootFolder") != ERROR_SUCCESS || text.empty() || text.size() >= kPathChars)
                 return {};
-            if (text.back() == L'\\')
-                text.pop_back();
+            text = WithoutTrailingSeparator(text);
             return text;
         };
         if (form != 1) {
@@ -171,8 +168,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
         std::wstring common(ExpandLegacyVariables(L"%Common AppData%", commonText));
         std::wstring user(ExpandLegacyVariables(L"%AppData%", userText));
         for (std::wstring* folder : {&common, &user})
-            if (!folder->empty() && folder->back() == L'\\')
-                folder->pop_back();
+            *folder = WithoutTrailingSeparator(*folder);
         // Only a folder inside the user's AppData folder (or that folder) has a form under the
         // machine-wide one; comparing lengths alone moved any folder, cutting it anywhere.
         const std::wstring roaming = roamingOf();

@@ -6,6 +6,8 @@
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/Text.h"
@@ -27,10 +29,8 @@ constexpr wchar_t kPirkProductText[] = L"Vek Pirk 2020";
 
 std::wstring MainKey(int year, int firstTessaryYear)
 {
-    return (year >= firstTessaryYear ? L"Software\\Vekto\\Vek Tessary " : L"Software\\Vekto\\Vek Olm ") +
-           std::to_wstring(year);
+    return year >= firstTessaryYear ? MainProductKey(year) : OlmProductKey(year);
 }
-std::wstring PirkKey(int year) { return L"Software\\Vekto\\Vek Pirk " + std::to_wstring(year); }
 
 // A value's text when it fits a path buffer; an empty one, or one of 260 characters or more (which
 // would be handed out cut), counts as missing, so that the next value or fallback is asked.
@@ -72,9 +72,7 @@ std::wstring LocalDir(const std::wstring& keyName, const wchar_t* second, const 
     }
     std::wstring out;
     ReadEnvironmentPath(L"AppData", out);
-    if (!out.empty() && out.back() != L'\\')
-        out += L'\\';
-    return out + relative;
+    return JoinPath(out, relative);
 }
 
 int YearOf(const wchar_t* productText)
@@ -97,7 +95,7 @@ wchar_t* GetCentralAppDir(wchar_t* buffer, int year)
 
 wchar_t* GetCentralRAppDir(wchar_t* buffer, int year)
 {
-    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkKey(year)); });
+    return DeliverPath(buffer, OwnBuffer<2>(), [year] { return CentralDir(PirkProductKey(year)); });
 }
 
 wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(kMainProductText)); }
@@ -105,7 +103,7 @@ wchar_t* GetLocalAppDir(wchar_t* buffer) { return GetLocalAppDir(buffer, YearOf(
 wchar_t* GetLocalAppDir(wchar_t* buffer, int year)
 {
     return DeliverPath(buffer, OwnBuffer<3>(), [year] {
-        return LocalDir(L"Software\\Vekto\\Vek Tessary " + std::to_wstring(year), L"AppData_TS",
+        return LocalDir(MainProductKey(year), L"AppData_TS",
                         L"Vekto\\Vek Tessary " + std::to_wstring(year));
     });
 }
@@ -115,7 +113,7 @@ wchar_t* GetLocalRAppDir(wchar_t* buffer) { return GetLocalRAppDir(buffer, YearO
 wchar_t* GetLocalRAppDir(wchar_t* buffer, int year)
 {
     return DeliverPath(buffer, OwnBuffer<4>(),
-                   [year] { return LocalDir(PirkKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
+                   [year] { return LocalDir(PirkProductKey(year), nullptr, L"Vekto\\Vek Pirk " + std::to_wstring(year)); });
 }
 
 wchar_t* GetUserAppDir(wchar_t* buffer, int year)
@@ -147,10 +145,9 @@ int UsesQuillfernInstallDir(int* flags)
     CallOnce(once, [] {
         try {
             const std::wstring exe = GetModulePath(nullptr);
-            const std::size_t slash = exe.rfind(L'\\');
-            const std::wstring file = slash == std::wstring::npos ? exe : exe.substr(slash + 1);
+            const std::wstring file = PathFileName(exe);
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {
-                const std::wstring info = exe.substr(0, slash + 1) + L"FileInfo.txt";
+                const std::wstring info = PathFolderWithSeparator(exe) + L"FileInfo.txt";
                 if (FileExists(info.c_str())) {
                     CCfgReader store(info.c_str(), 0);
                     std::wstring product;
@@ -159,7 +156,7 @@ int UsesQuillfernInstallDir(int* flags)
                 }
                 if (cached.flags & 2) {
                     // The 32-bit product's key, in the view its installer wrote, from either library.
-                    CCfgReader machine(L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Vekto\\Vek Tessary 2020",
+                    CCfgReader machine(kMainProductMachinePath,
                                        1 | CCfgReader::kView32);
                     int quillfern = 0;
                     machine.GetIntValue(quillfern, L"\\", L"IsQuillFern", 0, 1);

@@ -1,5 +1,7 @@
 #include "product/PathExpansion.h"
 
+#include "platform/AsciiCase.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -11,18 +13,6 @@ constexpr std::uint64_t kOffset = 1469598103934665603ULL;
 constexpr std::uint64_t kPrime = 1099511628211ULL;
 
 constexpr wchar_t UpperAscii(wchar_t c) noexcept { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
-
-// Equal when equal but for the case of ASCII letters: such texts are equal in any
-// case-insensitive order, so a name found this way is the one the sorted search finds.
-bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
-}
 
 std::uint64_t NameHash(std::wstring_view s) noexcept
 {
@@ -104,6 +94,8 @@ std::ptrdiff_t VariableTable::Find(std::wstring_view token) const
     const std::size_t mask = m_Slots.size() - 1;
     for (std::size_t s = static_cast<std::size_t>(h) & mask; m_Slots[s] != 0; s = (s + 1) & mask) {
         const std::size_t i = m_Slots[s] - 1;
+        // Texts equal but for the case of ASCII letters are equal in any case-insensitive order,
+        // so a name found this way is the one the sorted search finds.
         if (m_NameHashes[i] == h && EqualsAsciiNoCase(m_Names[i], token))
             return static_cast<std::ptrdiff_t>(i);
     }

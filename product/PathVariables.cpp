@@ -7,6 +7,8 @@
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Once.h"
+#include "platform/Path.h"
+#include "platform/ProductKeys.h"
 #include "platform/Registry.h"
 #include "platform/ShellFolders.h"
 #include "platform/SortedArray.h"
@@ -43,13 +45,6 @@ struct Table {
     }
 };
 
-std::wstring WithoutTrailingBackslash(std::wstring s)
-{
-    if (!s.empty() && s.back() == L'\\')
-        s.pop_back();
-    return s;
-}
-
 // A value as text, no expansion, held to a 260-character buffer; empty when missing or longer.
 std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
 {
@@ -75,7 +70,7 @@ void AddEnvironment(Table& t)
         const std::wstring_view name = TrimLine(e.substr(0, eq));
         const std::wstring_view value = TrimLine(e.substr(eq + 1));
         if (!name.empty() && !value.empty())
-            t.Add(L"%" + std::wstring(name) + L"%", WithoutTrailingBackslash(std::wstring(value)));
+            t.Add(L"%" + std::wstring(name) + L"%", WithoutTrailingSeparator(std::wstring(value)));
     }
 }
 
@@ -187,13 +182,13 @@ void AddTessaryFolders(Table& t)
 {
     {
         // The 32-bit products' keys, in the view their installers wrote, from either library.
-        CCfgReader main(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Tessary 2020", CCfgReader::kView32);
+        CCfgReader main(kMainProductMachinePath, CCfgReader::kView32);
         std::wstring dir;
         main.GetValue(dir, L"\\", L"InstallDir");
         if (dir.empty())
             main.GetValue(dir, L"\\", L"InstallDir_TS");
         if (!dir.empty()) {
-            dir = WithoutTrailingBackslash(dir);
+            dir = WithoutTrailingSeparator(dir);
             t.Add(L"%VekTessary_2020%", dir);
             t.Add(L"%VekTessary_HELP%", dir + L"\\Help");
         }
@@ -219,7 +214,7 @@ void AddAutoCADReleaseFolders(Table& t)
         const auto add = [&](HKEY root, const wchar_t* value) {
             const std::wstring text = RawValue(root, product, value);
             if (!text.empty())
-                t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingBackslash(text));
+                t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingSeparator(text));
         };
         for (const wchar_t* v : {L"LocalRootFolder", L"RoamableRootFolder", L"AllUsersFolder", L"PublicFolder"})
             add(HKEY_CURRENT_USER, v);
@@ -231,10 +226,10 @@ void AddAutoCADReleaseFolders(Table& t)
 // The per-user folder of Vek Pirk: its installation folder, else its folder in the roaming data.
 void AddPirkFolder(Table& t)
 {
-    CCfgReader pirk(L"HKEY_LOCAL_MACHINE\\Software\\Vekto\\Vek Pirk 2020", CCfgReader::kView32);
+    CCfgReader pirk(kPirkProductMachinePath, CCfgReader::kView32);
     std::wstring dir;
     if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
-        t.Add(L"%VekPirk_2020_U%", WithoutTrailingBackslash(dir));
+        t.Add(L"%VekPirk_2020_U%", WithoutTrailingSeparator(dir));
     if (const std::wstring* appData = t.Find(L"%APPDATA%"))
         t.Add(L"%VekPirk_2020_U%", *appData + L"\\Vekto\\Vek Pirk 2020");
 }
@@ -248,9 +243,8 @@ void AddAcadProgramVariables(Table& t)
     if (!acadKey.empty()) {
         std::wstring exe;
         GetAcadExe(exe);
-        const std::size_t slash = exe.rfind(L'\\');
-        if (slash != std::wstring::npos)
-            t.Add(L"%ACINSTALLFOLDER%", exe.substr(0, slash));
+        if (HasPathSeparator(exe))
+            t.Add(L"%ACINSTALLFOLDER%", PathFolder(exe));
         struct Row {
             const wchar_t* variable;
             const wchar_t* value;
@@ -261,7 +255,7 @@ void AddAcadProgramVariables(Table& t)
                              Row{L"%ACROAMINGROOTFOLDER%", L"RoamableRootFolder"}}) {
             const std::wstring text = RawValue(HKEY_CURRENT_USER, acadKey, r.value);
             if (!text.empty())
-                t.Add(r.variable, WithoutTrailingBackslash(text));
+                t.Add(r.variable, WithoutTrailingSeparator(text));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/Environment.h"
 #include "platform/Modules.h"
 
 #include "tests/support/FileHolder.h"
@@ -63,6 +64,17 @@ TEST_F(FailureLog, PathHasOneBackslashBeforeTheName)
     ::SetEnvironmentVariableW(L"TMP", bare.c_str());
     ::SetEnvironmentVariableW(L"TEMP", bare.c_str());
     EXPECT_EQ(bare + L"\\!!!!!!!GetProcAddressFailures.txt", ExportFailureLogPath());
+}
+
+// A temporary folder that does not fit MAX_PATH is none: no cut folder, and so no log.
+TEST_F(FailureLog, NoPathWhenTheTemporaryFolderIsTooLong)
+{
+    EXPECT_EQ(m_Dir.Path() + L"\\", ReadTempFolder());
+    const std::wstring longFolder = L"C:\\" + std::wstring(MAX_PATH, L'a');
+    ::SetEnvironmentVariableW(L"TMP", longFolder.c_str());
+    ::SetEnvironmentVariableW(L"TEMP", longFolder.c_str());
+    EXPECT_EQ(L"", ReadTempFolder());
+    EXPECT_EQ(L"", ExportFailureLogPath());
 }
 
 TEST(OwnModule, MainExecutableUnlessTheHostSetsOne)
