@@ -1,7 +1,7 @@
 // The exported release detection functions with their flag lists (generated: one line a flag).
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 namespace vek {
 

@@ -2,9 +2,9 @@
 // Every key handed out here comes in an owner (CRegKey), empty when the key could not be had.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "platform/Handle.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstddef>
 #include <string>
