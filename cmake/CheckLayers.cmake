@@ -6,7 +6,8 @@
 # of its own layer and of the layers its layer uses, and of what those use in turn. An include
 # fails the check when its path holds ".." or is absolute (the compiler finds it from the including
 # file's own folder, past every include root), when it names a header of a layer the file's layer
-# may not include, or, written in quotes, when it names no header of the tree.
+# may not include, or, written in quotes, when it names no header of the tree. And a folder of the
+# tree holds one layer's files only.
 cmake_minimum_required(VERSION 3.25)
 if(NOT TABLE OR NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DTABLE=<layer table> -DROOT=<source tree> -P CheckLayers.cmake")
@@ -51,6 +52,19 @@ foreach(layer IN LISTS VEK_LAYERS)
   set(reach_${layer} ${reach})
 endforeach()
 
+set(faults)
+# Each folder of the tree is one layer: a picture of the folders is then one of the layers.
+set(folders)
+foreach(layer IN LISTS VEK_LAYERS)
+  foreach(held IN LISTS VEK_LAYER_${layer}_PATHS)
+    string(REGEX REPLACE "/.*" "" top "${held}")
+    if(DEFINED folder_${top} AND NOT folder_${top} STREQUAL layer)
+      list(APPEND faults "${top}/ holds files of the layers ${folder_${top}} and ${layer}: give each its own folder")
+    endif()
+    set(folder_${top} ${layer})
+  endforeach()
+endforeach()
+
 # The files to check: every source and header the layers' paths hold.
 set(files)
 foreach(layer IN LISTS VEK_LAYERS)
@@ -69,7 +83,6 @@ endforeach()
 list(REMOVE_DUPLICATES files)
 list(SORT files)
 
-set(faults)
 foreach(file IN LISTS files)
   owner_of("${file}" layer)
   get_filename_component(folder "${file}" DIRECTORY)

@@ -18,12 +18,18 @@ foreach(layer IN LISTS VEK_LAYERS)
 endforeach()
 
 set(failures)
-# check(<row> <planted file or -> <its text> <expect: kept, or a text the refusal holds>)
+# check(<row> <planted file or -> <its text> <expect: kept, or a text the refusal holds> [<lines added to the table>])
 function(check row planted text expect)
   if(NOT planted STREQUAL "-")
     file(WRITE "${WORK}/${planted}" "// planted by CheckLayersTest.cmake\n${text}\n")
   endif()
-  execute_process(COMMAND "${CMAKE_COMMAND}" -DTABLE=${TABLE} -DROOT=${WORK} -P "${CHECK}"
+  set(table "${TABLE}")
+  if(DEFINED ARGV4)
+    set(table "${WORK}/table.cmake")
+    file(READ "${TABLE}" original)
+    file(WRITE "${table}" "${original}\n${ARGV4}\n")
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DTABLE=${table} -DROOT=${WORK} -P "${CHECK}"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT planted STREQUAL "-")
     file(REMOVE "${WORK}/${planted}")
@@ -36,7 +42,10 @@ function(check row planted text expect)
   elseif(rc EQUAL 0)
     set(fault "passed; expected a refusal holding \"${expect}\"")
   else()
-    string(FIND "${said}" "${planted}: " named)
+    set(named 0)
+    if(NOT planted STREQUAL "-")
+      string(FIND "${said}" "${planted}: " named)
+    endif()
     string(FIND "${said}" "${expect}" found)
     if(named EQUAL -1 OR found EQUAL -1)
       set(fault "refused, but not with \"${planted}: ... ${expect}\":\n${said}")
@@ -75,6 +84,8 @@ check("vekinfo including the dialog program" tools/Planted.cpp
       "#include \"app/resource.h\"" "reaches layer app, which layer tools does not use")
 check("the dialog program including a test's header" app/Planted.cpp
       "#include \"tests/support/TempDir.h\"" "names no header of the layers")
+check("a folder split between two layers" - "" "base/ holds files of the layers base and framework"
+      "list(APPEND VEK_LAYER_framework_PATHS base/Array.h)")
 # Kept: what the layers allow, also through the layers a used layer uses.
 check("a companion including its table entries" companions/menpack/Planted.cpp
       "#include \"platform/CompanionTables.h\"\n#include \"ZipCore.h\"\n#include <cstdint>" kept)
