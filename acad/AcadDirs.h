@@ -2,7 +2,7 @@
 // and family. Buffers hold 260 characters; a null buffer is not wanted.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 extern "C" {
 

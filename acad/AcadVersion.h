@@ -2,7 +2,7 @@
 #pragma once
 
 #include "acad/Installations.h"
-#include "platform/Export.h"
+#include "base/Export.h"
 
 namespace vek {
 

@@ -1,7 +1,7 @@
 // CUIx files through the CUIx module, the process-wide cache of opened files, and workspaces.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "platform/Modules.h"
 #include "platform/SortedArray.h"
 #include "xml/XmlHelpers.h"

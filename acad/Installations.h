@@ -2,7 +2,7 @@
 #pragma once
 
 #include "acad/Profiles.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 

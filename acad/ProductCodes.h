@@ -1,7 +1,7 @@
 // Releases 2006 to 2012 confirmed by the installer code of their product key.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 namespace vek {
 

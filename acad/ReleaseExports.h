@@ -2,7 +2,7 @@
 // written out in full (they are kept by hand: no tool makes them).
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 namespace vek {
 

@@ -1,8 +1,8 @@
 // The AutoCAD release table, the 24 release slots, and release detection by product family.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Export.h"
+#include "base/Array.h"
+#include "base/Export.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // AutoCAD's support folders of the current profile, and files searched in them.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Export.h"
-#include "platform/Win.h"
+#include "base/Array.h"
+#include "base/Export.h"
+#include "base/Win.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // 64-bit registry view.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Export.h"
+#include "base/Array.h"
+#include "base/Export.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/Handle.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 

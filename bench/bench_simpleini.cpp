@@ -6,7 +6,7 @@
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/TextFile.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 // The header holds the definitions only when asked for them.
 #define SI_IMPLEMENTATION

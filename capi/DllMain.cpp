@@ -3,7 +3,7 @@
 #include "capi/ErrorDetail.h"
 #include "capi/Unload.h"
 #include "platform/Modules.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "capi/ErrorDetail.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <map>
 #include <memory>

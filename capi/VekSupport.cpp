@@ -19,7 +19,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 #include "product/Edition.h"
 #include "product/Locations.h"
 #include "product/PathVariables.h"

@@ -4,7 +4,7 @@
 
 #include "capi/ErrorDetail.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstring>
 #include <optional>

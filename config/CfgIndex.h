@@ -3,7 +3,7 @@
 // stand-in (an ordinal case fold) in a build without the system.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 
 #include <cstdint>
 #include <string>

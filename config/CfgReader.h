@@ -2,10 +2,10 @@
 // sorted indices, loaded from a registry key (with all its subkeys) or from a text file.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Export.h"
+#include "base/Array.h"
+#include "base/Export.h"
 #include "platform/TextFile.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // CFullCfg: a container for a complete configuration made of several parts.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Export.h"
+#include "base/Array.h"
+#include "base/Export.h"
 
 #include <string>
 

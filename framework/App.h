@@ -1,8 +1,8 @@
 // The application object of a dialog program.
 #pragma once
 
-#include "framework/Object.h"
-#include "platform/Win.h"
+#include "base/Object.h"
+#include "base/Win.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Modal dialogs from dialog templates, with text transfer to and from their controls.
 #pragma once
 
-#include "framework/Object.h"
-#include "platform/Win.h"
+#include "base/Object.h"
+#include "base/Win.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "FuzzSupport.h"
-#include "platform/Win.h"  // the fuzz build's case fold
+#include "base/Win.h"  // the fuzz build's case fold
 
 #include <algorithm>
 #include <memory>

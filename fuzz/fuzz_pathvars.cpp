@@ -3,7 +3,7 @@
 // itself (case aside); names are found whatever their case.
 //   Input: table lines "NAME=PATH" up to a zero byte, then the bound (one byte), then the text.
 #include "FuzzSupport.h"
-#include "platform/Win.h"  // the fuzz build's case fold
+#include "base/Win.h"  // the fuzz build's case fold
 #include "product/PathExpansion.h"
 
 #include <algorithm>

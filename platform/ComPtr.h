@@ -1,7 +1,7 @@
 // Owners of COM interface pointers, BSTR texts, VARIANTs, task memory and COM on a thread.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <oleauto.h>
 

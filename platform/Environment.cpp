@@ -1,7 +1,7 @@
 #include "platform/Environment.h"
 
 #include "platform/Buffer.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 namespace vek {
 

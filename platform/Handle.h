@@ -1,7 +1,7 @@
 // One owner type for every Win32 handle: CHandle<Traits> closes what it holds exactly once.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // library unloads as a DLL.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 namespace vek {
 

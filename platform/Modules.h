@@ -1,8 +1,8 @@
 // The own module, exports of companion modules found at run time, and the load-failure log.
 #pragma once
 
-#include "platform/Export.h"
-#include "platform/Win.h"
+#include "base/Export.h"
+#include "base/Win.h"
 
 #include <string>
 

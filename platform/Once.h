@@ -2,7 +2,7 @@
 // thread-local state of the static runtime that is never given back when the module unloads.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <exception>
 #include <type_traits>

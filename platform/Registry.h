@@ -7,10 +7,10 @@
 // for a path that names no root key).
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "platform/Handle.h"
 #include "platform/RegKey.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstddef>
 #include <string>

@@ -1,8 +1,8 @@
 // Standard folders: by "Shell Folders" names, by known-folder ids, and their fallbacks.
 #pragma once
 
-#include "framework/Array.h"
-#include "platform/Win.h"
+#include "base/Array.h"
+#include "base/Win.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "platform/SortKey.h"
 
 #include "platform/Lock.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <climits>
 #include <mutex>

@@ -2,7 +2,7 @@
 // CompareStringW does (system default locale, case ignored).
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 
 #include <string>
 #include <string_view>

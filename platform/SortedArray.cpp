@@ -1,6 +1,6 @@
 #include "platform/SortedArray.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <climits>
 

@@ -1,7 +1,7 @@
 // Sorted arrays and binary search over string and number arrays.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 
 #include <cwchar>
 #include <string_view>

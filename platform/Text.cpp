@@ -1,6 +1,6 @@
 #include "platform/Text.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <climits>
 

@@ -1,9 +1,9 @@
 // Text files in the encodings the library keeps them in, and file existence tests.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 #include "platform/TextType.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstddef>
 #include <string>

@@ -3,7 +3,7 @@
 // Windows as well; the code pages are the system's (platform/TextFile.h).
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 // Per-user configuration folders and the named folders of the folder list file "Ordner.ini".
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 namespace vek {
 

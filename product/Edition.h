@@ -1,8 +1,8 @@
 // Which edition of the product family the library serves, decided once per process.
 #pragma once
 
-#include "platform/Export.h"
-#include "platform/Win.h"
+#include "base/Export.h"
+#include "base/Win.h"
 
 #include <cstdint>
 #include <string>

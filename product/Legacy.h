@@ -1,7 +1,7 @@
 // The legacy variable table and AutoCAD's roaming root folder.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 #include "platform/Modules.h"
 
 #include <string>

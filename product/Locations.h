@@ -1,7 +1,7 @@
 // Installation and per-user folders of the product family, and names adapted to the edition.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // expanded, and absolute paths turned back into their portable form.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 
 #include <cstddef>
 #include <string>

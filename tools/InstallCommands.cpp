@@ -6,7 +6,7 @@
 #include "acad/Cuix.h"
 #include "acad/Installations.h"
 #include "acad/Releases.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cwchar>
 #include <string>

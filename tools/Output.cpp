@@ -1,6 +1,6 @@
 #include "tools/Output.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cerrno>
 #include <climits>

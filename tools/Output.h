@@ -2,7 +2,7 @@
 // --json, one JSON object (UTF-8) written when the command ends.
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "tools/Json.h"
 
 #include <string>

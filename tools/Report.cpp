@@ -7,7 +7,7 @@
 #include "acad/Installations.h"
 #include "acad/Support.h"
 #include "platform/Modules.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 #include "product/ConfigDirs.h"
 #include "product/Edition.h"
 #include "product/Locations.h"

@@ -3,7 +3,7 @@
 
 #include "config/CfgReader.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <iterator>
 #include <string>

@@ -1,7 +1,7 @@
 // vekinfo: asks the library what it sees on this machine and prints its answers.
 #include "tools/Commands.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 // CXMLHelpers: static helpers over the Windows XML DOM (MSXML through COM).
 #pragma once
 
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "platform/ComPtr.h"
-#include "platform/Export.h"
+#include "base/Export.h"
 
 #include <msxml.h>
 

@@ -2,7 +2,7 @@
 // variables: "name=value" lines of the file named by VEK_HOSTPLUGIN_VARS when the list is first
 // asked for.
 #include "platform/CompanionTables.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <fstream>
 #include <string>

@@ -1,7 +1,7 @@
 // Stand-in for the product module's drawing storage: every configuration handed over is appended
 // to the file named by VEK_DRAWING_LOG, as "<module>|<name>|<text>" followed by a line feed.
 #include "platform/Handle.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // string from a profile (ini) file.
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 namespace {
 

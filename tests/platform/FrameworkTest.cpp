@@ -1,5 +1,5 @@
 #include "config/CfgReader.h"
-#include "framework/Array.h"
+#include "base/Array.h"
 #include "platform/SortedArray.h"
 
 #include <gtest/gtest.h>

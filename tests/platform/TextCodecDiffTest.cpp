@@ -3,7 +3,7 @@
 // portable decoder carries exactly the bytes it cannot decode and gives them back on encoding.
 #include "platform/TextCodec.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "tests/support/Process.h"
 
 #include "platform/Handle.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <gtest/gtest.h>
 

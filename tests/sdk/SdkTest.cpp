@@ -8,7 +8,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZipWriter.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <winver.h>
 

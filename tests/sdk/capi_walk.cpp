@@ -4,7 +4,7 @@
 // and compares what they print.
 //   capi_walk.exe <folder with ACAD.cuix and store.ini>
 #include "vek/VekSupport.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstdio>
 #include <cstring>

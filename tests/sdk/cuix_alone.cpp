@@ -3,7 +3,7 @@
 // not beside it. A process of its own, so no companion another test loaded is found.
 //   cuix_alone.exe <VekSupport.dll> <file.cuix>
 #include "vek/VekSupport.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -1,6 +1,6 @@
 #include "tests/support/PeExports.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cxxabi.h>
 

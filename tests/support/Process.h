@@ -1,7 +1,7 @@
 // Runs programs for the tests and captures what they print.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 #include <vector>

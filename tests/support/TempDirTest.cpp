@@ -1,7 +1,7 @@
 // The test fixtures themselves: what they put into names must not change what the library sees.
 #include "tests/support/TempDir.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/support/TestMain.h"
 
 #include "acadkeys/AcadKeys.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Windows of other processes and of this one, the clipboard, and screenshots.
 #pragma once
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <string>
 

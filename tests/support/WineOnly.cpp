@@ -1,7 +1,7 @@
 #include "tests/support/WineOnly.h"
 
 #include "platform/Modules.h"
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // gives, byte for byte of code page 437 and for well- and ill-formed UTF-8 alike.
 #include "companions/menpack/ZipNames.h"
 
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <gtest/gtest.h>
 

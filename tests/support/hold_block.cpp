@@ -1,7 +1,7 @@
 // hold_block <code> <name> <ms> <marker>: creates (or opens) the shared edition block, writes the
 // code and name, creates the marker file, and holds the block for ms milliseconds. Exit code 0
 // when the block still holds what was written, 3 when another process changed it.
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cstring>
 #include <cwchar>

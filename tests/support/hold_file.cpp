@@ -2,7 +2,7 @@
 // working on it would: without sharing, or sharing what share names ("r", "w", "d" for reading,
 // writing, deleting; "D" holds it open for deleting as well). "<path>.held" appears once the file
 // is held.
-#include "platform/Win.h"
+#include "base/Win.h"
 
 #include <cwchar>
 #include <string>

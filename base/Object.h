@@ -2,7 +2,7 @@
 // serialisation hook.
 #pragma once
 
-#include "platform/Export.h"
+#include "base/Export.h"
 
 #include <cstddef>
 

@@ -1,7 +1,7 @@
 // Growable arrays on the root object class: values, wide strings, pointers, owned objects.
 #pragma once
 
-#include "framework/Object.h"
+#include "base/Object.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "framework/Object.h"
+#include "base/Object.h"
 
 namespace vek {
 
