@@ -120,11 +120,23 @@ struct IdHash {
 
 std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text)
 {
+    // Every carriage return followed by a line feed ends a line: counted first, so that the
+    // list is made once.
+    const wchar_t* const begin = text.data();
+    const std::size_t size = text.size();
+    const auto lineEnd = [&](std::size_t from) {
+        for (std::size_t i = from; i + 1 < size; ++i)
+            if (begin[i] == L'\r' && begin[i + 1] == L'\n')
+                return i;
+        return size;
+    };
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < size; start = lineEnd(start) + 2)
+        ++count;
     std::vector<std::wstring_view> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L"\r\n", start);
-        if (end == std::wstring_view::npos)
-            end = text.size();
+    lines.reserve(count);
+    for (std::size_t start = 0; start < size;) {
+        const std::size_t end = lineEnd(start);
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
@@ -235,6 +247,9 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
     };
     std::vector<Raw> raw;
     std::vector<std::wstring_view> trimmed;
+    const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\r'));
+    raw.reserve(breaks + 1);
+    trimmed.reserve(breaks + 1);
     std::list<std::wstring> joined;  // the text of continued export lines
     const auto next = [&](std::size_t start, std::size_t& stop, std::size_t& end) {
         const std::size_t cr = text.find(L'\r', start);
@@ -395,7 +410,28 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
     };
     if (const auto front = after.find(kFront); front != after.end())
         emit(front->second);
+    // The lines no change touches go out in runs, each a single copy of the text they are.
+    std::vector<std::size_t> touched;
+    touched.reserve(removed.size() + replaced.size() + after.size());
+    touched.insert(touched.end(), removed.begin(), removed.end());
+    for (const auto& [i, line] : replaced)
+        touched.push_back(i);
+    for (const auto& [i, lines] : after)
+        if (i != kFront)
+            touched.push_back(i);
+    std::sort(touched.begin(), touched.end());
+    touched.push_back(raw.size());
+    std::size_t t = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
+        while (touched[t] < i)
+            ++t;
+        if (touched[t] > i) {
+            const std::size_t stop = touched[t];
+            const Raw& last = raw[stop - 1];
+            out.append(text.substr(raw[i].start, last.start + last.length + last.end - raw[i].start));
+            i = stop - 1;
+            continue;
+        }
         const Raw& r = raw[i];
         if (removed.count(i) == 0) {
             if (const auto rep = replaced.find(i); rep != replaced.end())
