@@ -186,8 +186,18 @@ int CCfgReader::LoadFile()
         // Initialised only once the whole text is lines: a store holding part of its file must
         // never be saved over it.
         m_IsInit = 1;
-        if (!text.empty() && !ParseText(std::wstring_view(text)))
-            m_IsInit = 0;
+        if (!text.empty()) {
+            // As ParseText, but the index joins the lines into the room of the text they came
+            // from, where m_Original is empty: no second buffer of the file's size (a failure
+            // clears the store below).
+            SplitTextLines(text, m_Data.Items());
+            if (m_Original.empty()) {
+                text.clear();
+                m_Original.swap(text);
+            }
+            if (!BuildIndex())
+                m_IsInit = 0;
+        }
         return m_IsInit;
     } catch (...) {
         const int registryType = m_IsRegistry;
