@@ -120,23 +120,16 @@ struct IdHash {
 
 std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text)
 {
-    // Every carriage return followed by a line feed ends a line: counted first, so that the
-    // list is made once.
-    const wchar_t* const begin = text.data();
-    const std::size_t size = text.size();
-    const auto lineEnd = [&](std::size_t from) {
-        for (std::size_t i = from; i + 1 < size; ++i)
-            if (begin[i] == L'\r' && begin[i + 1] == L'\n')
-                return i;
-        return size;
-    };
-    std::size_t count = 0;
-    for (std::size_t start = 0; start < size; start = lineEnd(start) + 2)
-        ++count;
+    // Every carriage return followed by a line feed ends a line. The list starts with room for
+    // lines of some 40 characters, which most configuration lines are not longer than.
     std::vector<std::wstring_view> lines;
-    lines.reserve(count);
-    for (std::size_t start = 0; start < size;) {
-        const std::size_t end = lineEnd(start);
+    lines.reserve(text.size() / 40 + 1);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(L'\r', start);
+        while (end != std::wstring_view::npos && (end + 1 >= text.size() || text[end + 1] != L'\n'))
+            end = text.find(L'\r', end + 1);
+        if (end == std::wstring_view::npos)
+            end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 2;
     }
