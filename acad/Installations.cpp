@@ -42,12 +42,6 @@ void ForEachSubkey(HKEY key, const auto& visit)
     }
 }
 
-bool IsFolder(const std::wstring& path)
-{
-    int folder = 0;
-    return FileExists(path.c_str(), &folder) == 1 && folder == 1;
-}
-
 }  // namespace
 
 CAutoCADInfo::CAutoCADInfo(const wchar_t* keyName, const wchar_t* profile, const wchar_t* workspace)
@@ -130,13 +124,9 @@ void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::
     m_ProductKey = p.substr(18);
     const std::wstring machinePath = kMachine + m_ProductKey;
     std::wstring location = ReadStoreValue(machine, machinePath, L"AcadLocation");
-    if (!location.empty() && IsFolder(location)) {
-        m_AcadExe = location + L"\\Acad.exe";
-        if (!FileExists(m_AcadExe.c_str())) {
-            location.clear();
-            m_AcadExe.clear();
-        }
-    } else {
+    // The executable is there only in a folder: its own look tells both.
+    m_AcadExe = location.empty() ? std::wstring() : location + L"\\Acad.exe";
+    if (m_AcadExe.empty() || !FileExists(m_AcadExe.c_str())) {
         location.clear();
         m_AcadExe.clear();
     }

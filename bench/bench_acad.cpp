@@ -157,8 +157,8 @@ int main()
         bareReleases);
 
     std::printf("(checksum %zu)\n", sink);
-    list.Row("acad-products", "ListAcadProductKeys, 60 products in 10 releases", "bare enumeration", 2);
-    key.Row("acad-key", "GetAcadKey, 60 products in 10 releases", "bare enumeration", 2);
-    releases.Row("releases", "GetACReleases, 72 flags, 60 products", "bare enumeration of the same values", 2);
+    list.Row("acad-products", "ListAcadProductKeys, 60 products in 10 releases", "bare enumeration", 1.5);
+    key.Row("acad-key", "GetAcadKey, 60 products in 10 releases", "bare enumeration", 1.5);
+    releases.Row("releases", "GetACReleases, 72 flags, 60 products", "bare enumeration of the same values", 1.5);
     return 0;
 }

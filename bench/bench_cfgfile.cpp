@@ -1,7 +1,8 @@
 // A configuration file of 100,000 lines in 2,000 sections (UTF-16 LE with mark): loading and
 // indexing it against reading and decoding its bytes alone; lookups against
-// GetPrivateProfileStringW and a std::map of lower-cased keys; 10,000 new keys; and files of one
-// section in the worst orders for an index (one key repeated, keys descending).
+// GetPrivateProfileStringW and a std::map of lower-cased keys; 10,000 new keys; the save of one
+// changed value against the load; and files of one section in the worst orders for an index (one
+// key repeated, keys descending).
 #include "bench/BenchFile.h"
 #include "bench/BenchTable.h"
 #include "config/CfgReader.h"
@@ -164,6 +165,19 @@ int main()
         fresh.Get_m_HasChanged() = 0;  // the benchmark file is not to be rewritten
     }
 
+    // One changed value saved: the save merges the store's own change into what the file holds now.
+    std::vector<double> saveMs;
+    {
+        CCfgReader saved(path.c_str(), 0);
+        for (int round = 0; round < kRounds; ++round) {
+            const auto& [s, k] = keys[rng() % keys.size()];
+            saved.SetValue(s.c_str(), k.c_str(), (L"changed " + std::to_wstring(round)).c_str());
+            t0 = Clock::now();
+            checksum += static_cast<std::size_t>(saved.Save());
+            saveMs.push_back(Ms(Clock::now() - t0));
+        }
+    }
+
     // One section of 100,000 lines: one key repeated, and distinct keys in descending order.
     const std::wstring worstPath = std::wstring(tempDir) + L"vek_bench_worst.ini";
     double worstMs = 0;
@@ -195,18 +209,22 @@ int main()
                 setMs[1], setMs[2], setMs[3]);
     const double bulk = bench::Median(bulkMs);
     bench::ReportRow("file-load", "load and index of the 100,000-line UTF-16 file", bench::Figure(loadMs, "ms"),
-                     bench::Figure(readMs, "ms") + " (read and decode)", loadMs / readMs, 5);
+                     bench::Figure(readMs, "ms") + " (read and decode)", loadMs / readMs, 3);
+    const double save = bench::Median(saveMs);
+    std::printf("save of one change: %.1f ms\n", save);
+    bench::ReportRow("save-one-change", "save of one changed value in the 100,000-line UTF-16 file",
+                     bench::Figure(save, "ms"), bench::Figure(loadMs, "ms") + " (the file's load)", save / loadMs, 0.5);
     bench::ReportRow("file-worst-order",
                      worstShape == std::wstring(L"repeated") ? "100,000 lines of one section, one key repeated"
                                                              : "100,000 lines of one section, keys descending",
                      bench::Figure(worstMs, "ms"), bench::Figure(loadMs, "ms") + " (the ordinary file)",
-                     worstMs / loadMs, 2);
+                     worstMs / loadMs, 1.5);
     bench::ReportRow("lookup-map", "GetValue in the 100,000-line file", bench::Figure(getValueUs, "us"),
-                     bench::Figure(mapUs, "us") + " (std::map)", getValueUs / mapUs, 10);
+                     bench::Figure(mapUs, "us") + " (std::map)", getValueUs / mapUs, 1);
     bench::ReportRow("lookup-profile-api", "GetValue in the 100,000-line file", bench::Figure(getValueUs, "us"),
                      bench::Figure(profileUs, "us") + " (GetPrivateProfileStringW)", getValueUs / profileUs, 0.01);
     bench::ReportRow("bulk-insert", "10,000 SetValue of new keys into the 100,000-line file", bench::Figure(bulk, "ms"),
-                     bench::Figure(loadMs, "ms") + " (the file's load)", bulk / loadMs, 1);
+                     bench::Figure(loadMs, "ms") + " (the file's load)", bulk / loadMs, 0.5);
     ::DeleteFileW(path.c_str());
     return 0;
 }

@@ -148,8 +148,8 @@ int main()
     std::printf("(checksum %zu, package %zu bytes)\n", sink, zip.size());
     bench::ReportRow("cuix-cached", "workspace names of a 2 MB package through the cache",
                      bench::Figure(cached * 1000, "us"), bench::Figure(once, "ms") + " (open, extract, read)",
-                     cached / once, 0.05);
+                     cached / once, 0.005);
     bench::ReportRow("get-all-nodes", "GetAllNodes over 15,000 elements", bench::Figure(helpers, "ms"),
-                     bench::Figure(walk, "ms") + " (plain DOM walk)", helpers / walk, 1.3);
+                     bench::Figure(walk, "ms") + " (plain DOM walk)", helpers / walk, 1.1);
     return 0;
 }

@@ -143,8 +143,8 @@ int main()
 
     std::printf("(checksum %zu)\n", sink);
     std::printf("Fill with CUIx, first round (cold CUIx cache): %.1f ms\n", with.ours.front());
-    row("acad-dirs", "GetAcadDirs(2020), 10 installations", dirs, 2);
+    row("acad-dirs", "GetAcadDirs(2020), 10 installations", dirs, 1);
     row("fill", "CAutoCADInfos::Fill without CUIx, 10 installations x 5 profiles", without, 2);
-    row("fill-cuix", "CAutoCADInfos::Fill with CUIx files, 10 installations x 5 profiles", with, 5);
+    row("fill-cuix", "CAutoCADInfos::Fill with CUIx files, 10 installations x 5 profiles", with, 3);
     return 0;
 }

@@ -102,8 +102,8 @@ int main()
     std::printf("(checksum %zu, %d variables)\n", sink, names.GetSize());
     std::printf("table build: %.1f ms\n", build);
     bench::ReportRow("expand", "ExpandPathVariables of four typical paths, 261 variables", us(ours),
-                     us(platform) + " (ExpandEnvironmentStringsW)", bench::Median(expandRatio), 1);
+                     us(platform) + " (ExpandEnvironmentStringsW)", bench::Median(expandRatio), 0.1);
     bench::ReportRow("portable", "portable form of four absolute paths, 261 variables", us(oursPortable),
-                     us(platformPortable) + " (PathUnExpandEnvStringsW)", bench::Median(portableRatio), 1);
+                     us(platformPortable) + " (PathUnExpandEnvStringsW)", bench::Median(portableRatio), 0.5);
     return 0;
 }

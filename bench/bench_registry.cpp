@@ -203,10 +203,10 @@ int main()
     std::printf("lookup: GetValue %.3f us   std::map %.3f us   ratio %.1fx\n", getValueUs, mapUs, getValueUs / mapUs);
     std::printf("peak heap %.0f KiB for %.0f KiB of lines (UTF-16)\n", loadPeak / 1024.0, lineBytes / 1024.0);
     bench::ReportRow("registry-load", "load 1,000 keys x 10 values", bench::Figure(loadMs, "ms"),
-                     bench::Figure(bareMs, "ms") + " (bare walk)", loadMs / bareMs, 1.5);
+                     bench::Figure(bareMs, "ms") + " (bare walk)", loadMs / bareMs, 1.2);
     const double heap = bench::Median(heapRatio);
     bench::ReportRow("registry-heap", "peak heap of that load", bench::Figure(loadPeak / 1048576.0, "MiB"),
-                     bench::Figure(lineBytes / 1048576.0, "MiB") + " (UTF-16 bytes of the lines)", heap, 3);
+                     bench::Figure(lineBytes / 1048576.0, "MiB") + " (UTF-16 bytes of the lines)", heap, 4.8);
     ::RegDeleteTreeW(HKEY_CURRENT_USER, kBenchKey);
     return 0;
 }

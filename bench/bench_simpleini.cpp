@@ -84,7 +84,8 @@ int main()
             theirLookup.push_back(Ms(Clock::now() - t0) * 1000.0 / static_cast<double>(probes.size()));
         }
 
-        // Save after one change: ours replaces its file safely and flushes it; SimpleIni writes.
+        // Save after one change: ours merges its own change into what the file holds now (under the
+        // save lock), replaces the file safely and flushes it; SimpleIni writes its whole text.
         for (int round = 0; round < kRounds; ++round) {
             const auto& [s, k] = keys[rng() % keys.size()];
             const std::wstring value = L"changed " + std::to_wstring(round);
@@ -106,10 +107,10 @@ int main()
     const double lookup = bench::Median(ourLookup), theirLookupUs = bench::Median(theirLookup);
     const double save = bench::Median(ourSave), theirSaveMs = bench::Median(theirSave);
     bench::ReportRow("simpleini-load", "load of the 100,000-line UTF-8 file", bench::Figure(load, "ms"),
-                     bench::Figure(theirLoadMs, "ms") + " (SimpleIni)", load / theirLoadMs, 0.5);
+                     bench::Figure(theirLoadMs, "ms") + " (SimpleIni)", load / theirLoadMs, 0.25);
     bench::ReportRow("simpleini-lookup", "GetValue in that file", bench::Figure(lookup, "us"),
-                     bench::Figure(theirLookupUs, "us") + " (SimpleIni)", lookup / theirLookupUs, 0.5);
+                     bench::Figure(theirLookupUs, "us") + " (SimpleIni)", lookup / theirLookupUs, 0.25);
     bench::ReportRow("simpleini-save", "save of that file after one change", bench::Figure(save, "ms"),
-                     bench::Figure(theirSaveMs, "ms") + " (SimpleIni)", save / theirSaveMs, 1.5);
+                     bench::Figure(theirSaveMs, "ms") + " (SimpleIni)", save / theirSaveMs, 0.1);
     return 0;
 }

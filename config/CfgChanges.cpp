@@ -120,9 +120,14 @@ struct IdHash {
 
 std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text)
 {
+    // Every carriage return followed by a line feed ends a line. The list starts with room for
+    // lines of some 40 characters, which most configuration lines are not longer than.
     std::vector<std::wstring_view> lines;
+    lines.reserve(text.size() / 40 + 1);
     for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(L"\r\n", start);
+        std::size_t end = text.find(L'\r', start);
+        while (end != std::wstring_view::npos && (end + 1 >= text.size() || text[end + 1] != L'\n'))
+            end = text.find(L'\r', end + 1);
         if (end == std::wstring_view::npos)
             end = text.size();
         lines.push_back(text.substr(start, end - start));
@@ -239,6 +244,9 @@ struct Raw {
 void SplitRawLines(std::wstring_view text, bool exportText, std::vector<Raw>& raw,
                    std::vector<std::wstring_view>& trimmed, std::list<std::wstring>& joined)
 {
+    const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\r'));
+    raw.reserve(breaks + 1);
+    trimmed.reserve(breaks + 1);
     const auto next = [&](std::size_t start, std::size_t& stop, std::size_t& end) {
         const std::size_t cr = text.find(L'\r', start);
         stop = cr == std::wstring_view::npos ? text.size() : cr;
@@ -422,7 +430,28 @@ std::wstring WriteEdited(std::wstring_view text, const std::vector<Raw>& raw, co
     };
     if (const auto front = after.find(kFront); front != after.end())
         emit(front->second);
+    // The lines no change touches go out in runs, each a single copy of the text they are.
+    std::vector<std::size_t> touched;
+    touched.reserve(removed.size() + replaced.size() + after.size());
+    touched.insert(touched.end(), removed.begin(), removed.end());
+    for (const auto& [i, line] : replaced)
+        touched.push_back(i);
+    for (const auto& [i, lines] : after)
+        if (i != kFront)
+            touched.push_back(i);
+    std::sort(touched.begin(), touched.end());
+    touched.push_back(raw.size());
+    std::size_t t = 0;
     for (std::size_t i = 0; i < raw.size(); ++i) {
+        while (touched[t] < i)
+            ++t;
+        if (touched[t] > i) {
+            const std::size_t stop = touched[t];
+            const Raw& last = raw[stop - 1];
+            out.append(text.substr(raw[i].start, last.start + last.length + last.end - raw[i].start));
+            i = stop - 1;
+            continue;
+        }
         const Raw& r = raw[i];
         if (removed.count(i) == 0) {
             if (const auto rep = replaced.find(i); rep != replaced.end())

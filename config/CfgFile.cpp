@@ -11,6 +11,8 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,55 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
 
 std::wstring LongForm(const std::wstring& path);
 CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error);
+
+enum class ReadResult { Read, ReadFailed, DecodeFailed };
+
+// Reads up to count bytes of an open file from where it stands and decodes them into text; type
+// receives their encoding (known from the first bytes), got how many were read and odd the last
+// byte of a UTF-16 text of odd length, which the text leaves out. A UTF-16 LE text, the units in
+// the machine's own order, is read straight into text: no buffer of its bytes is made beside it.
+ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileType::Type& type, DWORD& got,
+                       std::string& odd)
+{
+    text.clear();
+    odd.clear();
+    got = 0;
+    unsigned char head[5] = {};
+    DWORD headGot = 0;
+    if (!::ReadFile(file, head, std::min<DWORD>(count, sizeof head), &headGot, nullptr))
+        return ReadResult::ReadFailed;
+    type = DetectTextFileType(head, headGot);
+    DWORD restGot = 0;
+    if (type == TextFileType::Utf16LE && sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
+        // The mark's two bytes stay out; the bytes after it are the units.
+        const std::size_t bytes = count - 2;
+        text.resize((bytes + 1) / 2);
+        char* units = reinterpret_cast<char*>(text.data());
+        std::memcpy(units, head + 2, headGot - 2);
+        if (headGot == sizeof head &&
+            !::ReadFile(file, units + (headGot - 2), count - headGot, &restGot, nullptr)) {
+            text.clear();
+            return ReadResult::ReadFailed;
+        }
+        const std::size_t read = headGot - 2 + restGot;
+        if (read % 2 != 0)
+            odd.assign(1, units[read - 1]);
+        text.resize(read / 2);
+        got = headGot + restGot;
+        return ReadResult::Read;
+    }
+    std::string bytes(count, '\0');
+    std::memcpy(bytes.data(), head, headGot);
+    if (headGot == sizeof head && !::ReadFile(file, bytes.data() + headGot, count - headGot, &restGot, nullptr))
+        return ReadResult::ReadFailed;
+    got = headGot + restGot;
+    bytes.resize(got);
+    if (!DecodeText(bytes, type, text))
+        return ReadResult::DecodeFailed;
+    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
+        odd = bytes.substr(bytes.size() - 1);
+    return ReadResult::Read;
+}
 
 }  // namespace
 
@@ -114,21 +165,18 @@ int CCfgReader::LoadFile()
         const auto count = static_cast<DWORD>(size.QuadPart);
         std::wstring text;
         {
-            // The bytes are read and decoded here, so the text needs no buffer of the size of
-            // the whole file besides its own.
-            std::string bytes(count, '\0');
+            TextFileType::Type type = TextFileType::None;
             DWORD got = 0;
-            if (!::ReadFile(file.Get(), bytes.data(), count, &got, nullptr)) {
+            std::string odd;
+            const ReadResult read = ReadDecoded(file.Get(), count, text, type, got, odd);
+            if (read == ReadResult::ReadFailed) {
                 m_SaveError = ::GetLastError();
                 m_IsInit = 0;
                 return 0;
             }
             file.Reset();
-            bytes.resize(got);
-            const TextFileType::Type type =
-                DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
             m_FileType = type;
-            if (!DecodeText(bytes, type, text)) {
+            if (read != ReadResult::Read) {
                 m_IsInit = 0;
                 return 0;
             }
@@ -142,8 +190,18 @@ int CCfgReader::LoadFile()
         // Initialised only once the whole text is lines: a store holding part of its file must
         // never be saved over it.
         m_IsInit = 1;
-        if (!text.empty() && !ParseText(std::wstring_view(text)))
-            m_IsInit = 0;
+        if (!text.empty()) {
+            // As ParseText, but the index joins the lines into the room of the text they came
+            // from, where m_Original is empty: no second buffer of the file's size (a failure
+            // clears the store below).
+            SplitTextLines(text, m_Data.Items());
+            if (m_Original.empty()) {
+                text.clear();
+                m_Original.swap(text);
+            }
+            if (!BuildIndex())
+                m_IsInit = 0;
+        }
         return m_IsInit;
     } catch (...) {
         const int registryType = m_IsRegistry;
@@ -423,20 +481,26 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileTyp
             return false;
         ::Sleep(kRetryMs);
     }
-    std::string bytes;
-    if (!ReadWhole(h.Get(), bytes)) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
         error = ::GetLastError();
         return false;
     }
-    if (bytes.empty())
+    if (size.QuadPart == 0)
         return true;
-    type = DetectTextFileType(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (!DecodeText(bytes, type, text)) {
+    DWORD got = 0;
+    const ReadResult read = ReadDecoded(h.Get(), static_cast<DWORD>(size.QuadPart), text, type, got, rest);
+    if (read == ReadResult::ReadFailed || got != static_cast<ULONGLONG>(size.QuadPart)) {
+        error = ::GetLastError();
+        text.clear();
+        rest.clear();
+        type = TextFileType::None;
+        return false;
+    }
+    if (read == ReadResult::DecodeFailed) {
         error = ERROR_INVALID_DATA;
         return false;
     }
-    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
-        rest = bytes.substr(bytes.size() - 1);
     return true;
 }
 

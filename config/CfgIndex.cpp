@@ -109,11 +109,21 @@ bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, st
     // Sections by the bytes of their sort keys: a repeated header continues the section of that name.
     std::unordered_map<std::string, std::size_t> byKey;
     std::string key;
-    std::size_t keyChars = 0;
-    for (const std::wstring& line : data)
-        keyChars += line.size();
-    // Keys of plain characters take two bytes a character and a short tail; others grow the arena.
-    keys.Reserve(std::min<std::size_t>(keyChars, std::numeric_limits<std::uint32_t>::max() / 4) + 4096);
+    // Keys of plain characters take two bytes a character (one more with a diacritic) and a
+    // short tail: the room of the names and keys alone, so that the arena is made once and needs
+    // no compaction after. Other keys grow it.
+    std::size_t keyBytes = 0;
+    for (const std::wstring& line : data) {
+        if (line.empty() || IsCommentStart(line[0]))
+            continue;
+        const std::size_t n = line[0] == L'[' ? line.size() : line.find(L'=');
+        if (n == std::wstring::npos)
+            continue;
+        for (std::size_t i = 0; i < n; ++i)
+            keyBytes += line[i] < 0x80 ? 2 : 3;
+        keyBytes += 5;
+    }
+    keys.Reserve(std::min<std::size_t>(keyBytes, std::numeric_limits<std::uint32_t>::max() / 4) + 256);
 
     Section* current = nullptr;
     bool simpleList = false;

@@ -53,6 +53,7 @@ public:
     void Reserve(std::size_t bytes) { m_Arena.reserve(bytes); }
     void ShrinkToFit() { m_Arena.shrink_to_fit(); }
     std::size_t ArenaBytes() const noexcept { return m_Arena.size(); }
+    std::size_t ArenaRoom() const noexcept { return m_Arena.capacity(); }
     std::size_t LiveBytes() const noexcept { return m_Live; }
     // Rewrites the arena with the bytes of the live slots only, in list order (sorted lists keep
     // their keys side by side, which is what a bisection reads).

@@ -193,7 +193,10 @@ int CCfgReader::BuildIndex()
             BuildCfgIndex({m_Data, m_KeySortedIndex, m_KeyIndex, m_KeyStrings, m_VariablesSortedIndexArrays,
                            m_VariablesIndexArrays, m_VariablesStringArrays},
                           *keys, g_Order);
-        keys->Compact();
+        // An arena made once holds its keys in file order, each section's side by side, with
+        // little room to spare; only one that grew is rewritten.
+        if (keys->ArenaRoom() - keys->LiveBytes() > keys->LiveBytes() / 4 + 256)
+            keys->Compact();
         if (simpleList)
             JoinLines(m_Data, m_Original);
     } catch (...) {

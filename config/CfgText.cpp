@@ -93,6 +93,16 @@ std::ptrdiff_t JoinTextLines(const std::vector<std::wstring>& lines, std::wstrin
         }
         if (length == 0)
             return 0;
+        if (text.capacity() >= length) {
+            // The text's own room holds the lines: nothing can fail once it is emptied.
+            text.clear();
+            for (std::size_t i = first; i < end; ++i) {
+                if (lines[i].empty() && lines[i - 1].empty())
+                    continue;
+                text.append(lines[i]).append(L"\r\n");
+            }
+            return static_cast<std::ptrdiff_t>(length);
+        }
         std::wstring out;
         out.reserve(length);
         for (std::size_t i = first; i < end; ++i) {

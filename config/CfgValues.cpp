@@ -42,6 +42,13 @@ bool KeepsFileShape(std::wstring_view section, std::wstring_view key, std::wstri
 // at all is left to the save, which then fails.
 bool EncodingHolds(std::wstring_view text, TextFileType::Type type)
 {
+    // UTF-16 holds every unit, UTF-8 every character outside the surrogates (the carried bytes
+    // are among them): only what these do not settle is written and read back.
+    if (sizeof(wchar_t) == 2 && (type == TextFileType::Utf16LE || type == TextFileType::Utf16BE))
+        return true;
+    if ((type == TextFileType::Utf8Bom || type == TextFileType::Utf8Xml) &&
+        std::none_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
+        return true;
     std::string bytes;
     std::wstring back;
     if (text.empty() || !EncodeText(text, type, bytes) || !DecodeText(bytes, type, back))

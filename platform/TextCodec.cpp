@@ -1,5 +1,9 @@
 #include "platform/TextCodec.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace vek::codec {
 
 namespace {
@@ -86,7 +90,14 @@ void DecodeUtf8(std::string_view bytes, std::wstring& out)
     const std::size_t n = bytes.size();
     for (std::size_t i = 0; i < n;) {
         if (b[i] < 0x80) {
-            out += static_cast<wchar_t>(b[i++]);
+            // A run of ASCII bytes goes in at once, without a check of the room for each.
+            std::size_t end = i + 1;
+            while (end < n && b[end] < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            std::copy(b + i, b + end, out.data() + at);
+            i = end;
             continue;
         }
         char32_t cp = 0;
@@ -112,7 +123,16 @@ void EncodeUtf8(std::wstring_view text, std::string& out)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<char32_t>(text[i]);
         if (c < 0x80) {
-            out += static_cast<char>(c);
+            // A run of ASCII characters goes out at once.
+            std::size_t end = i + 1;
+            while (end < text.size() && static_cast<char32_t>(text[end]) < 0x80)
+                ++end;
+            const std::size_t at = out.size();
+            out.resize(at + (end - i));
+            char* o = out.data() + at;
+            for (std::size_t k = i; k < end; ++k)
+                *o++ = static_cast<char>(text[k]);
+            i = end - 1;
         } else if (IsCarried(static_cast<wchar_t>(c))) {
             out += static_cast<char>(0x80 + (c - kCarriedFirst));
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
@@ -126,24 +146,38 @@ void EncodeUtf8(std::wstring_view text, std::string& out)
     }
 }
 
+// The units are put in place in one pass over room made at once: a copy of the bytes where the
+// characters are the units in the machine's own order.
 void DecodeUtf16(std::string_view bytes, bool bigEndian, std::wstring& out)
 {
     const std::size_t n = bytes.size() / 2;
-    out.reserve(out.size() + n);
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    wchar_t* w = out.data() + at;
+    if (sizeof(wchar_t) == 2 && bigEndian == (std::endian::native == std::endian::big)) {
+        std::memcpy(w, bytes.data(), 2 * n);
+        return;
+    }
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned first = b[2 * i], second = b[2 * i + 1];
-        out += static_cast<wchar_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
+        w[i] = static_cast<wchar_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
     }
 }
 
 void EncodeUtf16(std::wstring_view text, bool bigEndian, std::string& out)
 {
-    out.reserve(out.size() + 2 * text.size());
+    const std::size_t at = out.size();
+    out.resize(at + 2 * text.size());
+    char* o = out.data() + at;
+    if (sizeof(wchar_t) == 2 && bigEndian == (std::endian::native == std::endian::big)) {
+        std::memcpy(o, text.data(), 2 * text.size());
+        return;
+    }
     for (wchar_t ch : text) {
         const auto c = static_cast<unsigned>(ch);
-        out += static_cast<char>(bigEndian ? c >> 8 : c & 0xFF);
-        out += static_cast<char>(bigEndian ? c & 0xFF : c >> 8);
+        *o++ = static_cast<char>(bigEndian ? c >> 8 : c & 0xFF);
+        *o++ = static_cast<char>(bigEndian ? c & 0xFF : c >> 8);
     }
 }
 

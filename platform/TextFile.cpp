@@ -22,11 +22,27 @@ int FileExists(const wchar_t* path, int* folder)
                            p.starts_with(L"..\\");
     if (qualified)
         p = WithoutTrailingSeparatorKeepingRoot(p);
-    WIN32_FIND_DATAW data;
-    CFindHandle find(::FindFirstFileW(p.c_str(), &data));
-    if (!find)
-        return 0;
-    const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // A plain name (no wildcard, root, share or trailing backslash or dot) is looked up by its
+    // attributes, one call to the system where a search takes three; what the attributes do not
+    // settle, and every other path, is searched for as before.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    if (p[0] != L'\\' && p.back() != L'\\' && p.back() != L':' && p.back() != L'.' &&
+        p.find_first_of(L"*?<>\"") == std::wstring::npos) {
+        attributes = ::GetFileAttributesW(p.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                return 0;
+        }
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        WIN32_FIND_DATAW data;
+        CFindHandle find(::FindFirstFileW(p.c_str(), &data));
+        if (!find)
+            return 0;
+        attributes = data.dwFileAttributes;
+    }
+    const bool isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     if (folder == nullptr)
         return isFolder ? 0 : 1;
     *folder = isFolder ? 1 : 0;
