@@ -177,7 +177,7 @@ std::set<std::string> DefNames(const std::wstring& path)
     return names;
 }
 
-TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
+TEST(SdkExports, TheDllExportsExactlyTheProgramsLibraryAndItsCInterface)
 {
     const std::vector<std::string> dll = test::ReadExportNames(test::SdkFile(std::wstring(L"bin\\") + test::ArchName() + L"\\VekSupport.dll"));
     const std::vector<std::string> exe = test::ReadExportNames(test::BuildFile(L"VekTessarySerienummer.exe"));
@@ -200,6 +200,11 @@ TEST(SdkExports, TheDllExportsTheProgramsLibraryAndTheDefListsItsCInterface)
         if (name.rfind("Vek", 0) == 0 && name.find('@') == std::string::npos && name.find("_Z") != 0)
             cNames.insert(name);
     EXPECT_EQ(def, cNames);
+    // And nothing else: a name the program does not export and the C interface does not name (the
+    // type information of a runtime class, say) would be a new export nobody asked for.
+    const std::set<std::string> exeNames(exe.begin(), exe.end());
+    for (const std::string& name : dll)
+        EXPECT_TRUE(exeNames.count(name) || def.count(name)) << name << " (" << test::Demangle(name) << ")";
 }
 
 // The fixed part of a module's VERSIONINFO: file and product version as major, minor, patch, 0.
