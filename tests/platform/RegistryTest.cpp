@@ -388,6 +388,8 @@ TEST(RegistryViews, ChildKeysKeepTheirParentsView)
         ASSERT_TRUE(made) << made.Error();
         EXPECT_EQ(c.view, made.View());
         EXPECT_TRUE(OpenRegKey(HKEY_LOCAL_MACHINE, (sub + L"\\Made").c_str(), c.view));
+        // On a 32-bit Windows the next view is this one: it must find no key made here.
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (sub + L"\\Made").c_str(), c.view == RegView::Bits64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY, 0);
     }
     for (const Written& w : writes) {
         ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (sub + L"\\Made").c_str(), w.view, 0);
