@@ -91,8 +91,12 @@ TEST(FileExists, FilesFoldersAndTrailingBackslashes)
         {folder, true, 1, 1},
         {folder + L"\\", true, 1, 1},
         {folder + L"\\\\", true, 0, 0},
+        // A forward slash is no backslash: not trimmed, so the search finds no folder or file there.
+        {folder + L"/", true, 0, 0},
+        {dir.File(L"f.txt") + L"/", true, 0, 0},
         {dir.File(L"missing.txt"), true, 0, 0},
         {L"C:\\", true, 0, 0},
+        {L"C:/", true, 0, 0},
         {L"x", true, 0, 0},
         {L"", true, 0, 0},
     };
