@@ -22,12 +22,13 @@ int FileExists(const wchar_t* path, int* folder)
                            p.starts_with(L"..\\");
     if (qualified)
         p = WithoutTrailingSeparatorKeepingRoot(p);
-    // A plain name (no wildcard, root, share or trailing backslash, slash or dot) is looked up by
-    // its attributes, one call to the system where a search takes three; what the attributes do
-    // not settle, and every other path, is searched for as before. The attributes answer for a
-    // folder named with a trailing slash, which the search never finds.
+    // A plain name (no wildcard, root, share, leading slash, or trailing backslash, slash or dot)
+    // is looked up by its attributes, one call to the system where a search takes three; what the
+    // attributes do not settle, and every other path, is searched for as before. The attributes
+    // answer for a folder named with a trailing slash and for a share root, which the search never
+    // finds.
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    if (p[0] != L'\\' && p.back() != L'\\' && p.back() != L'/' && p.back() != L':' && p.back() != L'.' &&
+    if (p[0] != L'\\' && p[0] != L'/' && p.back() != L'\\' && p.back() != L'/' && p.back() != L':' && p.back() != L'.' &&
         p.find_first_of(L"*?<>\"") == std::wstring::npos) {
         attributes = ::GetFileAttributesW(p.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
