@@ -99,6 +99,77 @@ ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileTyp
     return ReadResult::Read;
 }
 
+// How a store's file came open for its load: Opened (file holds it), Missing (there is none,
+// also under the save lock: the store loads empty) or Failed (error says why).
+enum class StoreOpen { Opened, Missing, Failed };
+
+StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& file, DWORD& error)
+{
+    // Deleting is shared, so that reading never keeps another store's save from replacing
+    // the file (it would otherwise write in place, under this read) nor fails on the handles
+    // such a replacement holds for a moment.
+    const auto open = [&] {
+        return OpenWithRetry(path, timeoutMs, [&] {
+            return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        });
+    };
+    const auto missing = [] {
+        const DWORD last = ::GetLastError();
+        return last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND;
+    };
+    bool lookAgain = !FileExists(path.c_str());
+    if (!lookAgain) {
+        file = open();
+        lookAgain = !file && missing();
+    }
+    if (lookAgain) {
+        // A save replaces the file under its lock, and the system may take the old file out of
+        // its place before the new one comes in (Wine's ReplaceFileW does). A file missing at
+        // the look or at the open is therefore looked for again under the lock, where no save
+        // is half way. A folder that takes no lock file has no save replacing a file there.
+        DWORD lockError = 0;
+        const CKernelHandle lock = TakeSaveLock(LongForm(path), timeoutMs, lockError);
+        if (!lock && lockError == ERROR_SHARING_VIOLATION) {
+            // Another store kept the lock too long: the file may be there or not.
+            error = lockError;
+            return StoreOpen::Failed;
+        }
+        if (!FileExists(path.c_str()))
+            return StoreOpen::Missing;
+        file = open();
+    }
+    if (!file) {
+        error = ::GetLastError();
+        return StoreOpen::Failed;
+    }
+    return StoreOpen::Opened;
+}
+
+// What reading a store's open file gave: Empty (no bytes), Read (text and type hold it), Failed
+// (error says why) or Undecodable (type is the encoding its bytes claim).
+enum class StoreRead { Empty, Read, Failed, Undecodable };
+
+StoreRead ReadStoreFile(CKernelHandle& file, std::wstring& text, TextFileType::Type& type, DWORD& error)
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
+        error = size.QuadPart != 0 ? ERROR_FILE_TOO_LARGE : ::GetLastError();
+        return StoreRead::Failed;
+    }
+    if (size.QuadPart == 0)
+        return StoreRead::Empty;
+    DWORD got = 0;
+    std::string odd;
+    const ReadResult read = ReadDecoded(file.Get(), static_cast<DWORD>(size.QuadPart), text, type, got, odd);
+    if (read == ReadResult::ReadFailed) {
+        error = ::GetLastError();
+        return StoreRead::Failed;
+    }
+    file.Reset();
+    return read == ReadResult::Read ? StoreRead::Read : StoreRead::Undecodable;
+}
+
 }  // namespace
 
 int CCfgReader::LoadFile()
@@ -108,78 +179,35 @@ int CCfgReader::LoadFile()
             m_IsInit = 0;
             return 0;
         }
-        // Deleting is shared, so that reading never keeps another store's save from replacing
-        // the file (it would otherwise write in place, under this read) nor fails on the handles
-        // such a replacement holds for a moment.
-        const auto open = [&] {
-            return OpenWithRetry(m_File, m_Timeout, [&] {
-                return ::CreateFileW(m_File.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            });
-        };
-        const auto missing = [] {
-            const DWORD error = ::GetLastError();
-            return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        };
         CKernelHandle file;
-        bool lookAgain = !FileExists(m_File.c_str());
-        if (!lookAgain) {
-            file = open();
-            lookAgain = !file && missing();
-        }
-        if (lookAgain) {
-            // A save replaces the file under its lock, and the system may take the old file out of
-            // its place before the new one comes in (Wine's ReplaceFileW does). A file missing at
-            // the look or at the open is therefore looked for again under the lock, where no save
-            // is half way. A folder that takes no lock file has no save replacing a file there.
-            DWORD lockError = 0;
-            const CKernelHandle lock = TakeSaveLock(LongForm(m_File), m_Timeout, lockError);
-            if (!lock && lockError == ERROR_SHARING_VIOLATION) {
-                // Another store kept the lock too long: the file may be there or not.
-                m_SaveError = lockError;
-                m_IsInit = 0;
-                return 0;
-            }
-            if (!FileExists(m_File.c_str())) {
-                m_IsInit = 1;
-                return 1;
-            }
-            file = open();
-        }
-        if (!file) {
-            // Why the file could not be read is also why this store cannot be saved.
-            m_SaveError = ::GetLastError();
-            m_IsInit = 0;
-            return 0;
-        }
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
-            m_SaveError = size.QuadPart != 0 ? ERROR_FILE_TOO_LARGE : ::GetLastError();
-            m_IsInit = 0;
-            return 0;
-        }
-        if (size.QuadPart == 0) {
+        DWORD error = 0;
+        const StoreOpen opened = OpenStoreFile(m_File, m_Timeout, file, error);
+        if (opened == StoreOpen::Missing) {
             m_IsInit = 1;
             return 1;
         }
-        const auto count = static_cast<DWORD>(size.QuadPart);
+        if (opened == StoreOpen::Failed) {
+            // Why the file could not be read is also why this store cannot be saved.
+            m_SaveError = error;
+            m_IsInit = 0;
+            return 0;
+        }
         std::wstring text;
-        {
-            TextFileType::Type type = TextFileType::None;
-            DWORD got = 0;
-            std::string odd;
-            const ReadResult read = ReadDecoded(file.Get(), count, text, type, got, odd);
-            if (read == ReadResult::ReadFailed) {
-                m_SaveError = ::GetLastError();
-                m_IsInit = 0;
-                return 0;
-            }
-            file.Reset();
-            m_FileType = type;
-            if (read != ReadResult::Read) {
-                m_IsInit = 0;
-                return 0;
-            }
+        TextFileType::Type type = TextFileType::None;
+        const StoreRead read = ReadStoreFile(file, text, type, error);
+        if (read == StoreRead::Empty) {
+            m_IsInit = 1;
+            return 1;
+        }
+        if (read == StoreRead::Failed) {
+            m_SaveError = error;
+            m_IsInit = 0;
+            return 0;
+        }
+        m_FileType = type;
+        if (read == StoreRead::Undecodable) {
+            m_IsInit = 0;
+            return 0;
         }
         // As the conversion itself tells an export: by the ASCII letters, case ignored.
         const bool regedit = text.size() >= 8 && EqualsAsciiNoCase(std::wstring_view(text).substr(0, 8), L"REGEDIT4");
