@@ -101,17 +101,11 @@ std::vector<std::uint32_t> InsertionOrder(const std::vector<Item>& items, const 
     return order;
 }
 
-// The lines read into sections and their entries, in file order: headers are tidied, a repeated
-// header continues the section of that name, and once a simple list is switched on its plain
-// lines get their keys. True when a simple list was switched on.
-bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, std::vector<Section>& sections)
+// The room the sort keys of the lines' section names and keys take. Keys of plain characters take
+// two bytes a character (one more with a diacritic) and a short tail: the room of the names and
+// keys alone, so that the arena is made once and needs no compaction after. Other keys grow it.
+std::size_t SortKeyRoom(const CStringArray& data)
 {
-    // Sections by the bytes of their sort keys: a repeated header continues the section of that name.
-    std::unordered_map<std::string, std::size_t> byKey;
-    std::string key;
-    // Keys of plain characters take two bytes a character (one more with a diacritic) and a
-    // short tail: the room of the names and keys alone, so that the arena is made once and needs
-    // no compaction after. Other keys grow it.
     std::size_t keyBytes = 0;
     for (const std::wstring& line : data) {
         if (line.empty() || IsCommentStart(line[0]))
@@ -123,7 +117,18 @@ bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, st
             keyBytes += line[i] < 0x80 ? 2 : 3;
         keyBytes += 5;
     }
-    keys.Reserve(std::min<std::size_t>(keyBytes, std::numeric_limits<std::uint32_t>::max() / 4) + 256);
+    return std::min<std::size_t>(keyBytes, std::numeric_limits<std::uint32_t>::max() / 4) + 256;
+}
+
+// The lines read into sections and their entries, in file order: headers are tidied, a repeated
+// header continues the section of that name, and once a simple list is switched on its plain
+// lines get their keys. True when a simple list was switched on.
+bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, std::vector<Section>& sections)
+{
+    // Sections by the bytes of their sort keys: a repeated header continues the section of that name.
+    std::unordered_map<std::string, std::size_t> byKey;
+    std::string key;
+    keys.Reserve(SortKeyRoom(data));
 
     Section* current = nullptr;
     bool simpleList = false;
