@@ -565,13 +565,16 @@ bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, cons
     TextFileType::Type currentType = TextFileType::None;
     if (!ReadCurrentText(target, current, currentType, rest, timeoutMs, error))
         return false;
-    const std::vector<std::wstring_view> before = SplitJoinedLines(base), now = SplitJoinedLines(text);
+    bool baseFileLines = false;
+    const std::vector<std::wstring_view> before = SplitJoinedLines(base, &baseFileLines), now = SplitJoinedLines(text);
     CfgChangeSet changes = FindCfgChanges(before, now);
     const bool exportText = IsRegistryExportText(current);
     if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
         for (CfgChange& c : changes.changes)
             ToRegedit4Line(c.line);
-    merged = ApplyCfgChanges(current, changes, exportText);
+    // The part of the file that still holds what the store loaded is not split again where the
+    // store's lines are what a read of the file finds.
+    merged = ApplyCfgChanges(current, changes, exportText, base, baseFileLines ? &before : nullptr);
     if (currentType != fileType)
         rest.clear();  // they belong to an encoding the file is no longer written in
     return true;
