@@ -15,11 +15,17 @@ namespace vek {
 
 namespace {
 
+// Lower case as towlower gives it; ASCII letters are lowered here, without the runtime's call,
+// which a header name or key of ASCII letters alone would otherwise make for every character.
 std::wstring Fold(std::wstring_view s)
 {
     std::wstring out(s);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : out) {
+        if (c < 0x80)
+            c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+        else
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
     return out;
 }
 
