@@ -3,6 +3,7 @@
 #include "config/CfgText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 #include <iterator>
 #include <list>
@@ -14,11 +15,17 @@ namespace vek {
 
 namespace {
 
+// Lower case as towlower gives it; ASCII letters are lowered here, without the runtime's call,
+// which a header name or key of ASCII letters alone would otherwise make for every character.
 std::wstring Fold(std::wstring_view s)
 {
     std::wstring out(s);
-    for (wchar_t& c : out)
-        c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    for (wchar_t& c : out) {
+        if (c < 0x80)
+            c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+        else
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    }
     return out;
 }
 
@@ -118,21 +125,29 @@ struct IdHash {
 
 }  // namespace
 
-std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text)
+std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text, bool* fileLines)
 {
     // Every carriage return followed by a line feed ends a line. The list starts with room for
     // lines of some 40 characters, which most configuration lines are not longer than.
     std::vector<std::wstring_view> lines;
     lines.reserve(text.size() / 40 + 1);
+    bool plain = true;
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find(L'\r', start);
-        while (end != std::wstring_view::npos && (end + 1 >= text.size() || text[end + 1] != L'\n'))
+        while (end != std::wstring_view::npos && (end + 1 >= text.size() || text[end + 1] != L'\n')) {
+            plain = false;  // a carriage return inside a line
             end = text.find(L'\r', end + 1);
+        }
         if (end == std::wstring_view::npos)
             end = text.size();
-        lines.push_back(text.substr(start, end - start));
+        const std::wstring_view line = text.substr(start, end - start);
+        if (plain && TrimLine(line).size() != line.size())
+            plain = false;
+        lines.push_back(line);
         start = end + 2;
     }
+    if (fileLines != nullptr)
+        *fileLines = plain;
     return lines;
 }
 
@@ -239,14 +254,14 @@ struct Raw {
     std::size_t start, length, end;  // end: characters of the line end
 };
 
-// The text's lines (raw), each trimmed (with a continued export line joined to the lines that
-// continue it, their text kept in joined).
-void SplitRawLines(std::wstring_view text, bool exportText, std::vector<Raw>& raw,
+// The text's lines from the one at from (raw), each trimmed (with a continued export line joined
+// to the lines that continue it, their text kept in joined), appended.
+void SplitRawLines(std::wstring_view text, std::size_t from, bool exportText, std::vector<Raw>& raw,
                    std::vector<std::wstring_view>& trimmed, std::list<std::wstring>& joined)
 {
-    const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), L'\r'));
-    raw.reserve(breaks + 1);
-    trimmed.reserve(breaks + 1);
+    const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin() + from, text.end(), L'\r'));
+    raw.reserve(raw.size() + breaks + 1);
+    trimmed.reserve(trimmed.size() + breaks + 1);
     const auto next = [&](std::size_t start, std::size_t& stop, std::size_t& end) {
         const std::size_t cr = text.find(L'\r', start);
         stop = cr == std::wstring_view::npos ? text.size() : cr;
@@ -254,7 +269,7 @@ void SplitRawLines(std::wstring_view text, bool exportText, std::vector<Raw>& ra
         if (cr != std::wstring_view::npos)
             end = cr + 1 < text.size() && text[cr + 1] == L'\n' ? 2 : 1;
     };
-    for (std::size_t start = 0; start < text.size();) {
+    for (std::size_t start = from; start < text.size();) {
         std::size_t stop = 0, end = 0;
         next(start, stop, end);
         std::wstring_view line = TrimLine(text.substr(start, stop - start));
@@ -486,12 +501,42 @@ std::wstring WriteEdited(std::wstring_view text, const std::vector<Raw>& raw, co
 
 }  // namespace
 
-std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText)
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText,
+                             std::wstring_view base, const std::vector<std::wstring_view>* baseLines)
 {
     std::vector<Raw> raw;
     std::vector<std::wstring_view> trimmed;
     std::list<std::wstring> joined;  // the text of continued export lines
-    SplitRawLines(text, exportText, raw, trimmed, joined);
+    std::size_t from = 0;
+    if (baseLines != nullptr && !exportText) {
+        // The lines base and the text share with their line ends are base's own lines, each
+        // trimmed and ended by CR LF: just what a split of the text finds there.
+        const std::size_t limit = std::min(text.size(), base.size());
+        // Compared a block at a time, then within the first block that differs.
+        constexpr std::size_t kBlock = 256;
+        std::size_t same = 0;
+        while (same + kBlock <= limit &&
+               std::memcmp(text.data() + same, base.data() + same, kBlock * sizeof(wchar_t)) == 0)
+            same += kBlock;
+        while (same < limit && text[same] == base[same])
+            ++same;
+        const auto endOf = [&](std::wstring_view line) {
+            return static_cast<std::size_t>(line.data() - base.data()) + line.size() + 2;
+        };
+        const auto shared = std::partition_point(baseLines->begin(), baseLines->end(),
+                                                 [&](std::wstring_view line) { return endOf(line) <= same; });
+        // Room for the lines after them as well: one for each carriage return there, and one.
+        const std::size_t rest = static_cast<std::size_t>(std::count(text.begin() + same, text.end(), L'\r'));
+        raw.reserve(baseLines->size() + rest + 1);
+        trimmed.reserve(baseLines->size() + rest + 1);
+        for (auto it = baseLines->begin(); it != shared; ++it) {
+            const std::size_t start = static_cast<std::size_t>(it->data() - base.data());
+            raw.push_back(Raw{start, it->size(), 2});
+            trimmed.push_back(text.substr(start, it->size()));
+        }
+        from = shared == baseLines->begin() ? 0 : endOf(*std::prev(shared));
+    }
+    SplitRawLines(text, from, exportText, raw, trimmed, joined);
     const Side side(trimmed);
 
     // Where the lines of each section the changes name are now.

@@ -44,7 +44,9 @@ struct CfgChangeSet {
 inline constexpr wchar_t kCfgNoSection[] = L"\x01";
 
 // Splits a text made by JoinTextLines (every line ended by CR LF) into views of its lines.
-std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text);
+// fileLines, when given, tells whether they are also the lines a file of that text is read as
+// (by ApplyCfgChanges): each one trimmed, with no carriage return in it.
+std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text, bool* fileLines = nullptr);
 
 // The changes that turn the lines base into the lines now (both as JoinTextLines makes them).
 // Empty lines are not looked at: they neither change nor move.
@@ -58,7 +60,11 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
 // dropped loses each of its headers under which no line is left. Gives the new text.
 // In a registry export (exportText) a line ending in a backslash goes on in the indented lines
 // after it: such a value is found, changed and removed as the one line it is.
-std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText = false);
+// baseLines, when given, are the lines of the text base (SplitJoinedLines), which found them file
+// lines: the lines text starts with as base does are taken from them instead of splitting text
+// again (unless exportText). The text that comes out is the same.
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText = false,
+                             std::wstring_view base = {}, const std::vector<std::wstring_view>* baseLines = nullptr);
 
 // Whether a text is a registry export: "REGEDIT4" or "Windows Registry Editor Version 5.00" first.
 bool IsRegistryExportText(std::wstring_view text) noexcept;

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vek {
@@ -340,18 +341,27 @@ std::wstring LongForm(const std::wstring& path)
     return L"\\\\?\\" + full;
 }
 
-// Writes all bytes at the start of an open file and cuts it there; flushed before it gives true.
-bool WriteWhole(HANDLE file, const std::string& bytes)
+// The bytes a save writes, as runs written one after the other: a UTF-16 LE text goes out from
+// its own memory, its mark and the bytes after it as runs of their own.
+struct FileBytes {
+    std::string encoded;  // the bytes of a text in any other encoding
+    std::string_view runs[3];
+};
+
+// Writes all runs at the start of an open file and cuts it there; flushed before it gives true.
+bool WriteWhole(HANDLE file, const FileBytes& bytes)
 {
     LARGE_INTEGER zero{};
     if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
         return false;
-    for (std::size_t done = 0; done < bytes.size();) {
-        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data() + done, part, &written, nullptr) || written == 0)
-            return false;
-        done += written;
+    for (const std::string_view run : bytes.runs) {
+        for (std::size_t done = 0; done < run.size();) {
+            const DWORD part = static_cast<DWORD>(std::min<std::size_t>(run.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!::WriteFile(file, run.data() + done, part, &written, nullptr) || written == 0)
+                return false;
+            done += written;
+        }
     }
     return ::SetEndOfFile(file) && ::FlushFileBuffers(file);
 }
@@ -407,7 +417,7 @@ bool NamesAMissingFile(const std::wstring& path)
 // Writes a file through a link whose file is missing, making that file; the link stays. A file
 // that came in meanwhile is left to the next attempt, and one this made goes again when the write
 // fails.
-bool WriteThroughLink(const std::wstring& link, const std::string& bytes, DWORD& error)
+bool WriteThroughLink(const std::wstring& link, const FileBytes& bytes, DWORD& error)
 {
     CKernelHandle file(::CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -434,18 +444,19 @@ enum class InPlace { Written, Kept, Mixed };
 
 // Writes over an existing file in place, keeping its identity (links, attributes, security,
 // streams). The old content is put back when the write fails; Mixed when that failed as well.
-InPlace WriteInPlace(HANDLE file, const std::string& bytes)
+InPlace WriteInPlace(HANDLE file, const FileBytes& bytes)
 {
-    std::string old;
-    if (!ReadWhole(file, old))
+    FileBytes old;
+    if (!ReadWhole(file, old.encoded))
         return InPlace::Kept;
+    old.runs[0] = old.encoded;
     if (WriteWhole(file, bytes))
         return InPlace::Written;
     if (WriteWhole(file, old))
         return InPlace::Kept;
     // A write refused as a whole (a locked range) changed nothing.
     std::string now;
-    return ReadWhole(file, now) && now == old ? InPlace::Kept : InPlace::Mixed;
+    return ReadWhole(file, now) && now == old.encoded ? InPlace::Kept : InPlace::Mixed;
 }
 
 // The save lock of a file: a file beside it ("<name>.lock"), opened without sharing and gone
@@ -582,15 +593,39 @@ bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, cons
     TextFileType::Type currentType = TextFileType::None;
     if (!ReadCurrentText(target, current, currentType, rest, timeoutMs, error))
         return false;
-    const std::vector<std::wstring_view> before = SplitJoinedLines(base), now = SplitJoinedLines(text);
+    bool baseFileLines = false;
+    const std::vector<std::wstring_view> before = SplitJoinedLines(base, &baseFileLines), now = SplitJoinedLines(text);
     CfgChangeSet changes = FindCfgChanges(before, now);
     const bool exportText = IsRegistryExportText(current);
     if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
         for (CfgChange& c : changes.changes)
             ToRegedit4Line(c.line);
-    merged = ApplyCfgChanges(current, changes, exportText);
+    // The part of the file that still holds what the store loaded is not split again where the
+    // store's lines are what a read of the file finds.
+    merged = ApplyCfgChanges(current, changes, exportText, base, baseFileLines ? &before : nullptr);
     if (currentType != fileType)
         rest.clear();  // they belong to an encoding the file is no longer written in
+    return true;
+}
+
+// The bytes of a file holding text in type's encoding, rest after them (none for an empty text).
+// A UTF-16 LE text, the units in the machine's own order, is its own bytes after the mark: they
+// are written from the text's memory, which must outlive bytes.
+bool EncodeFileText(const std::wstring& text, TextFileType::Type type, const std::string& rest, FileBytes& bytes)
+{
+    bytes = FileBytes();
+    if (text.empty())
+        return true;
+    if (type == TextFileType::Utf16LE && sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
+        bytes.runs[0] = std::string_view("\xFF\xFE", 2);
+        bytes.runs[1] = std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        bytes.runs[2] = rest;
+        return true;
+    }
+    if (!EncodeText(text, type, bytes.encoded))
+        return false;
+    bytes.encoded += rest;
+    bytes.runs[0] = bytes.encoded;
     return true;
 }
 
@@ -627,7 +662,7 @@ CKernelHandle CreateSibling(const std::wstring& folder, std::wstring& temp, DWOR
 // (storePath) is there. 1 when target holds the bytes; 0 with the first failure's reason in
 // saveError (unless one is there). keepSibling tells whether the sibling holds the only whole copy.
 int TakeTargetPlace(const std::wstring& storePath, const std::wstring& target, const std::wstring& temp,
-                    const std::wstring& folder, bool existed, const std::string& bytes, int timeoutMs, bool& keepSibling,
+                    const std::wstring& folder, bool existed, const FileBytes& bytes, int timeoutMs, bool& keepSibling,
                     unsigned long& saveError)
 {
     int result = 0;
@@ -750,11 +785,9 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         }
     }
     const std::wstring& out = whole ? text : merged;
-    std::string bytes;
-    if (!out.empty() && !EncodeText(out, m_FileType, bytes))
+    FileBytes bytes;
+    if (!EncodeFileText(out, m_FileType, rest, bytes))
         return fail(ERROR_NO_UNICODE_TRANSLATION);
-    if (!bytes.empty())
-        bytes += rest;
 
     const std::wstring folder = PathFolderWithSeparator(target);
     if (folder.empty())

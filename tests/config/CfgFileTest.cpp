@@ -257,6 +257,45 @@ TEST(CfgFile, ARemovedLineKeepsTheTextAfterALoneLineFeed)
     }
 }
 
+// A file that holds just the text the store loaded takes the changes into that text's lines as
+// split already: the same text comes out as from a read of the file, and only lines a read finds
+// as they are pass for such lines.
+TEST(CfgFile, ChangesIntoTheLoadedTextItselfGiveWhatARereadGives)
+{
+    struct Case {
+        const wchar_t *base, *now;
+        bool fileLines;
+    };
+    const Case cases[] = {
+        {L"[S]\r\nk=v\r\nx=1\r\n\r\n[T]\r\ny=2\r\n", L"[S]\r\nk=w\r\nx=1\r\n\r\n[T]\r\ny=2\r\n", true},
+        {L"[S]\r\nk=v\r\nx=1\r\n\r\n[T]\r\ny=2\r\n", L"[S]\r\nx=1\r\nn=3\r\n\r\n[U]\r\nz=4\r\n", true},
+        {L"top\r\n[S]\r\nk=v\r\n[S]\r\nk=v2\r\n", L"top2\r\n[S]\r\nk=v\r\n[S]\r\nk=w\r\nq=1\r\n", true},
+        {L"[S]\r\nk=a\nb\r\nx=1\r\n", L"[S]\r\nk=c\r\nx=1\r\n", true},
+        {L"[S]\r\nk=v\r\nx=1", L"[S]\r\nk=w\r\nx=1\r\nn=2", true},
+        {L"[S]\r\nk=a\rb\r\nx=1\r\n", L"[S]\r\nk=c\r\nx=1\r\n", false},
+        {L"[S]\r\nk=v \r\nx=1\r\n", L"[S]\r\nk=w\r\nx=1\r\n", false},
+        {L"[S]\r\n\nk=v\r\nx=1\r\n", L"[S]\r\nx=1\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.base) + L" -> " + c.now));
+        const std::wstring base(c.base);
+        bool fileLines = !c.fileLines;
+        const std::vector<std::wstring_view> lines = SplitJoinedLines(base, &fileLines);
+        EXPECT_EQ(c.fileLines, fileLines);
+        const CfgChangeSet changes = FindCfgChanges(lines, SplitJoinedLines(c.now));
+        ASSERT_FALSE(changes.empty());
+        if (fileLines) {
+            // The file as loaded, and changed by another writer at its end, in its middle, before
+            // its first line and all over.
+            for (const std::wstring& file : std::vector<std::wstring>{base, base + L"\r\n", base + L"[V]\r\nw=5\r\n", L"[S]\r\nk=other\r\n" + base.substr(7),
+                  base.substr(0, 9) + L"\r\nm=1" + base.substr(9), L"\r\n" + base, std::wstring(L"[S]\r\n")}) {
+                SCOPED_TRACE(testing::PrintToString(file));
+                EXPECT_EQ(ApplyCfgChanges(file, changes), ApplyCfgChanges(file, changes, false, base, &lines));
+            }
+        }
+    }
+}
+
 TEST(CfgFile, MissingZeroByteAndFolderlessPaths)
 {
     test::TempDir dir;
