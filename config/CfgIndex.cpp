@@ -123,10 +123,9 @@ std::size_t SortKeyRoom(const CStringArray& data)
 // The lines read into sections and their entries, in file order: headers are tidied, a repeated
 // header continues the section of that name, and once a simple list is switched on its plain
 // lines get their keys. True when a simple list was switched on.
-bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, std::vector<Section>& sections)
+bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, std::vector<Section>& sections,
+                  std::unordered_map<std::string, std::size_t>& byKey)
 {
-    // Sections by the bytes of their sort keys: a repeated header continues the section of that name.
-    std::unordered_map<std::string, std::size_t> byKey;
     std::string key;
     keys.Reserve(SortKeyRoom(data));
 
@@ -246,7 +245,11 @@ void FillIndexArrays(const CfgIndexArrays& a, std::vector<Section>& sections, Cf
 bool BuildCfgIndex(const CfgIndexArrays& a, CfgSortKeys& keys, CfgTextOrder& order)
 {
     std::vector<Section> sections;
-    const bool simpleList = ReadSections(a.data, keys, order, sections);
+    // Sections by the bytes of their sort keys: a repeated header continues the section of that
+    // name. The map lives until the lists are filled: freed before, it leaves Wine's heap so that
+    // the first inserts into the filled lists cost several times as much.
+    std::unordered_map<std::string, std::size_t> byKey;
+    const bool simpleList = ReadSections(a.data, keys, order, sections, byKey);
     FillIndexArrays(a, sections, keys);
     return simpleList;
 }
