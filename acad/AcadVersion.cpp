@@ -97,7 +97,7 @@ int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
 {
     try {
         const std::wstring p = path != nullptr && *path != L'\0' ? path : kMainProductMachinePath;
-        CCfgReader store(p.c_str(), StartsWithNoCase(p, L"HKEY_") ? 257 : 0);
+        CCfgReader store(p.c_str(), StartsWithNoCase(p, L"HKEY_") ? CCfgReader::kRegistry64Type : CCfgReader::kProcessViewType);
         CStringArray keys, values;
         store.GetSection(keys, values, (std::wstring(L"AutoCAD") + Suffix()).c_str(), 1);
         for (int i = keys.GetSize() - 1; i >= 0; --i) {
@@ -115,7 +115,7 @@ int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
 int IsPartialMenuEnabled()
 {
     try {
-        CCfgReader store((std::wstring(kMainProductMachinePath) + L"\\AutoCAD" + Suffix()).c_str(), 257);
+        CCfgReader store((std::wstring(kMainProductMachinePath) + L"\\AutoCAD" + Suffix()).c_str(), CCfgReader::kRegistry64Type);
         std::wstring value;
         store.GetValue(value, L"\\", L"PartialMenu");
         if (EqualsOrdinalNoCase(value, L"True") || value == L"1")

@@ -19,7 +19,7 @@ namespace vek {
 
 VEK_IMPLEMENT_RUNTIME_CLASS(CCfgReader, CObject)
 
-CCfgReader::CCfgReader() : CCfgReader(nullptr, 0) {}
+CCfgReader::CCfgReader() : CCfgReader(nullptr, kProcessViewType) {}
 
 CCfgReader::CCfgReader(const wchar_t* path, int registryType)
     : m_FileType(TextFileType::Ansi),
@@ -65,7 +65,7 @@ int CCfgReader::Load(const wchar_t* path)
         // store, and BuildIndex empties it itself and gives 0.
         if (AppendRegistryKey()) {
             m_IsInit = 1;
-            m_IsRegistry = 1 | (registryType & (kView64 | kView32));
+            m_IsRegistry = kRegistryBit | (registryType & (kView64 | kView32));
             if (BuildIndex() == 1)
                 return 1;
             m_IsRegistry = registryType;  // as every failed load leaves it

@@ -28,13 +28,20 @@ public:
     // kView64 wins when both are set.
     static constexpr int kView64 = 0x100;
     static constexpr int kView32 = 0x200;
+    // The registry types a store is made with. Its path decides whether it reads a key or a file;
+    // the type names the view a key is read in. 1 marks the type as a key's (a loaded key's store
+    // reports it).
+    static constexpr int kProcessViewType = 0;              // a file, or a key in the process's view
+    static constexpr int kRegistryBit = 1;
+    static constexpr int kRegistry64Type = kRegistryBit | kView64;  // 257: AutoCAD's keys
+    static constexpr int kRegistry32Type = kRegistryBit | kView32;  // 513: the product's own keys
     // The default of m_Timeout: milliseconds for which opening and replacing a file held by another
     // process are retried.
     static constexpr int kDefaultTimeout = 5000;
 
     CCfgReader();
-    // Constructs and loads; path may be null. registryType: 0, 257 for the 64-bit view, 513 for the
-    // 32-bit view.
+    // Constructs and loads; path may be null. registryType: kProcessViewType, kRegistry64Type for
+    // the 64-bit view, kRegistry32Type for the 32-bit view.
     CCfgReader(const wchar_t* path, int registryType);
     // Saves a store marked changed (m_HasChanged; a failure is ignored), then destroys the central store.
     ~CCfgReader() override;

@@ -132,7 +132,7 @@ int DetectFromFiles(const std::wstring& folder, const std::wstring& file, std::w
     if (!haveSource)
         return kEditionNone;
     if (IsFile(source + L"Setup.cfg")) {
-        CCfgReader setup((source + L"Setup.cfg").c_str(), 0);
+        CCfgReader setup((source + L"Setup.cfg").c_str(), CCfgReader::kProcessViewType);
         std::wstring sourcePath;
         if (setup.GetValue(sourcePath, L"Settings", L"SourcePath") && !sourcePath.empty() && IsEntry(sourcePath))
             source = sourcePath + L"\\";

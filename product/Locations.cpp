@@ -149,15 +149,14 @@ int UsesQuillfernInstallDir(int* flags)
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {
                 const std::wstring info = PathFolderWithSeparator(exe) + L"FileInfo.txt";
                 if (FileExists(info.c_str())) {
-                    CCfgReader store(info.c_str(), 0);
+                    CCfgReader store(info.c_str(), CCfgReader::kProcessViewType);
                     std::wstring product;
                     if (store.GetValue(product, L"Setup Information", L"Product") && !product.empty())
                         cached.flags = ParseLeadingInt(product);
                 }
                 if (cached.flags & 2) {
                     // The 32-bit product's key, in the view its installer wrote, from either library.
-                    CCfgReader machine(kMainProductMachinePath,
-                                       1 | CCfgReader::kView32);
+                    CCfgReader machine(kMainProductMachinePath, CCfgReader::kRegistry32Type);
                     int quillfern = 0;
                     machine.GetIntValue(quillfern, L"\\", L"IsQuillFern", 0, 1);
                     cached.result = quillfern;

@@ -182,7 +182,7 @@ void AddTessaryFolders(Table& t)
 {
     {
         // The 32-bit products' keys, in the view their installers wrote, from either library.
-        CCfgReader main(kMainProductMachinePath, CCfgReader::kView32);
+        CCfgReader main(kMainProductMachinePath, CCfgReader::kRegistry32Type);
         std::wstring dir;
         main.GetValue(dir, L"\\", L"InstallDir");
         if (dir.empty())
@@ -226,7 +226,7 @@ void AddAutoCADReleaseFolders(Table& t)
 // The per-user folder of Vek Pirk: its installation folder, else its folder in the roaming data.
 void AddPirkFolder(Table& t)
 {
-    CCfgReader pirk(kPirkProductMachinePath, CCfgReader::kView32);
+    CCfgReader pirk(kPirkProductMachinePath, CCfgReader::kRegistry32Type);
     std::wstring dir;
     if (pirk.GetValue(dir, L"\\", L"InstallDir") && !dir.empty())
         t.Add(L"%VekPirk_2020_U%", WithoutTrailingSeparator(dir));
