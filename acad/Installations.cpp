@@ -23,23 +23,13 @@ constexpr wchar_t kMachine[] = L"HKEY_LOCAL_MACHINE\\";
 constexpr wchar_t kUser[] = L"HKEY_CURRENT_USER\\";
 
 // The subkeys of a key as a store over it names its sections: the text before a "]".
-void ForEachSubkey(HKEY key, const auto& visit)
+void ForEachSection(const CRegKey& key, const auto& visit)
 {
-    if (key == nullptr)
-        return;
-    wchar_t name[256];
-    for (DWORD i = 0;; ++i) {
-        DWORD chars = 256;
-        const LONG rc = ::RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
-        if (rc == ERROR_MORE_DATA)
-            continue;  // longer than a registry key name can be
-        if (rc != ERROR_SUCCESS)
-            break;
-        std::wstring_view section(name, chars);
-        section = section.substr(0, section.find(L']'));
+    ForEachSubkey(key, [&](std::wstring_view name) {
+        const std::wstring_view section = name.substr(0, name.find(L']'));
         if (!section.empty())
             visit(std::wstring(section));
-    }
+    });
 }
 
 }  // namespace
@@ -114,7 +104,7 @@ void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::
 {
     if (whole) {
         CRegKey profiles(OpenStoreKey(p + L"\\Profiles"));
-        ForEachSubkey(profiles.Get(), [&](const std::wstring& name) {
+        ForEachSection(profiles, [&](const std::wstring& name) {
             CAutoCADProfile profile((p + L"\\Profiles\\" + name).c_str(), withoutCuix);
             if (!profile.m_Name.empty())
                 m_Profiles.Add(profile);
@@ -228,7 +218,7 @@ int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
             GetWorkspaceNames(file, productWorkspaces);
         }
         int result = 0;
-        ForEachSubkey(release.Get(), [&](const std::wstring& name) {
+        ForEachSection(release, [&](const std::wstring& name) {
             // Each product key is opened once: its name, folder, codes and serial number.
             CRegKey product(OpenRegKey(release, name.c_str(), RegView::Bits64));
             if (!product)

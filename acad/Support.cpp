@@ -25,10 +25,14 @@ constexpr DWORD kSupportChars = 65536;
 LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffer, DWORD& size)
 {
     const DWORD capacity = size;
-    DWORD got = capacity;
-    const LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &got);
+    CRegValue value;
+    const LONG rc = ReadRegValue(key, name, value, capacity);
     if (rc != ERROR_SUCCESS)
         return rc;
+    type = value.Type();
+    const auto got = static_cast<DWORD>(value.Size());
+    if (got != 0)
+        std::memcpy(buffer, value.Data(), got);
     const DWORD chars = capacity / sizeof(wchar_t);
     if (chars == 0)
         return ERROR_INSUFFICIENT_BUFFER;
@@ -71,16 +75,9 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
         keys.Add(profile);
         if (allProfiles == 1) {
             const std::wstring profiles = HasPathSeparator(profile) ? PathFolder(profile) : profile;
-            CRegKey key(OpenRegKey(HKEY_CURRENT_USER, profiles.c_str(), RegView::Bits64));
-            if (key) {
-                wchar_t name[520];
-                for (DWORD i = 0;; ++i) {
-                    DWORD len = 520;
-                    if (::RegEnumKeyExW(key.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                        break;
-                    InsertSortedString(profiles + L"\\" + std::wstring(name, len), keys);
-                }
-            }
+            ForEachSubkey(HKEY_CURRENT_USER, profiles.c_str(), RegView::Bits64, [&](std::wstring_view name) {
+                InsertSortedString(profiles + L"\\" + std::wstring(name), keys);
+            });
         }
         std::wstring valueName = L"ACAD";
         CStringArray seen;

@@ -1,7 +1,5 @@
 #include "acadkeys/AcadKeys.h"
 
-#include "acadkeys/StoreValues.h"
-
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -112,46 +110,42 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
         const std::wstring wanted = release != nullptr && *release != L'\0' ? release : GetWorkingRelease();
         CStringArray sortKeys;
         std::vector<AcadProductEntry> entries;
-        wchar_t rel[1040], product[1040];
+        // Whether QueryRegString read the value.
+        const auto text = [](const CRegKey& key, const wchar_t* name, std::wstring& out) {
+            return QueryRegString(out, key.Get(), name) == ERROR_SUCCESS;
+        };
         for (const wchar_t* family : {kAutoCAD, kAutoCADLT}) {
             const int lt = family == kAutoCADLT ? 1 : 0;
             const std::wstring releasePrefix = std::wstring(L"HKEY_LOCAL_MACHINE\\") + family + L"\\";
             CRegKey familyKey(OpenRegKey(HKEY_LOCAL_MACHINE, family, RegView::Bits64));
-            for (DWORD r = 0; familyKey; ++r) {
-                DWORD relChars = 1040;
-                if (::RegEnumKeyExW(familyKey.Get(), r, rel, &relChars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                    break;
-                const std::wstring relName(rel, relChars);
+            ForEachSubkey(familyKey, [&](std::wstring_view rel) {
+                const std::wstring relName(rel);
                 const std::wstring releasePath = releasePrefix + relName;
                 CRegKey releaseKey(OpenRegKey(familyKey, relName.c_str(), RegView::Bits64));
-                for (DWORD p = 0; releaseKey; ++p) {
-                    DWORD productChars = 1040;
-                    if (::RegEnumKeyExW(releaseKey.Get(), p, product, &productChars, nullptr, nullptr, nullptr, nullptr) !=
-                        ERROR_SUCCESS)
-                        break;
-                    const std::wstring productName(product, productChars);
+                ForEachSubkey(releaseKey, [&](std::wstring_view product) {
+                    const std::wstring productName(product);
                     // Each product key is opened once, for every value the caller needs.
                     CRegKey key(OpenRegKey(releaseKey, productName.c_str(), RegView::Bits64));
                     AcadProductEntry e;
                     std::wstring locale;
-                    if (!key || !QueryRegStringOnce(locale, key.Get(), L"LocaleID") ||
-                        !QueryRegStringOnce(e.name, key.Get(), L"ProductName") || locale.empty() || e.name.empty())
-                        continue;
+                    if (!key || !text(key, L"LocaleID", locale) || !text(key, L"ProductName", e.name) || locale.empty() ||
+                        e.name.empty())
+                        return;
                     const std::wstring sortKey = MakeProductSortKey(releasePath.c_str(), e.name.c_str(), lt);
                     int pos = 0;
                     if (FindSortedString(sortKey, sortKeys, pos))
-                        continue;  // the same product as one already listed
+                        return;  // the same product as one already listed
                     e.key = std::wstring(family) + L"\\" + relName + L"\\" + productName;
                     if (details) {
-                        if ((!QueryRegStringOnce(e.location, key.Get(), L"Location") || e.location.size() >= kPathChars) &&
-                            (!QueryRegStringOnce(e.location, key.Get(), L"AcadLocation") || e.location.size() >= kPathChars))
+                        if ((!text(key, L"Location", e.location) || e.location.size() >= kPathChars) &&
+                            (!text(key, L"AcadLocation", e.location) || e.location.size() >= kPathChars))
                             e.location.clear();
-                        QueryRegStringOnce(e.upiRelease, key.Get(), L"UPIRELEASE");
+                        text(key, L"UPIRELEASE", e.upiRelease);
                     }
                     sortKeys.InsertAt(pos, sortKey);
                     entries.insert(entries.begin() + pos, std::move(e));
-                }
-            }
+                });
+            });
         }
 
         const std::wstring current = ReadText(HKEY_CURRENT_USER, std::wstring(kAutoCAD) + L"\\" + wanted, L"CurVer");

@@ -5,22 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace vek {
-
-namespace {
-
-template <typename T>
-T LoadNumber(const BYTE* data, DWORD bytes)
-{
-    T v = 0;
-    std::memcpy(&v, data, bytes < sizeof v ? bytes : sizeof v);
-    return v;
-}
-
-}  // namespace
 
 CRegKey OpenStoreKey(const std::wstring& path)
 {
@@ -35,42 +20,21 @@ std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* n
 {
     if (key == nullptr)
         return {};
-    alignas(8) BYTE data[1040];
-    DWORD type = REG_NONE;
-    DWORD bytes = sizeof data;
-    const LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, data, &bytes);
+    CRegValue value;
+    const LONG rc = ReadRegValue(key, name, value, CRegValue::kInlineBytes);
     if (rc == ERROR_FILE_NOT_FOUND)
         return {};
-    if (rc == ERROR_SUCCESS) {
-        switch (type) {
-        case REG_SZ:
-        case REG_EXPAND_SZ: return std::wstring(TrimLine(RegBytesToString(data, bytes)));
-        case REG_DWORD: return std::to_wstring(LoadNumber<std::int32_t>(data, bytes));
-        case REG_QWORD: return std::to_wstring(LoadNumber<std::int64_t>(data, bytes));
-        default: break;
-        }
-    }
-    CCfgReader store(path.c_str(), 257);
-    std::wstring value;
-    store.GetValue(value, L"\\", name);
-    return value;
-}
-
-int QueryRegStringOnce(std::wstring& out, HKEY key, const wchar_t* name)
-{
-    if (key == nullptr)
-        return 0;
-    alignas(8) BYTE data[1040];
-    DWORD type = REG_NONE;
-    DWORD bytes = sizeof data;
-    const LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, data, &bytes);
-    if (rc == ERROR_FILE_NOT_FOUND)
-        return 0;
-    if (rc == ERROR_SUCCESS && type == REG_SZ) {
-        out = RegBytesToString(data, bytes);
-        return 1;
-    }
-    return QueryRegString(out, key, name) == ERROR_SUCCESS ? 1 : 0;
+    // Text and numbers in one read, as the store's lines give them; what else the store makes of
+    // a value (binary data, a multi-string's members, one of more than 1,040 bytes) it is asked.
+    const DWORD type = value.Type();
+    std::wstring text;
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_DWORD || type == REG_QWORD) &&
+        RegValueText(value, text))
+        return std::wstring(TrimLine(text));
+    CCfgReader store(path.c_str(), CCfgReader::kRegistry64Type);
+    std::wstring out;
+    store.GetValue(out, L"\\", name);
+    return out;
 }
 
 int ReadStoreFlag(HKEY key, const std::wstring& path, const wchar_t* name)

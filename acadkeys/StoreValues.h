@@ -22,8 +22,4 @@ std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* n
 // other than 0 gives 1; missing or empty 0.
 int ReadStoreFlag(HKEY key, const std::wstring& path, const wchar_t* name);
 
-// QueryRegString in one registry round trip for text up to a path's size: 1 where it gives
-// ERROR_SUCCESS, else 0, with the same output.
-int QueryRegStringOnce(std::wstring& out, HKEY key, const wchar_t* name);
-
 }  // namespace vek

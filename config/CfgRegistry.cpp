@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -49,25 +48,6 @@ std::wstring TypeText(std::wstring_view section, std::wstring_view name)
     text.reserve(section.size() + 3 + name.size());
     text.append(section).append(kTypeSeparator).append(name);
     return text;
-}
-
-std::wstring HexText(const BYTE* data, std::size_t bytes)
-{
-    static constexpr wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text(bytes * 2, L'0');
-    for (std::size_t i = 0; i < bytes; ++i) {
-        text[2 * i] = kDigits[data[i] >> 4];
-        text[2 * i + 1] = kDigits[data[i] & 0x0F];
-    }
-    return text;
-}
-
-template <typename T>
-T LoadNumber(const BYTE* data, std::size_t bytes) noexcept
-{
-    T v = 0;
-    std::memcpy(&v, data, bytes < sizeof v ? bytes : sizeof v);
-    return v;
 }
 
 void AppendLine(CStringArray& lines, std::wstring_view name, std::wstring_view value)
@@ -199,19 +179,6 @@ std::wstring_view LineName(std::wstring_view name, DWORD type, const BYTE* data,
 bool AppendValueLines(CStringArray& lines, std::wstring_view name, DWORD type, const BYTE* data, DWORD dataBytes)
 {
     switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
-        AppendLine(lines, name, RegBytesToString(data, dataBytes));
-        return true;
-    case REG_BINARY:
-        AppendLine(lines, name, HexText(data, dataBytes));
-        return true;
-    case REG_DWORD:
-        AppendLine(lines, name, std::to_wstring(LoadNumber<std::int32_t>(data, dataBytes)));
-        return true;
-    case REG_QWORD:
-        AppendLine(lines, name, std::to_wstring(LoadNumber<std::int64_t>(data, dataBytes)));
-        return true;
     case REG_MULTI_SZ: {
         const auto members = MultiStringMembers(reinterpret_cast<const wchar_t*>(data), dataBytes / sizeof(wchar_t));
         for (std::size_t m = 0; m < members.size(); ++m) {
@@ -226,8 +193,13 @@ bool AppendValueLines(CStringArray& lines, std::wstring_view name, DWORD type, c
         }
         return true;
     }
-    default:
-        return false;
+    default: {
+        std::wstring text;
+        if (!RegValueText(type, data, dataBytes, text))
+            return false;
+        AppendLine(lines, name, text);
+        return true;
+    }
     }
 }
 
@@ -253,28 +225,24 @@ int ReadKeyValues(CCfgReader& store, HKEY key, const std::wstring& section, CStr
 
 // Calls read(name) for each subkey of key the store keeps, path extended by its name meanwhile.
 template <typename Read>
-void ForEachKeptSubkey(HKEY key, std::wstring& path, RegReadBuffers& buffers, Read&& read)
+void ForEachKeptSubkey(HKEY key, std::wstring& path, Read&& read)
 {
-    for (DWORD index = 0;; ++index) {
-        DWORD nameChars = static_cast<DWORD>(buffers.name.size());
-        if (::RegEnumKeyExW(key, index, buffers.name.data(), &nameChars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
+    ForEachSubkey(key, [&](std::wstring_view name) {
         const std::size_t keep = path.size();
-        const std::size_t grown = keep + (keep != 0 ? 1 : 0) + nameChars;
+        const std::size_t grown = keep + (keep != 0 ? 1 : 0) + name.size();
         // A relative path that does not fit the section name buffer is skipped with its subtree.
         if (grown >= kSectionChars)
-            continue;
-        const std::wstring childName(buffers.name.data(), nameChars);
+            return;
+        const std::wstring childName(name);
         // A name the header line would not give back is left out with its subtree.
         if (!KeepsSubkeyName(childName))
-            continue;
+            return;
         if (keep != 0)
             path += L'\\';
         path += childName;
         read(childName);
         path.resize(keep);
-    }
+    });
 }
 
 }  // namespace
@@ -326,7 +294,7 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
     AddSectionHeader(lines, section);
     FitBuffers(key, buffers);
     int result = ReadKeyValues(*this, key, section, lines, buffers);
-    ForEachKeptSubkey(key, path, buffers, [&](const std::wstring& childName) {
+    ForEachKeptSubkey(key, path, [&](const std::wstring& childName) {
         CRegKey child(OpenRegKey(key, childName.c_str(), ViewOf(m_IsRegistry)));
         if (child && ReadOpenKey(child.Get(), path, lines, buffers))
             result = 1;

@@ -5,6 +5,7 @@
 #include "platform/Handle.h"
 #include "platform/Path.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -33,10 +34,13 @@ constexpr RootName kRoots[] = {
 
 DWORD Rights(DWORD base, RegView view) noexcept { return base | RegViewRights(view); }
 
-std::uint32_t LoadU32(const BYTE* data, std::size_t bytes) noexcept
+// A number from its first bytes; data shorter than the number counts as padded with zero bytes.
+template <typename T>
+T LoadNumber(const BYTE* data, std::size_t bytes) noexcept
 {
-    std::uint32_t v = 0;
-    std::memcpy(&v, data, bytes < sizeof v ? bytes : sizeof v);
+    T v = 0;
+    if (bytes != 0)
+        std::memcpy(&v, data, bytes < sizeof v ? bytes : sizeof v);
     return v;
 }
 
@@ -201,41 +205,75 @@ CRegKey CreateRegKey(const CRegKey& parent, const wchar_t* subkey, RegView view)
     return CreateChild(parent, subkey, &view);
 }
 
+LONG ReadRegValue(HKEY key, const wchar_t* name, CRegValue& value, std::size_t maxBytes)
+{
+    value.m_Type = REG_NONE;
+    value.m_Size = 0;
+    value.m_Heap.clear();
+    if (key == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    DWORD type = REG_NONE;
+    DWORD got = static_cast<DWORD>(std::min(sizeof value.m_Inline, maxBytes));
+    LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, value.m_Inline, &got);
+    // The value may grow between two calls: ask again until the room fits.
+    for (int attempt = 0; attempt < 8 && rc == ERROR_MORE_DATA; ++attempt) {
+        if (got > maxBytes)
+            return ERROR_MORE_DATA;
+        const std::size_t room = std::max<std::size_t>(got, value.m_Heap.size() * 2 + 2);
+        value.m_Heap.resize(std::min(room, maxBytes));
+        got = static_cast<DWORD>(value.m_Heap.size());
+        rc = ::RegQueryValueExW(key, name, nullptr, &type, value.m_Heap.data(), &got);
+    }
+    if (rc != ERROR_SUCCESS) {
+        value.m_Heap.clear();
+        return rc;
+    }
+    value.m_Type = type;
+    value.m_Size = got;
+    return ERROR_SUCCESS;
+}
+
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data, std::size_t maxBytes)
 {
-    DWORD size = 0;
-    LONG rc = ::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
-    // The value may grow between the two calls: ask again until the buffer fits.
-    for (int attempt = 0; attempt < 8 && rc == ERROR_SUCCESS; ++attempt) {
-        if (size > maxBytes)
-            return ERROR_MORE_DATA;
-        data.resize(size);
-        DWORD got = size;
-        rc = ::RegQueryValueExW(key, name, nullptr, &type, size ? data.data() : nullptr, &got);
-        if (rc == ERROR_SUCCESS) {
-            data.resize(got);
-            return ERROR_SUCCESS;
+    CRegValue value;
+    const LONG rc = ReadRegValue(key, name, value, maxBytes);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    type = value.Type();
+    data.assign(value.Data(), value.Data() + value.Size());
+    return ERROR_SUCCESS;
+}
+
+bool RegValueText(DWORD type, const BYTE* data, std::size_t bytes, std::wstring& text)
+{
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ: text = RegBytesToString(data, bytes); return true;
+    case REG_DWORD: text = std::to_wstring(LoadNumber<std::int32_t>(data, bytes)); return true;
+    case REG_QWORD: text = std::to_wstring(LoadNumber<std::int64_t>(data, bytes)); return true;
+    case REG_BINARY: {
+        static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+        std::wstring hex(bytes * 2, L'0');
+        for (std::size_t i = 0; i < bytes; ++i) {
+            hex[2 * i] = kDigits[data[i] >> 4];
+            hex[2 * i + 1] = kDigits[data[i] & 0x0F];
         }
-        if (rc == ERROR_MORE_DATA) {
-            size = got > size ? got : size * 2 + 2;
-            rc = ERROR_SUCCESS;
-        }
+        text = std::move(hex);
+        return true;
     }
-    return rc == ERROR_SUCCESS ? ERROR_MORE_DATA : rc;
+    default: return false;
+    }
 }
 
 bool QueryRegPathText(HKEY key, const wchar_t* name, std::wstring& out, bool numbers)
 {
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (key == nullptr || QueryRegValueBytes(key, name, type, data) != ERROR_SUCCESS)
+    CRegValue value;
+    if (key == nullptr || ReadRegValue(key, name, value) != ERROR_SUCCESS)
         return false;
+    const DWORD type = value.Type();
+    const bool taken = type == REG_SZ || type == REG_EXPAND_SZ || (numbers && type == REG_DWORD && value.Size() >= 4);
     std::wstring text;
-    if (type == REG_SZ || type == REG_EXPAND_SZ)
-        text = RegBytesToString(data.data(), data.size());
-    else if (numbers && type == REG_DWORD && data.size() >= 4)
-        text = std::to_wstring(*reinterpret_cast<const std::int32_t*>(data.data()));
-    else
+    if (!taken || !RegValueText(value, text))
         return false;
     if (text.size() >= kPathChars)
         return false;
@@ -259,16 +297,16 @@ LONG QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
 {
     if (key == nullptr)
         return ERROR_INVALID_PARAMETER;
-    DWORD type = REG_NONE;
-    std::vector<BYTE> data;
-    if (const LONG rc = QueryRegValueBytes(key, name, type, data); rc != ERROR_SUCCESS)
+    CRegValue value;
+    if (const LONG rc = ReadRegValue(key, name, value); rc != ERROR_SUCCESS)
         return rc;
-    switch (type) {
+    switch (value.Type()) {
     case REG_SZ:
-        out = RegBytesToString(data.data(), data.size());
+    case REG_DWORD:
+        RegValueText(value, out);
         return ERROR_SUCCESS;
     case REG_EXPAND_SZ: {
-        std::wstring raw = RegBytesToString(data.data(), data.size());
+        std::wstring raw = RegBytesToString(value.Data(), value.Size());
         const DWORD need = ::ExpandEnvironmentStringsW(raw.c_str(), nullptr, 0);
         if (need != 0 && need <= kRegMaxValueChars) {
             std::wstring expanded(need, L'\0');
@@ -280,11 +318,6 @@ LONG QueryRegString(std::wstring& out, HKEY key, const wchar_t* name)
             }
         }
         out = std::move(raw);
-        return ERROR_SUCCESS;
-    }
-    case REG_DWORD: {
-        const auto v = static_cast<std::int32_t>(LoadU32(data.data(), data.size()));
-        out = std::to_wstring(v);
         return ERROR_SUCCESS;
     }
     default:
@@ -334,21 +367,8 @@ LONG ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subk
         return key.Error();
     const int first = list.GetSize();
     LONG found = ERROR_NO_MORE_ITEMS;
-    constexpr DWORD kNameChars = 1040;
-    wchar_t name[kNameChars];
-    wchar_t cls[kNameChars];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLen = kNameChars;
-        DWORD clsLen = kNameChars;
-        const LONG rc = ::RegEnumKeyExW(key.Get(), i, name, &nameLen, nullptr, cls, &clsLen, nullptr);
-        if (rc != ERROR_SUCCESS) {
-            // A listing cut short by anything but its end tells why, unless it found something.
-            if (rc != ERROR_NO_MORE_ITEMS && found != ERROR_SUCCESS)
-                found = rc;
-            break;
-        }
+    const LONG rc = ForEachSubkey(key, [&](std::wstring_view child) {
         found = ERROR_SUCCESS;
-        const std::wstring_view child(name, nameLen);
         if (fullPath) {
             // A path naming the root itself lists its children as "ROOT\child".
             std::wstring entry = rootName;
@@ -362,7 +382,10 @@ LONG ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subk
         } else {
             list.Add(std::wstring(child));
         }
-    }
+    });
+    // A listing cut short by anything but its end tells why, unless it found something.
+    if (rc != ERROR_SUCCESS && found != ERROR_SUCCESS)
+        found = rc;
     key.Reset();
     if (fullPath) {
         const int last = list.GetSize();
@@ -377,6 +400,39 @@ LONG ListLevel(HKEY root, const std::wstring& rootName, const std::wstring& subk
 }
 
 }  // namespace
+
+namespace detail {
+
+LONG WalkSubkeys(HKEY key, SubkeyVisit visit, void* context)
+{
+    if (key == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    // A key name has at most 255 characters; the room grows should a registry hand out more.
+    constexpr std::size_t kNameChars = 256;
+    wchar_t own[kNameChars];
+    std::vector<wchar_t> grown;
+    wchar_t* name = own;
+    std::size_t room = kNameChars;
+    for (DWORD index = 0;;) {
+        DWORD chars = static_cast<DWORD>(room);
+        const LONG rc = ::RegEnumKeyExW(key, index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA && room < kRegMaxValueChars) {
+            grown.resize(room * 4);
+            name = grown.data();
+            room = grown.size();
+            continue;
+        }
+        if (rc == ERROR_NO_MORE_ITEMS)
+            return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (!visit(context, std::wstring_view(name, chars)))
+            return ERROR_SUCCESS;
+        ++index;
+    }
+}
+
+}  // namespace detail
 
 LONG ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view)
 {

@@ -14,6 +14,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
 
 namespace vek {
 
@@ -77,14 +80,66 @@ LONG ReadRegString(std::wstring& out, const wchar_t* path, const wchar_t* name, 
 // other sizes are bytes. Gives the registry's error code.
 LONG SetRegValue(HKEY key, const wchar_t* name, DWORD reserved, DWORD type, const void* data, DWORD size);
 
+// A value as the registry holds it: its type and its bytes. Small values live in the object
+// itself, so that reading one takes a single registry call and no allocation.
+class CRegValue {
+public:
+    static constexpr std::size_t kInlineBytes = 1040;
+
+    CRegValue() = default;
+    CRegValue(const CRegValue&) = delete;
+    CRegValue& operator=(const CRegValue&) = delete;
+
+    DWORD Type() const noexcept { return m_Type; }
+    const BYTE* Data() const noexcept { return m_Heap.empty() ? m_Inline : m_Heap.data(); }
+    std::size_t Size() const noexcept { return m_Size; }
+
+private:
+    friend LONG ReadRegValue(HKEY key, const wchar_t* name, CRegValue& value, std::size_t maxBytes);
+    DWORD m_Type = REG_NONE;
+    std::size_t m_Size = 0;
+    alignas(8) BYTE m_Inline[kInlineBytes] = {};
+    std::vector<BYTE> m_Heap;
+};
+
+// The one raw value read: one call for a value that fits CRegValue's own room, else as many as it
+// takes to grow to its size (it may grow between calls). name null: the default value.
+// ERROR_SUCCESS with value set; else the registry's code (ERROR_FILE_NOT_FOUND when missing,
+// ERROR_MORE_DATA when larger than maxBytes, ERROR_INVALID_PARAMETER for a null key) and value
+// empty (REG_NONE, no bytes).
+LONG ReadRegValue(HKEY key, const wchar_t* name, CRegValue& value,
+                  std::size_t maxBytes = kRegMaxValueChars * sizeof(wchar_t));
+
+// The text of one line's value a registry store gives data of type: strings as stored (not
+// expanded; see RegBytesToString), 32- and 64-bit numbers in signed decimal (short data padded with
+// zero bytes), binary data as two lower-case hexadecimal digits a byte. false, text untouched, for
+// another type (a multi-string is a line per member).
+bool RegValueText(DWORD type, const BYTE* data, std::size_t bytes, std::wstring& text);
+inline bool RegValueText(const CRegValue& value, std::wstring& text)
+{
+    return RegValueText(value.Type(), value.Data(), value.Size(), text);
+}
+
+// The one walk over a key's subkeys (nobody enumerates them by hand). Calls visit(name), name a
+// std::wstring_view valid during the call, for each subkey in the registry's order; a visit that
+// returns bool stops the walk with false. ERROR_SUCCESS when the listing reached its end or the
+// visit stopped it; else the registry's code that cut it short. For an empty key: its Error(),
+// ERROR_INVALID_PARAMETER when it has none (or the key is null).
+template <typename Visit>
+LONG ForEachSubkey(const CRegKey& key, Visit&& visit);
+// The same for a key the caller owns, and for folder below root opened for reading in view.
+template <typename Visit>
+LONG ForEachSubkey(HKEY key, Visit&& visit);
+template <typename Visit>
+LONG ForEachSubkey(HKEY root, const wchar_t* folder, RegView view, Visit&& visit);
+
 // Appends the subkeys of path (names, or with fullPath all descendants as full paths, each level
 // after the one above it). ERROR_SUCCESS when at least one subkey was found; ERROR_NO_MORE_ITEMS
 // for a key without subkeys, the open's or the listing's code when path cannot be listed.
 LONG ListRegSubkeys(const wchar_t* path, CStringArray& list, int fullPath, RegView view);
 
-// Reads one value's raw bytes, asking for the size first and growing on ERROR_MORE_DATA.
-// ERROR_SUCCESS with type and data set, or the registry's error (ERROR_MORE_DATA when it is larger
-// than maxBytes).
+// ReadRegValue into a vector: ERROR_SUCCESS with type and data set, or the registry's error
+// (ERROR_MORE_DATA when it is larger than maxBytes).
 LONG QueryRegValueBytes(HKEY key, const wchar_t* name, DWORD& type, std::vector<BYTE>& data,
                         std::size_t maxBytes = kRegMaxValueChars * sizeof(wchar_t));
 
@@ -95,5 +150,43 @@ bool QueryRegPathText(HKEY key, const wchar_t* name, std::wstring& out, bool num
 
 // The text of string data as the registry holds it: odd last byte dropped, cut at the first zero.
 std::wstring RegBytesToString(const BYTE* data, std::size_t bytes);
+
+namespace detail {
+// The walk behind ForEachSubkey: visit(context, name) false stops it.
+using SubkeyVisit = bool (*)(void* context, std::wstring_view name);
+LONG WalkSubkeys(HKEY key, SubkeyVisit visit, void* context);
+}  // namespace detail
+
+template <typename Visit>
+LONG ForEachSubkey(HKEY key, Visit&& visit)
+{
+    using V = std::remove_reference_t<Visit>;
+    return detail::WalkSubkeys(
+        key,
+        [](void* context, std::wstring_view name) -> bool {
+            V& v = *static_cast<V*>(context);
+            if constexpr (std::is_same_v<decltype(v(name)), bool>)
+                return v(name);
+            else {
+                v(name);
+                return true;
+            }
+        },
+        const_cast<void*>(static_cast<const void*>(&visit)));
+}
+
+template <typename Visit>
+LONG ForEachSubkey(const CRegKey& key, Visit&& visit)
+{
+    if (!key)
+        return key.Error() != ERROR_SUCCESS ? key.Error() : ERROR_INVALID_PARAMETER;
+    return ForEachSubkey(key.Get(), visit);
+}
+
+template <typename Visit>
+LONG ForEachSubkey(HKEY root, const wchar_t* folder, RegView view, Visit&& visit)
+{
+    return ForEachSubkey(OpenRegKey(root, folder, view), visit);
+}
 
 }  // namespace vek

@@ -288,6 +288,155 @@ TEST_F(RegistryTest, ListRegSubkeysOfARootNameGivesSingleBackslashPaths)
     EXPECT_EQ(L"HKEY_CURRENT_USER\\Only", full[0]);
 }
 
+TEST_F(RegistryTest, ForEachSubkeyVisitsEveryNameOnceAndStopsWhenAsked)
+{
+    // Windows holds a key name to 255 characters; Wine takes 256, which no 256-character room
+    // holds with its terminator: the walk must grow for it rather than stop or skip it.
+    std::vector<std::wstring> made = {L"b", L"A", L"c d", std::wstring(255, L'm')};
+    PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Empty");
+    for (const std::wstring& name : made)
+        PutKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Walk\\" + name);
+    {
+        const std::wstring longer(256, L'z');
+        CRegKey parent(OpenRegKeyWithRights(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Walk", kRegAllRights, RegView::Bits64));
+        CRegKey child;
+        if (::RegCreateKeyExW(parent.Get(), longer.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, child.Put(), nullptr) ==
+            ERROR_SUCCESS)
+            made.push_back(longer);
+    }
+    // What the registry lists, in its order, read with room for any name.
+    const CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Walk", RegView::Bits64));
+    ASSERT_TRUE(key);
+    std::vector<std::wstring> listed;
+    for (DWORD i = 0;; ++i) {
+        std::vector<wchar_t> name(4096);
+        DWORD chars = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExW(key.Get(), i, name.data(), &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        listed.emplace_back(name.data(), chars);
+    }
+    ASSERT_EQ(made.size(), listed.size());
+
+    std::vector<std::wstring> walked;
+    EXPECT_EQ(ERROR_SUCCESS, ForEachSubkey(key, [&](std::wstring_view name) { walked.emplace_back(name); }));
+    EXPECT_EQ(listed, walked);
+    walked.clear();
+    EXPECT_EQ(ERROR_SUCCESS, ForEachSubkey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Walk", RegView::Bits64,
+                                           [&](std::wstring_view name) { walked.emplace_back(name); }));
+    EXPECT_EQ(listed, walked);
+
+    // A visit that answers false ends the walk after it.
+    int visits = 0;
+    EXPECT_EQ(ERROR_SUCCESS, ForEachSubkey(key.Get(), [&](std::wstring_view) { return ++visits < 2; }));
+    EXPECT_EQ(2, visits);
+
+    struct Case {
+        const char* what;
+        LONG result;
+        CRegKey key;
+    };
+    Case cases[] = {
+        {"a key without subkeys", ERROR_SUCCESS, OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\Empty", RegView::Bits64)},
+        {"a key that was not there", ERROR_FILE_NOT_FOUND, OpenRegKey(HKEY_LOCAL_MACHINE, L"SOFTWARE\\VekTest\\No", RegView::Bits64)},
+        {"a key refused its open", ERROR_ACCESS_DENIED, CRegKey::Failed(ERROR_ACCESS_DENIED)},
+        {"a key never asked for", ERROR_INVALID_PARAMETER, CRegKey()},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        visits = 0;
+        EXPECT_EQ(c.result, ForEachSubkey(c.key, [&](std::wstring_view) { ++visits; }));
+        EXPECT_EQ(0, visits);
+    }
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, ForEachSubkey(static_cast<HKEY>(nullptr), [&](std::wstring_view) { ++visits; }));
+    EXPECT_EQ(0, visits);
+}
+
+TEST_F(RegistryTest, ReadRegValueGivesTypeAndBytesOfAnySizeUpToItsLimit)
+{
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> bytes;
+    };
+    const auto filled = [](std::size_t n) {
+        std::vector<BYTE> b(n);
+        for (std::size_t i = 0; i < n; ++i)
+            b[i] = static_cast<BYTE>(i * 7 + 1);
+        return b;
+    };
+    const Case cases[] = {
+        {L"Small", REG_BINARY, {1, 2, 3}},
+        {L"Empty", REG_BINARY, {}},
+        {L"Fits", REG_BINARY, filled(CRegValue::kInlineBytes)},           // the object's own room, exactly
+        {L"Beyond", REG_BINARY, filled(CRegValue::kInlineBytes + 1)},     // one byte more: grown
+        {L"Big", REG_BINARY, filled(80000)},
+        {L"Number", REG_DWORD, {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases)
+        PutValue(HKEY_LOCAL_MACHINE, kKey, c.name, c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+    const CRegKey key(OpenRegKey(HKEY_LOCAL_MACHINE, kKey, RegView::Bits64));
+    ASSERT_TRUE(key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "value " << c.name);
+        CRegValue value;
+        ASSERT_EQ(ERROR_SUCCESS, ReadRegValue(key.Get(), c.name, value));
+        EXPECT_EQ(c.type, value.Type());
+        EXPECT_EQ(c.bytes, std::vector<BYTE>(value.Data(), value.Data() + value.Size()));
+        // At its limit it is read; one byte under, it is refused, the value left empty.
+        ASSERT_EQ(ERROR_SUCCESS, ReadRegValue(key.Get(), c.name, value, c.bytes.size()));
+        EXPECT_EQ(c.bytes.size(), value.Size());
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(ERROR_MORE_DATA, ReadRegValue(key.Get(), c.name, value, c.bytes.size() - 1));
+            EXPECT_EQ(static_cast<DWORD>(REG_NONE), value.Type());
+            EXPECT_EQ(0u, value.Size());
+        }
+    }
+    CRegValue value;
+    ASSERT_EQ(ERROR_SUCCESS, ReadRegValue(key.Get(), L"Big", value));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, ReadRegValue(key.Get(), L"Missing", value));
+    EXPECT_EQ(0u, value.Size());
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, ReadRegValue(nullptr, L"Small", value));
+}
+
+TEST(RegValueText, GivesTheTextOfAStoresLineByType)
+{
+    const auto bytes = [](std::initializer_list<int> list) {
+        std::vector<BYTE> b;
+        for (int v : list)
+            b.push_back(static_cast<BYTE>(v));
+        return b;
+    };
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::vector<BYTE> data;
+        bool result;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"string", REG_SZ, bytes({'a', 0, 'b', 0, 0, 0}), true, L"ab"},
+        {"string without terminator", REG_SZ, bytes({'a', 0, 'b', 0}), true, L"ab"},
+        {"string of an odd byte count", REG_SZ, bytes({'a', 0, 'b'}), true, L"a"},
+        {"string cut at its first zero", REG_SZ, bytes({'a', 0, 0, 0, 'b', 0}), true, L"a"},
+        {"expandable string, not expanded", REG_EXPAND_SZ, bytes({'%', 0, 'X', 0, '%', 0}), true, L"%X%"},
+        {"32-bit number, signed", REG_DWORD, bytes({0xFF, 0xFF, 0xFF, 0xFF}), true, L"-1"},
+        {"32-bit number of two bytes", REG_DWORD, bytes({0x05, 0x01}), true, L"261"},
+        {"32-bit number of no bytes", REG_DWORD, {}, true, L"0"},
+        {"64-bit number, signed", REG_QWORD, bytes({0, 0, 0, 0, 0, 0, 0, 0x80}), true, L"-9223372036854775808"},
+        {"64-bit number of four bytes", REG_QWORD, bytes({0xFF, 0xFF, 0xFF, 0xFF}), true, L"4294967295"},
+        {"binary data", REG_BINARY, bytes({0x01, 0xAB, 0x00, 0xF0}), true, L"01ab00f0"},
+        {"no binary data", REG_BINARY, {}, true, L""},
+        {"multi-string", REG_MULTI_SZ, bytes({'a', 0, 0, 0, 0, 0}), false, L"untouched"},
+        {"no type", REG_NONE, bytes({1}), false, L"untouched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::wstring text = L"untouched";
+        EXPECT_EQ(c.result, RegValueText(c.type, c.data.data(), c.data.size(), text));
+        EXPECT_EQ(c.text, text);
+    }
+}
+
 // Outside the override: real machine keys, one written to each view only. Each RegView reads the
 // view it names; Process is the 64-bit view in a 64-bit process and the 32-bit one in a 32-bit
 // process. A 32-bit Windows has one view, which every RegView reads.
