@@ -406,43 +406,8 @@ VEK_RESULT VEKAPI_CALL VekCfgReload(VekStore store)
 
 namespace {
 
-// A section header line's name, or nothing for another line.
-std::optional<std::wstring_view> HeaderName(std::wstring_view line)
-{
-    if (line.size() < 2 || line.front() != L'[')
-        return std::nullopt;
-    const std::size_t close = line.rfind(L']');
-    if (close == std::wstring_view::npos || close == 0)
-        return std::nullopt;
-    std::wstring_view name = line.substr(1, close - 1);
-    while (!name.empty() && (name.front() == L' ' || name.front() == L'\t'))
-        name.remove_prefix(1);
-    while (!name.empty() && (name.back() == L' ' || name.back() == L'\t'))
-        name.remove_suffix(1);
-    return name;
-}
-
-std::wstring_view EntryKey(std::wstring_view line)
-{
-    std::wstring_view key = line.substr(0, line.find(L'='));
-    while (!key.empty() && (key.back() == L' ' || key.back() == L'\t'))
-        key.remove_suffix(1);
-    return key;
-}
-
-bool HasOwnKey(CCfgReader& s, const wchar_t* section, const wchar_t* key)
-{
-    CStringArray keys, values;
-    s.GetSection(keys, values, section, 0);
-    for (int i = 0; i < keys.GetSize(); ++i)
-        if (EqualsOrdinalNoCase(keys[i], key))
-            return true;
-    return false;
-}
-
-// Removes a file store's lines of key in section (null key: the section's header and all its lines)
-// and indexes the rest. The store's own answer decides whether anything was there and whether it is
-// gone; on any doubt the lines are put back as they were.
+// The store removes the lines (null key: the section); a registry store is refused, as its save
+// never removes a value.
 VEK_RESULT RemoveLines(CCall& call, CCfgReader& s, const wchar_t* section, const wchar_t* key)
 {
     HKEY root = nullptr;
@@ -451,44 +416,15 @@ VEK_RESULT RemoveLines(CCall& call, CCfgReader& s, const wchar_t* section, const
         call.Note(L"remove from a registry store", s.Get_m_File());
         return VEK_E_NOT_SUPPORTED;
     }
-    std::vector<std::wstring>& lines = s.Get_m_Data().Items();
-    const std::vector<std::wstring> before = lines;
-    const std::wstring original = s.Get_m_Original();
-    std::vector<std::wstring> kept;
-    kept.reserve(lines.size());
-    bool inSection = false, removed = false;
-    for (const std::wstring& line : lines) {
-        if (const auto name = HeaderName(line)) {
-            inSection = EqualsOrdinalNoCase(*name, section);
-            if (inSection && key == nullptr) {
-                removed = true;
-                continue;
-            }
-        } else if (inSection && (key == nullptr || (line.find(L'=') != std::wstring::npos &&
-                                                   EqualsOrdinalNoCase(EntryKey(line), key)))) {
-            removed = true;
-            continue;
-        }
-        kept.push_back(line);
-    }
-    if (!removed) {
+    const int removed = key != nullptr ? s.DeleteValue(section, key) : s.DeleteSection(section);
+    if (removed == 0) {
         call.Note(key != nullptr ? L"find value" : L"find section", key != nullptr ? key : section);
         return VEK_E_NOT_FOUND;
     }
-    lines.swap(kept);
-    const int changed = s.Get_m_HasChanged();
-    // BuildIndex takes the lines as the text last saved; the save must still see them changed.
-    const bool indexed = s.BuildIndex() == 1 && (key == nullptr || !HasOwnKey(s, section, key));
-    if (!indexed) {
-        s.Get_m_Data().Items() = before;
-        s.BuildIndex();
-        s.Get_m_Original() = original;
-        s.Get_m_HasChanged() = changed;
+    if (removed < 0) {
         call.Note(L"index", s.Get_m_File());
         return VEK_E_FAILED;
     }
-    s.Get_m_Original() = original;
-    s.Get_m_HasChanged() = 1;
     return VEK_OK;
 }
 

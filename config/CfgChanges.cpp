@@ -1,5 +1,7 @@
 #include "config/CfgChanges.h"
 
+#include "config/CfgIndex.h"
+#include "config/CfgLines.h"
 #include "config/CfgText.h"
 
 #include <algorithm>
@@ -15,69 +17,58 @@ namespace vek {
 
 namespace {
 
-// Lower case as towlower gives it; ASCII letters are lowered here, without the runtime's call,
-// which a header name or key of ASCII letters alone would otherwise make for every character.
-std::wstring Fold(std::wstring_view s)
+// A name's identity as the store compares names: "s" (or prefix) + its sort key.
+std::string NameId(char prefix, std::wstring_view name, CfgTextOrder& order)
 {
-    std::wstring out(s);
-    for (wchar_t& c : out) {
-        if (c < 0x80)
-            c = c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
-        else
-            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-    }
-    return out;
+    std::string key;
+    order.SortKey(name, key);
+    key.insert(key.begin(), prefix);
+    return key;
 }
-
-// A header's section name, as the index reads it: up to the first "]", trimmed.
-std::wstring_view HeaderName(std::wstring_view line) noexcept
-{
-    const std::wstring_view inner = line.substr(1);
-    return TrimLine(inner.substr(0, std::min(inner.find(L']'), inner.size())));
-}
-
-bool IsHeader(std::wstring_view trimmed) noexcept { return !trimmed.empty() && trimmed[0] == L'['; }
 
 // The item a trimmed line is (empty for an empty line); key receives an entry's key.
-std::wstring ItemOf(std::wstring_view line, std::wstring_view& key)
+std::string ItemOf(std::wstring_view line, std::wstring_view& key, CfgTextOrder& order)
 {
+    std::wstring_view name;
+    const CfgLineKind kind = ReadCfgLine(line, name);
     key = {};
-    if (line.empty())
+    if (kind == CfgLineKind::Empty)
         return {};
-    const wchar_t c = line[0];
-    const std::size_t eq = line.find(L'=');
-    if (c != L';' && c != L'/' && c != L':' && eq != std::wstring_view::npos) {
-        key = TrimLine(line.substr(0, eq));
-        if (!key.empty())
-            return L"k:" + Fold(key);
+    if (kind == CfgLineKind::Entry && !name.empty()) {
+        key = name;
+        return NameId('k', name, order);
     }
-    return L"l:" + std::wstring(line);
+    std::string item(1 + line.size() * sizeof(wchar_t), 'l');
+    std::memcpy(item.data() + 1, line.data(), line.size() * sizeof(wchar_t));
+    return item;
 }
 
 // One side's lines (trimmed) with the places of their headers.
 struct Side {
     const std::vector<std::wstring_view>& lines;
+    CfgTextOrder& order;
     std::vector<std::size_t> headers;
-    std::vector<std::wstring> names;  // folded, parallel to headers
+    std::vector<std::string> names;  // section ids, parallel to headers
 
-    explicit Side(const std::vector<std::wstring_view>& l) : lines(l)
+    Side(const std::vector<std::wstring_view>& l, CfgTextOrder& o) : lines(l), order(o)
     {
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (IsHeader(lines[i])) {
+            std::wstring_view name;
+            if (ReadCfgLine(lines[i], name) == CfgLineKind::Header) {
                 headers.push_back(i);
-                names.push_back(Fold(HeaderName(lines[i])));
+                names.push_back(NameId('s', name, order));
             }
         }
     }
-    // The folded section a line belongs to (a header to its own).
-    const std::wstring& SectionOf(std::size_t line) const
+    // The section a line belongs to (a header to its own).
+    const std::string& SectionOf(std::size_t line) const
     {
-        static const std::wstring none(kCfgNoSection);
+        static const std::string none(kCfgNoSection);
         const auto it = std::upper_bound(headers.begin(), headers.end(), line);
         return it == headers.begin() ? none : names[static_cast<std::size_t>(it - headers.begin()) - 1];
     }
     // The first header of a section; npos when there is none (or for the lines before any header).
-    std::size_t HeaderOf(const std::wstring& section) const
+    std::size_t HeaderOf(const std::string& section) const
     {
         for (std::size_t h = 0; h < headers.size(); ++h)
             if (names[h] == section)
@@ -91,14 +82,14 @@ struct Side {
         std::wstring_view key;
     };
     // The lines of a section in order, under every header that names it.
-    std::vector<Item> Items(const std::wstring& section) const
+    std::vector<Item> Items(const std::string& section) const
     {
         std::vector<Item> items;
-        std::unordered_map<std::wstring, unsigned> seen;
+        std::unordered_map<std::string, unsigned> seen;
         const auto region = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) {
                 std::wstring_view key;
-                std::wstring item = ItemOf(lines[i], key);
+                std::string item = ItemOf(lines[i], key, order);
                 if (item.empty())
                     continue;
                 const unsigned n = seen[item]++;
@@ -116,10 +107,18 @@ struct Side {
     }
 };
 
+// A header's section name (the line is one).
+std::wstring_view HeaderName(std::wstring_view line) noexcept
+{
+    std::wstring_view name;
+    ReadCfgLine(line, name);
+    return name;
+}
+
 struct IdHash {
     std::size_t operator()(const CfgLineId& id) const noexcept
     {
-        return std::hash<std::wstring>()(id.section) ^ (std::hash<std::wstring>()(id.item) * 31u) ^ id.occurrence;
+        return std::hash<std::string>()(id.section) ^ (std::hash<std::string>()(id.item) * 31u) ^ id.occurrence;
     }
 };
 
@@ -151,7 +150,8 @@ std::vector<std::wstring_view> SplitJoinedLines(std::wstring_view text, bool* fi
     return lines;
 }
 
-CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const std::vector<std::wstring_view>& now)
+CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const std::vector<std::wstring_view>& now,
+                            CfgTextOrder& order)
 {
     CfgChangeSet set;
     std::size_t pre = 0;
@@ -163,9 +163,9 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
     while (suf < base.size() - pre && suf < now.size() - pre && base[base.size() - 1 - suf] == now[now.size() - 1 - suf])
         ++suf;
 
-    const Side b(base), n(now);
+    const Side b(base, order), n(now, order);
     // Every section with a line in the part that differs, and the sections at its edges.
-    std::vector<std::wstring> sections;
+    std::vector<std::string> sections;
     const auto collect = [&](const Side& side) {
         const std::size_t size = side.lines.size();
         if (size == 0)
@@ -173,7 +173,7 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
         const std::size_t from = pre > 0 ? pre - 1 : 0;
         const std::size_t to = std::min(size - suf, size - 1);
         for (std::size_t i = from; i <= to; ++i) {
-            const std::wstring& s = side.SectionOf(i);
+            const std::string& s = side.SectionOf(i);
             if (std::find(sections.begin(), sections.end(), s) == sections.end())
                 sections.push_back(s);
         }
@@ -181,16 +181,24 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
     collect(b);
     collect(n);
 
-    for (const std::wstring& section : sections) {
+    for (const std::string& section : sections) {
         const std::vector<Side::Item> was = b.Items(section), is = n.Items(section);
         std::unordered_map<CfgLineId, std::size_t, IdHash> before;
         for (std::size_t i = 0; i < was.size(); ++i)
             before.emplace(was[i].id, i);
         std::wstring name;
-        if (const std::size_t h = n.HeaderOf(section); h != std::wstring::npos)
-            name = HeaderName(now[h]);
-        else if (const std::size_t hb = b.HeaderOf(section); hb != std::wstring::npos)
+        const std::size_t hn = n.HeaderOf(section), hb = b.HeaderOf(section);
+        if (hn != std::wstring::npos)
+            name = HeaderName(now[hn]);
+        else if (hb != std::wstring::npos)
             name = HeaderName(base[hb]);
+        if (hn != std::wstring::npos && hb == std::wstring::npos) {
+            CfgChange c;
+            c.kind = CfgChange::AddHeader;
+            c.id.section = section;
+            c.sectionName = name;
+            set.changes.push_back(std::move(c));
+        }
         std::unordered_set<CfgLineId, IdHash> kept;
         const CfgLineId* previous = nullptr;
         for (const Side::Item& item : is) {
@@ -222,7 +230,7 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
             c.key = std::wstring(item.key);
             set.changes.push_back(std::move(c));
         }
-        if (b.HeaderOf(section) != std::wstring::npos && n.HeaderOf(section) == std::wstring::npos) {
+        if (hb != std::wstring::npos && hn == std::wstring::npos) {
             CfgChange c;
             c.kind = CfgChange::RemoveHeader;
             c.id.section = section;
@@ -231,6 +239,21 @@ CfgChangeSet FindCfgChanges(const std::vector<std::wstring_view>& base, const st
         }
     }
     return set;
+}
+
+void AddCfgSet(CfgChangeSet& changes, std::wstring_view section, std::wstring_view key, std::wstring_view line,
+               CfgTextOrder& order)
+{
+    CfgChange c;
+    c.kind = CfgChange::Set;
+    c.id = CfgLineId{NameId('s', section, order), NameId('k', key, order), 0};
+    for (const CfgChange& other : changes.changes)
+        if (other.id == c.id && other.kind != CfgChange::RemoveHeader && other.kind != CfgChange::AddHeader)
+            return;
+    c.sectionName = std::wstring(section);
+    c.key = std::wstring(key);
+    c.line = std::wstring(line);
+    changes.changes.push_back(std::move(c));
 }
 
 bool IsRegistryExportText(std::wstring_view text) noexcept
@@ -334,13 +357,22 @@ struct LineEdits {
 // changes. where holds each named section's lines by their ids.
 std::vector<const CfgChange*> PlanChanges(
     std::wstring_view text, const std::vector<Raw>& raw, const Side& side, const CfgChangeSet& changes,
-    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>>& where, LineEdits& edits)
+    std::map<std::string, std::unordered_map<CfgLineId, std::size_t, IdHash>>& where, LineEdits& edits)
 {
     auto& replaced = edits.replaced;
     auto& removed = edits.removed;
     auto& after = edits.after;
     auto& added = edits.added;
-    std::map<std::wstring, NewSection*> addedBySection;
+    std::map<std::string, NewSection*> addedBySection;
+    // A section the text has no header of comes at the end, once.
+    const auto newSection = [&](const CfgChange& c) -> NewSection* {
+        NewSection*& s = addedBySection[c.id.section];
+        if (s == nullptr) {
+            added.push_back(NewSection{L"[" + c.sectionName + L"]", {}});
+            s = &added.back();
+        }
+        return s;
+    };
     struct Placed {
         std::list<std::wstring>* list;
         std::list<std::wstring>::iterator at;
@@ -351,6 +383,11 @@ std::vector<const CfgChange*> PlanChanges(
     for (const CfgChange& c : changes.changes) {
         if (c.kind == CfgChange::RemoveHeader) {
             droppedSections.push_back(&c);
+            continue;
+        }
+        if (c.kind == CfgChange::AddHeader) {
+            if (c.id.section != kCfgNoSection && side.HeaderOf(c.id.section) == std::wstring::npos)
+                newSection(c);
             continue;
         }
         const auto& lines = where[c.id.section];
@@ -393,12 +430,7 @@ std::vector<const CfgChange*> PlanChanges(
             } else if (const std::size_t h = side.HeaderOf(c.id.section); h != std::wstring::npos) {
                 list = &after[h];
             } else {
-                NewSection*& s = addedBySection[c.id.section];
-                if (s == nullptr) {
-                    added.push_back(NewSection{L"[" + c.sectionName + L"]", {}});
-                    s = &added.back();
-                }
-                list = &s->lines;
+                list = &newSection(c)->lines;
             }
             at = list->begin();
         }
@@ -409,9 +441,10 @@ std::vector<const CfgChange*> PlanChanges(
 
 // A dropped section's header goes where nothing is left under it (another program's lines
 // there keep their header) and nothing is to be added after it.
-void DropEmptyHeaders(const std::vector<const CfgChange*>& droppedSections, const Side& side, std::size_t lineCount,
-                      const std::vector<std::wstring_view>& trimmed, LineEdits& edits)
+void DropEmptyHeaders(std::wstring_view text, const std::vector<Raw>& raw, const std::vector<const CfgChange*>& droppedSections,
+                      const Side& side, const std::vector<std::wstring_view>& trimmed, LineEdits& edits)
 {
+    const std::size_t lineCount = raw.size();
     auto& replaced = edits.replaced;
     auto& removed = edits.removed;
     auto& after = edits.after;
@@ -425,7 +458,13 @@ void DropEmptyHeaders(const std::vector<const CfgChange*>& droppedSections, cons
             for (std::size_t i = header + 1; empty && i < stop; ++i)
                 empty = (removed.count(i) != 0 || trimmed[i].empty()) && replaced.count(i) == 0 &&
                         (after.count(i) == 0 || after[i].empty());
-            if (empty && replaced.count(header) == 0)
+            if (!empty || replaced.count(header) != 0)
+                continue;
+            // What follows a lone line feed in the header stays, as a line of its own.
+            const Raw& r = raw[header];
+            if (std::wstring tail = RestOf(text, r); !tail.empty())
+                replaced[header] = tail.substr(r.end != 0 ? r.end : 2);
+            else
                 removed.insert(header);
         }
     }
@@ -499,10 +538,42 @@ std::wstring WriteEdited(std::wstring_view text, const std::vector<Raw>& raw, co
     return out;
 }
 
+// Reads the lines as the store does once a simple list is switched on: the switching entry as
+// its key and "=0", every plain line after it as the entry its counter names (MakeListKey of the
+// lines since the switch or the last header). The rewritten lines are kept in storage; gives
+// their numbers, the switch's first.
+std::vector<std::size_t> ReadSimpleList(std::vector<std::wstring_view>& lines, std::list<std::wstring>& storage,
+                                        CfgTextOrder& order)
+{
+    std::vector<std::size_t> listed;
+    bool on = false;
+    int counter = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ++counter;
+        std::wstring_view name;
+        const CfgLineKind kind = ReadCfgLine(lines[i], name);
+        if (kind == CfgLineKind::Header) {
+            counter = 0;
+        } else if (kind == CfgLineKind::Text && on) {
+            storage.push_back(MakeListKey(counter) + L"=" + std::wstring(lines[i]));
+            lines[i] = storage.back();
+            listed.push_back(i);
+        } else if (kind == CfgLineKind::Entry && !on &&
+                   SwitchesSimpleList(name, TrimLine(lines[i].substr(lines[i].find(L'=') + 1)), order)) {
+            storage.push_back(std::wstring(name) + L"=0");
+            lines[i] = storage.back();
+            listed.push_back(i);
+            on = true;
+            counter = 0;
+        }
+    }
+    return listed;
+}
+
 }  // namespace
 
-std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, bool exportText,
-                             std::wstring_view base, const std::vector<std::wstring_view>* baseLines)
+std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes, CfgTextOrder& order,
+                             bool exportText, std::wstring_view base, const std::vector<std::wstring_view>* baseLines)
 {
     std::vector<Raw> raw;
     std::vector<std::wstring_view> trimmed;
@@ -537,10 +608,12 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
         from = shared == baseLines->begin() ? 0 : endOf(*std::prev(shared));
     }
     SplitRawLines(text, from, exportText, raw, trimmed, joined);
-    const Side side(trimmed);
+    std::list<std::wstring> listLines;  // the text of lines read as a simple list's entries
+    const std::vector<std::size_t> listed = ReadSimpleList(trimmed, listLines, order);
+    const Side side(trimmed, order);
 
     // Where the lines of each section the changes name are now.
-    std::map<std::wstring, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
+    std::map<std::string, std::unordered_map<CfgLineId, std::size_t, IdHash>> where;
     for (const CfgChange& c : changes.changes) {
         auto [it, fresh] = where.try_emplace(c.id.section);
         if (fresh)
@@ -550,7 +623,27 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
 
     LineEdits edits;
     const std::vector<const CfgChange*> droppedSections = PlanChanges(text, raw, side, changes, where, edits);
-    DropEmptyHeaders(droppedSections, side, raw.size(), trimmed, edits);
+    if (!changes.empty()) {
+        // The simple list's lines go out as the entries the store reads them as; a change of one
+        // of them has put that already.
+        for (const std::size_t i : listed) {
+            if (edits.replaced.count(i) != 0 || edits.removed.count(i) != 0)
+                continue;
+            const Raw& r = raw[i];
+            const std::wstring_view content = text.substr(r.start, r.length);
+            const std::size_t indent = std::min(content.find_first_not_of(L" \t\n"), content.size());
+            const std::wstring_view line = trimmed[i];
+            const std::size_t eq = line.find(L'=');
+            if (eq == std::wstring_view::npos)
+                continue;
+            if (i == listed.front())  // the switch
+                edits.replaced[i] = std::wstring(content.substr(0, indent)) + std::wstring(line) + RestOf(text, r);
+            else
+                edits.replaced[i] = std::wstring(content.substr(0, indent)) + std::wstring(line.substr(0, eq + 1)) +
+                                    std::wstring(content.substr(indent));
+        }
+    }
+    DropEmptyHeaders(text, raw, droppedSections, side, trimmed, edits);
     return WriteEdited(text, raw, edits);
 }
 

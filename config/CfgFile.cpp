@@ -2,6 +2,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgChanges.h"
+#include "config/CfgIndex.h"
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
@@ -278,13 +279,14 @@ int CCfgReader::Save()
         const bool registry = SplitRegistryPath(m_File.c_str(), root, subkey) == 1;
         const bool hasFolder = m_File.find(L'\\') != std::wstring::npos;
         if (n == 0) {
-            // Nothing with content: the file is left empty (a registry store is left alone).
-            if (registry)
+            // Nothing with content: a store that never held any writes nothing; one emptied
+            // removes its own lines from the file, another program's stay. A registry store is
+            // left alone.
+            if (registry || (m_Original.empty() && m_SetAsLoaded.empty()))
                 return 1;
             text.clear();
-            return hasFolder ? WriteFileText(text, true) : 0;
         }
-        if (m_Original.size() == static_cast<std::size_t>(n) && m_Original == text)
+        if (m_Original.size() == static_cast<std::size_t>(n) && m_Original == text && m_SetAsLoaded.empty())
             return 1;
         if (m_IsSavedInDrawing == 1)
             WriteToDrawing();
@@ -300,6 +302,18 @@ int CCfgReader::Save()
 }
 
 unsigned long CCfgReader::GetSaveError() const noexcept { return m_SaveError; }
+
+void CCfgReader::AddSetsAsLoaded(CfgChangeSet& changes)
+{
+    for (const auto& [section, key] : m_SetAsLoaded) {
+        int i = 0, j = 0;
+        if (!FindSection(section, i) || !FindKey(i, key, j))
+            continue;
+        const std::wstring* line = LineAt((*m_VariablesSortedIndexArrays[i])[j]);
+        if (line != nullptr)
+            AddCfgSet(changes, m_KeyStrings[i], (*m_VariablesStringArrays[i])[j], *line, StoreTextOrder());
+    }
+}
 
 namespace {
 
@@ -583,28 +597,41 @@ void ToRegedit4Line(std::wstring& line)
     line = std::move(hex);
 }
 
-// What the file holds now (current) with the changes from base to text applied to it (merged), and
-// the bytes after its text (rest) while its encoding stays fileType. False with the system's reason
-// when the file could not be read.
-bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, const std::wstring& text,
-                      TextFileType::Type fileType, int timeoutMs, std::wstring& current, std::wstring& merged,
+// What the file holds now (current) with the changes from base to text applied to it (merged),
+// those that extra adds as well, the file's encoding as a read of it detects it now (currentType;
+// None for a missing or empty file) and the bytes after its text (rest). False with the system's
+// reason when the file could not be read, and with ERROR_NO_UNICODE_TRANSLATION when a line to
+// write holds a character that encoding cannot hold.
+template <typename Extra>
+bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, const std::wstring& text, Extra extra,
+                      int timeoutMs, std::wstring& current, std::wstring& merged, TextFileType::Type& currentType,
                       std::string& rest, DWORD& error)
 {
-    TextFileType::Type currentType = TextFileType::None;
+    currentType = TextFileType::None;
     if (!ReadCurrentText(target, current, currentType, rest, timeoutMs, error))
         return false;
+    CfgTextOrder& order = StoreTextOrder();
     bool baseFileLines = false;
     const std::vector<std::wstring_view> before = SplitJoinedLines(base, &baseFileLines), now = SplitJoinedLines(text);
-    CfgChangeSet changes = FindCfgChanges(before, now);
+    CfgChangeSet changes = FindCfgChanges(before, now, order);
+    extra(changes);
     const bool exportText = IsRegistryExportText(current);
     if (exportText && EqualsAsciiNoCase(std::wstring_view(current).substr(0, 8), L"REGEDIT4"))
         for (CfgChange& c : changes.changes)
             ToRegedit4Line(c.line);
+    if (currentType != TextFileType::None) {
+        // The rest of the file is its own text in its own encoding; what the store puts in must
+        // fit there too.
+        for (const CfgChange& c : changes.changes) {
+            if (!TextFitsEncoding(c.line, currentType) || !TextFitsEncoding(c.sectionName, currentType)) {
+                error = ERROR_NO_UNICODE_TRANSLATION;
+                return false;
+            }
+        }
+    }
     // The part of the file that still holds what the store loaded is not split again where the
     // store's lines are what a read of the file finds.
-    merged = ApplyCfgChanges(current, changes, exportText, base, baseFileLines ? &before : nullptr);
-    if (currentType != fileType)
-        rest.clear();  // they belong to an encoding the file is no longer written in
+    merged = ApplyCfgChanges(current, changes, order, exportText, base, baseFileLines ? &before : nullptr);
     return true;
 }
 
@@ -773,20 +800,28 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
 
     std::wstring merged;
     std::string rest;  // bytes of the file after its text, written back after the new one
+    // A file is written in the encoding it has now, which another program may have changed.
+    TextFileType::Type type = m_FileType;
     if (!whole) {
         std::wstring current;
+        TextFileType::Type currentType = TextFileType::None;
         DWORD readError = 0;
-        if (!MergeIntoCurrent(target, m_Original, text, m_FileType, m_Timeout, current, merged, rest, readError))
+        const auto extra = [this](CfgChangeSet& changes) { AddSetsAsLoaded(changes); };
+        if (!MergeIntoCurrent(target, m_Original, text, extra, m_Timeout, current, merged, currentType, rest,
+                              readError))
             return fail(readError);
-        if (existed && merged == current) {
+        if (merged == current && (existed || merged.empty())) {
             m_Original = text;
             m_HasChanged = 0;
+            m_SetAsLoaded.clear();
             return 1;
         }
+        if (currentType != TextFileType::None)
+            type = currentType;
     }
     const std::wstring& out = whole ? text : merged;
     FileBytes bytes;
-    if (!EncodeFileText(out, m_FileType, rest, bytes))
+    if (!EncodeFileText(out, type, rest, bytes))
         return fail(ERROR_NO_UNICODE_TRANSLATION);
 
     const std::wstring folder = PathFolderWithSeparator(target);
@@ -815,6 +850,8 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         return 0;
     m_Original = text;
     m_HasChanged = 0;
+    m_FileType = type;
+    m_SetAsLoaded.clear();
     return 1;
 }
 

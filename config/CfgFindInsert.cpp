@@ -33,6 +33,8 @@ std::ptrdiff_t ClampedPosition(const Vector& v, int pos, std::size_t fewer = 0) 
 
 }  // namespace
 
+CfgTextOrder& StoreTextOrder() noexcept { return g_Order; }
+
 bool CCfgReader::AddSection(std::wstring_view name, std::uint32_t line, int sortedPos)
 {
     // The search that gave sortedPos left the keys parallel to the lists. Everything that

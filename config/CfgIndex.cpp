@@ -65,8 +65,6 @@ std::uint32_t CfgTextPrint(std::wstring_view text) noexcept
 
 namespace {
 
-bool IsCommentStart(wchar_t c) noexcept { return c == L';' || c == L'/' || c == L':'; }
-
 struct Entry {
     std::uint32_t line;
     CfgKeySlot slot;
@@ -108,11 +106,11 @@ std::size_t SortKeyRoom(const CStringArray& data)
 {
     std::size_t keyBytes = 0;
     for (const std::wstring& line : data) {
-        if (line.empty() || IsCommentStart(line[0]))
+        std::wstring_view name;
+        const CfgLineKind kind = ReadCfgLine(line, name);
+        if (kind != CfgLineKind::Header && kind != CfgLineKind::Entry)
             continue;
-        const std::size_t n = line[0] == L'[' ? line.size() : line.find(L'=');
-        if (n == std::wstring::npos)
-            continue;
+        const std::size_t n = name.size();
         for (std::size_t i = 0; i < n; ++i)
             keyBytes += line[i] < 0x80 ? 2 : 3;
         keyBytes += 5;
@@ -136,17 +134,18 @@ bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, st
     for (int p = 0; p < count; ++p) {
         ++counter;
         std::wstring& line = data[p];
-        if (line.empty())
+        std::wstring_view read;
+        const CfgLineKind kind = ReadCfgLine(line, read);
+        if (kind == CfgLineKind::Empty || kind == CfgLineKind::Comment)
             continue;
 
-        if (line[0] == L'[') {
+        if (kind == CfgLineKind::Header) {
             const std::size_t close = line.find(L']');
-            const std::wstring_view inner =
-                std::wstring_view(line).substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1);
-            std::wstring name(TrimLine(inner));
+            const std::size_t inner = close == std::wstring::npos ? line.size() - 1 : close - 1;
+            std::wstring name(read);
             if (close == std::wstring::npos)
                 line = L"[" + name + L"]";
-            else if (name.size() < inner.size())
+            else if (name.size() < inner)
                 line = L"[" + name + line.substr(close);
             order.SortKey(name, key);
             auto [it, added] = byKey.try_emplace(key, sections.size());
@@ -161,22 +160,19 @@ bool ReadSections(CStringArray& data, CfgSortKeys& keys, CfgTextOrder& order, st
             counter = 0;
             continue;
         }
-        if (IsCommentStart(line[0]))
-            continue;
 
         std::wstring_view k, value;
         std::wstring listKey;
-        if (!SplitEntry(line, k, value)) {
+        if (kind == CfgLineKind::Text) {
             if (!simpleList)
                 continue;
             listKey = MakeListKey(counter);
             line = listKey + L"=" + line;
             k = listKey;
+        } else {
+            SplitEntry(line, k, value);
         }
-        // An ordinal match ignoring case needs equal lengths: most keys are ruled out without asking.
-        constexpr std::wstring_view kSimpleList = L"SimpleList";
-        if (!simpleList && k.size() == kSimpleList.size() && order.EqualsNoCase(k, kSimpleList) &&
-            (order.EqualsNoCase(value, L"True") || value == L"1")) {
+        if (!simpleList && SwitchesSimpleList(k, value, order)) {
             line = std::wstring(k) + L"=0";
             k = std::wstring_view(line).substr(0, line.size() - 2);
             simpleList = true;

@@ -23,6 +23,10 @@ public:
     virtual bool EqualsNoCase(std::wstring_view a, std::wstring_view b) = 0;
 };
 
+// The store's own order: the system's sort keys (default locale, case ignored), as every lookup,
+// the index and the merge of a save compare names.
+CfgTextOrder& StoreTextOrder() noexcept;
+
 // One cached sort key: its bytes in the arena, and a print of the text it was made from, so
 // that a text a caller changed in place through the exported arrays is noticed.
 struct CfgKeySlot {

@@ -8,6 +8,19 @@
 
 namespace vek {
 
+class CfgTextOrder;
+
+// What a line (trimmed) is to the store: a section header, a comment, an entry, or other text.
+enum class CfgLineKind { Empty, Header, Comment, Entry, Text };
+
+// The kind of a trimmed line; name receives a header's section name (the text after "[" up to
+// the first "]", trimmed) or an entry's key (before the first "=", trimmed; may be empty).
+CfgLineKind ReadCfgLine(std::wstring_view line, std::wstring_view& name) noexcept;
+
+// Whether an entry switches the lines after it into a simple list: key "SimpleList" and value
+// "True" (both case ignored, by the store's own rule for these words) or "1".
+bool SwitchesSimpleList(std::wstring_view key, std::wstring_view value, CfgTextOrder& order);
+
 // Splits "key = value" at its first "="; both parts trimmed. False when there is no "=".
 bool SplitEntry(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) noexcept;
 

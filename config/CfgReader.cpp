@@ -40,7 +40,8 @@ CCfgReader::CCfgReader(const wchar_t* path, int registryType)
 
 CCfgReader::~CCfgReader()
 {
-    if (m_HasChanged == 1) {
+    // A set of the value an entry held changes nothing here, yet is written over the file's.
+    if (m_HasChanged == 1 || !m_SetAsLoaded.empty()) {
         try {
             Save();
         } catch (...) {
@@ -100,6 +101,7 @@ int CCfgReader::Clear()
     m_HasChanged = 0;
     m_SaveError = 0;
     m_Original.clear();
+    m_SetAsLoaded.clear();
     return m_IsInit;
 }
 

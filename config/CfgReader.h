@@ -18,6 +18,7 @@ namespace vek {
 
 struct RegReadBuffers;
 class CfgSortKeys;
+struct CfgChangeSet;
 
 class VEK_API CCfgReader : public CObject {
     VEK_DECLARE_RUNTIME_CLASS()
@@ -43,7 +44,8 @@ public:
     // Constructs and loads; path may be null. registryType: kProcessViewType, kRegistry64Type for
     // the 64-bit view, kRegistry32Type for the 32-bit view.
     CCfgReader(const wchar_t* path, int registryType);
-    // Saves a store marked changed (m_HasChanged; a failure is ignored), then destroys the central store.
+    // Saves a store marked changed (m_HasChanged) or holding a set of a value as loaded (a failure is
+    // ignored), then destroys the central store.
     ~CCfgReader() override;
 
     CCfgReader(const CCfgReader&) = delete;
@@ -149,9 +151,10 @@ public:
     // missing in an existing section; 0 for a missing section and on failure. out is always written.
     int GetIntValue(int& out, const wchar_t* section, const wchar_t* key, int def, int flagMode);
     // Sets key's value in section (in the folder list store in portable form), creating the section or
-    // entry when missing; a comment key (";;", "//") is first looked for as a line. 1 also, nothing written,
-    // when GetValue (central chain included) already gives the value. 0 for an empty section or key; in a
-    // file store for what the file would not read back (line breaks, "]" in the section and, unless it is
+    // entry when missing; a comment key (";;", "//") is first looked for as a line. 1 also, nothing changed,
+    // when GetValue (central chain included) already gives the value; when the store's own entry gives
+    // it, the next save still writes it. 0 for an empty section or key; in a
+    // file store for what the file would not read back (line breaks, "]" or outer blanks in the section and, unless it is
     // a comment key, a key with "=", a leading "[" or outer blanks); and on failure, the store then as it
     // was.
     int SetValue(const wchar_t* section, const wchar_t* key, const wchar_t* value);
@@ -160,6 +163,12 @@ public:
     // The line of key's entry in section, created when missing: right after an existing section's header,
     // else in a new section at the end. -1 for an empty section or key and on failure.
     int AddEntry(const wchar_t* section, const wchar_t* key);
+    // Removes every entry of key in section (DeleteValue), or the section's headers with every line under
+    // them (DeleteSection), names compared as lookups compare them; the next save takes them out of the
+    // file too. 1 when lines were removed, 0 when there were none (store unchanged), -1 for an empty
+    // name and on failure (store as it was).
+    int DeleteValue(const wchar_t* section, const wchar_t* key);
+    int DeleteSection(const wchar_t* section);
     // Moves every stored line position >= first by amount (pending inserts settled first), for callers that
     // inserted or removed lines through Get_m_Data; the lines themselves are not touched.
     void ShiftLineIndices(std::uint32_t first, int amount);
@@ -268,6 +277,11 @@ private:
     void InsertKey(int section, int pos, std::wstring_view key, std::uint32_t line, bool front,
                    std::string sortKey = {});
     int SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value);
+    // DeleteValue (key given) and DeleteSection (no key).
+    int RemoveLines(std::wstring_view section, const std::wstring_view* key);
+    // Appends to changes a set of each entry a caller set to the value the store held already
+    // (m_SetAsLoaded), with the line the store holds for it now; entries gone since are left out.
+    void AddSetsAsLoaded(CfgChangeSet& changes);
     // Writes text to m_File: whole when it is to replace everything, else the changes since
     // m_Original applied to what the file holds now, under the file's save lock.
     int WriteFileText(const std::wstring& text, bool whole);
@@ -306,6 +320,8 @@ private:
     std::vector<PendingLine> m_Pending;
     std::vector<std::uint32_t> m_SettleOrder;
     unsigned long m_SaveError = 0;
+    // Entries (section, key) a caller set to the value they held: the next save writes them.
+    std::vector<std::pair<std::wstring, std::wstring>> m_SetAsLoaded;
 };
 
 }  // namespace vek

@@ -2,6 +2,7 @@
 #include "config/CfgReader.h"
 
 #include "config/CfgChanges.h"
+#include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/CfgText.h"
 #include "platform/Handle.h"
@@ -511,7 +512,8 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
             return 0;
-        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(m_Original), SplitJoinedLines(text));
+        CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(m_Original), SplitJoinedLines(text), StoreTextOrder());
+        AddSetsAsLoaded(changes);
         // The values to write or remove: one per name, a multi-string's members counting as it.
         struct Target {
             std::wstring section, name;
@@ -532,6 +534,7 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
         }
         if (targets.empty()) {
             m_Original = text;
+            m_SetAsLoaded.clear();
             return 1;
         }
         const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
@@ -570,6 +573,7 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
         if (failed)
             return 0;
         m_Original = text;
+        m_SetAsLoaded.clear();
         return 1;
     } catch (...) {
         return 0;

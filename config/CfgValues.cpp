@@ -1,6 +1,7 @@
 // Writing values, typed values and the line positions they move.
 #include "config/CfgReader.h"
 
+#include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/CfgText.h"
 #include "platform/TextFile.h"
@@ -21,10 +22,14 @@ std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::w
 bool HasLineBreak(std::wstring_view s) noexcept { return s.find_first_of(L"\r\n") != std::wstring_view::npos; }
 
 // Whether a file would read these back as the same entry of the same section: no line breaks,
-// no "]" in the section, and a key that holds no "=", does not open a header and is not trimmed.
+// no "]" in the section nor outer blanks, and a key that holds no "=", does not open a header and
+// is not trimmed.
 bool KeepsFileShape(std::wstring_view section, std::wstring_view key, std::wstring_view value, bool comment) noexcept
 {
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || section.find(L']') != std::wstring_view::npos)
+        return false;
+    // Outer blanks of a section name are trimmed when its header is read.
+    if (TrimLine(section).size() != section.size())
         return false;
     // Outer blanks of a value are trimmed when the line is read.
     if (TrimLine(value).size() != value.size())
@@ -36,24 +41,6 @@ bool KeepsFileShape(std::wstring_view section, std::wstring_view key, std::wstri
     if (c == L';' || c == L':' || c == L'/' || EqualsOrdinalNoCase(key, L"SimpleList"))
         return false;
     return key.find(L'=') == std::wstring_view::npos && c != L'[' && TrimLine(key).size() == key.size();
-}
-
-// Whether the file's encoding holds every character of text. An encoding the codecs do not know
-// at all is left to the save, which then fails.
-bool EncodingHolds(std::wstring_view text, TextFileType::Type type)
-{
-    // UTF-16 holds every unit, UTF-8 every character outside the surrogates (the carried bytes
-    // are among them): only what these do not settle is written and read back.
-    if (sizeof(wchar_t) == 2 && (type == TextFileType::Utf16LE || type == TextFileType::Utf16BE))
-        return true;
-    if ((type == TextFileType::Utf8Bom || type == TextFileType::Utf8Xml) &&
-        std::none_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
-        return true;
-    std::string bytes;
-    std::wstring back;
-    if (text.empty() || !EncodeText(text, type, bytes) || !DecodeText(bytes, type, back))
-        return true;
-    return back == text;
 }
 
 // Whether a registry store's lines give back this section and key exactly, so that the value is
@@ -143,8 +130,8 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         if (SplitRegistryPath(m_File.c_str(), root, subkey) == 1) {
             if (!KeepsRegistryShape(section, k))
                 return 0;
-        } else if (!KeepsFileShape(section, k, v, comment) || !EncodingHolds(section, m_FileType) ||
-                   !EncodingHolds(k, m_FileType) || !EncodingHolds(v, m_FileType)) {
+        } else if (!KeepsFileShape(section, k, v, comment) || !TextFitsEncoding(section, m_FileType) ||
+                   !TextFitsEncoding(k, m_FileType) || !TextFitsEncoding(v, m_FileType)) {
             return 0;
         }
         if (comment) {
@@ -154,8 +141,17 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         if (m_HasVarPath != 0)
             ResolveValuePath(v, 0);
         std::wstring current;
-        if (GetValue(current, section, key) == 1 && current == v)
+        if (GetValue(current, section, key) == 1 && current == v) {
+            // The store's own entry already holds it; the save still writes it, over a value
+            // another program may have put in the file meanwhile.
+            int i = 0, j = 0;
+            if (FindSection(section, i) && FindKey(i, k, j)) {
+                const std::pair<std::wstring, std::wstring> set(section, k);
+                if (std::find(m_SetAsLoaded.begin(), m_SetAsLoaded.end(), set) == m_SetAsLoaded.end())
+                    m_SetAsLoaded.push_back(set);
+            }
             return 1;
+        }
         std::uint32_t p = 0;
         const int added = AddLine(section, key, p, v);
         if (added < 0)
@@ -201,7 +197,8 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
 int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position,
                         std::optional<std::wstring_view> value)
 {
-    if (s.empty() || k.empty())
+    // A section name with outer blanks would be read back trimmed: another section.
+    if (s.empty() || k.empty() || TrimLine(s).size() != s.size())
         return -1;
     // A new line is made whole before anything changes; the store changes all at once or not at all.
     // With a value it is the entry's line as SetValue has always written it: the value follows the
@@ -258,6 +255,83 @@ int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t&
     m_HasChanged = 1;
     position = n + 1;
     return 1;
+}
+
+int CCfgReader::DeleteValue(const wchar_t* section, const wchar_t* key)
+{
+    const std::wstring_view k = View(key);
+    return k.empty() ? -1 : RemoveLines(View(section), &k);
+}
+
+int CCfgReader::DeleteSection(const wchar_t* section) { return RemoveLines(View(section), nullptr); }
+
+int CCfgReader::RemoveLines(std::wstring_view section, const std::wstring_view* key)
+{
+    if (section.empty())
+        return -1;
+    try {
+        Settle();
+        CfgTextOrder& order = StoreTextOrder();
+        std::string wanted, wantedKey, name;
+        order.SortKey(section, wanted);
+        if (key != nullptr)
+            order.SortKey(*key, wantedKey);
+        std::vector<std::wstring> kept;
+        kept.reserve(m_Data.Items().size());
+        bool inSection = false, removed = false;
+        for (const std::wstring& line : m_Data.Items()) {
+            std::wstring_view read;
+            const CfgLineKind kind = ReadCfgLine(line, read);
+            if (kind == CfgLineKind::Header) {
+                order.SortKey(read, name);
+                // A repeated header continues the section of its name, as the index reads it.
+                inSection = name == wanted;
+                if (inSection && key == nullptr) {
+                    removed = true;
+                    continue;
+                }
+            } else if (inSection) {
+                bool drop = key == nullptr;
+                if (!drop && kind == CfgLineKind::Entry && !read.empty()) {
+                    order.SortKey(read, name);
+                    drop = name == wantedKey;
+                }
+                if (drop) {
+                    removed = true;
+                    continue;
+                }
+            }
+            kept.push_back(line);
+        }
+        if (!removed)
+            return 0;
+        // The index is made anew from the lines left; the text last loaded or saved stays what
+        // the save compares with.
+        std::vector<std::wstring> before;
+        before.swap(m_Data.Items());
+        std::wstring original = m_Original;
+        m_Data.Items().swap(kept);
+        const int registryType = m_IsRegistry, init = m_IsInit, timeout = m_Timeout, readOnly = m_ReadOnly;
+        std::vector<std::pair<std::wstring, std::wstring>> sets = m_SetAsLoaded;
+        BuildIndex();
+        if (m_IsInit != init) {
+            // The index failed, which emptied the store: the lines it had come back.
+            m_Data.Items().swap(before);
+            m_IsInit = init;
+            m_IsRegistry = registryType;
+            m_Timeout = timeout;
+            m_ReadOnly = readOnly;
+            BuildIndex();
+            m_Original.swap(original);
+            m_SetAsLoaded.swap(sets);
+            return -1;
+        }
+        m_Original.swap(original);
+        m_HasChanged = 1;
+        return 1;
+    } catch (...) {
+        return -1;
+    }
 }
 
 void CCfgReader::ReserveSettle(std::size_t extraPending, std::size_t extraLines)

@@ -169,6 +169,22 @@ bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& by
     }
 }
 
+bool TextFitsEncoding(std::wstring_view text, TextFileType::Type type)
+{
+    // UTF-16 holds every unit, UTF-8 every character outside the surrogates (the carried bytes
+    // are among them): only what these do not settle is written and read back.
+    if (sizeof(wchar_t) == 2 && (type == TextFileType::Utf16LE || type == TextFileType::Utf16BE))
+        return true;
+    if ((type == TextFileType::Utf8Bom || type == TextFileType::Utf8Xml) &&
+        std::none_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; }))
+        return true;
+    std::string bytes;
+    std::wstring back;
+    if (text.empty() || !EncodeText(text, type, bytes) || !DecodeText(bytes, type, back))
+        return true;
+    return back == text;
+}
+
 int WriteTextFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWritten, TextFileType::Type type)
 {
     if (bytesWritten != nullptr)

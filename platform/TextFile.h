@@ -30,6 +30,10 @@ bool DecodeText(std::string_view bytes, TextFileType::Type type, std::wstring& t
 // not written.
 bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& bytes);
 
+// Whether the encoding holds every character of text, so that it reads back the same. An
+// encoding the codecs do not know at all counts as holding it (writing it then fails).
+bool TextFitsEncoding(std::wstring_view text, TextFileType::Type type);
+
 // Without folder: 1 when path names an existing file (not a folder). With folder: 1 when it names
 // a file or a folder, and *folder tells which. A trailing backslash after a drive or share root is
 // kept; other trailing backslashes are dropped for the test.

@@ -1,4 +1,5 @@
 #include "config/CfgChanges.h"
+#include "config/CfgIndex.h"
 #include "config/CfgReader.h"
 #include "config/CfgText.h"
 #include "platform/Handle.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -115,19 +118,28 @@ TEST(CfgFile, UndecodableBytesOfUntouchedLinesAreWrittenBack)
     }
 }
 
+// An encoding a user sets is what a new file is written in; a file that exists keeps the one it
+// has, as a read of it finds it.
 TEST(CfgFile, EncodingsAUserSetsAreWritten)
 {
     test::TempDir dir;
     for (TextFileType::Type type : {TextFileType::Oem, TextFileType::Utf7, TextFileType::Utf16BE}) {
         SCOPED_TRACE(testing::Message() << "type " << type);
         const std::wstring path = dir.File(L"user.ini");
-        WriteBytes(path, "[S]\r\nk=v\r\n");
+        ::DeleteFileW(path.c_str());
         {
             CCfgReader store(path.c_str(), 0);
             store.Get_m_FileType() = type;
             store.SetValue(L"S", L"k", L"\u00e4+\u00f6");
         }
         EXPECT_EQ(Encode(L"[S]\r\nk=\u00e4+\u00f6\r\n", type), ReadBytes(path));
+        WriteBytes(path, "[S]\r\nk=v\r\n");
+        {
+            CCfgReader store(path.c_str(), 0);
+            store.Get_m_FileType() = type;
+            store.SetValue(L"S", L"k", L"\u00e4");
+        }
+        EXPECT_EQ("[S]\r\nk=\xE4\r\n", ReadBytes(path));
     }
 }
 
@@ -252,8 +264,8 @@ TEST(CfgFile, ARemovedLineKeepsTheTextAfterALoneLineFeed)
         ASSERT_LT(0, JoinTextLines(lines, base));
         lines.erase(std::find_if(lines.begin(), lines.end(), [](const std::wstring& l) { return l.starts_with(L"k="); }));
         ASSERT_LT(0, JoinTextLines(lines, now));
-        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(base), SplitJoinedLines(now));
-        EXPECT_EQ(c.after, ApplyCfgChanges(c.file, changes));
+        const CfgChangeSet changes = FindCfgChanges(SplitJoinedLines(base), SplitJoinedLines(now), StoreTextOrder());
+        EXPECT_EQ(c.after, ApplyCfgChanges(c.file, changes, StoreTextOrder()));
     }
 }
 
@@ -282,7 +294,7 @@ TEST(CfgFile, ChangesIntoTheLoadedTextItselfGiveWhatARereadGives)
         bool fileLines = !c.fileLines;
         const std::vector<std::wstring_view> lines = SplitJoinedLines(base, &fileLines);
         EXPECT_EQ(c.fileLines, fileLines);
-        const CfgChangeSet changes = FindCfgChanges(lines, SplitJoinedLines(c.now));
+        const CfgChangeSet changes = FindCfgChanges(lines, SplitJoinedLines(c.now), StoreTextOrder());
         ASSERT_FALSE(changes.empty());
         if (fileLines) {
             // The file as loaded, and changed by another writer at its end, in its middle, before
@@ -290,7 +302,7 @@ TEST(CfgFile, ChangesIntoTheLoadedTextItselfGiveWhatARereadGives)
             for (const std::wstring& file : std::vector<std::wstring>{base, base + L"\r\n", base + L"[V]\r\nw=5\r\n", L"[S]\r\nk=other\r\n" + base.substr(7),
                   base.substr(0, 9) + L"\r\nm=1" + base.substr(9), L"\r\n" + base, std::wstring(L"[S]\r\n")}) {
                 SCOPED_TRACE(testing::PrintToString(file));
-                EXPECT_EQ(ApplyCfgChanges(file, changes), ApplyCfgChanges(file, changes, false, base, &lines));
+                EXPECT_EQ(ApplyCfgChanges(file, changes, StoreTextOrder()), ApplyCfgChanges(file, changes, StoreTextOrder(), false, base, &lines));
             }
         }
     }
@@ -457,14 +469,16 @@ TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
 
-    // A store whose encoding cannot be written keeps the file as it was.
+    // A new file in an encoding that cannot be written is not made.
     {
-        CCfgReader store(path.c_str(), 0);
+        const std::wstring fresh = dir.File(L"fresh.ini");
+        CCfgReader store(fresh.c_str(), 0);
         store.Get_m_FileType() = static_cast<TextFileType::Type>(6);
         store.SetValue(L"S", L"k", L"changed");
         EXPECT_EQ(0, store.Save());
     }
     EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(std::vector<std::wstring>{L"keep.ini"}, test::FilesIn(dir.Path()));
 
     // A folder that vanished: nothing is created anywhere.
     {
@@ -1148,6 +1162,135 @@ TEST(CfgFileSave, AFailedSaveKeepsItsReason)
     EXPECT_EQ(1, store.Save());
     EXPECT_EQ(0ul, store.GetSaveError());
     store.Get_m_HasChanged() = 0;
+}
+
+}  // namespace
+}  // namespace vek
+
+namespace vek {
+namespace {
+
+// Another program rewrites the file between the store's load and its save; the save merges the
+// store's own change into what it finds, and a reload gives what the store held with the other
+// program's lines beside it. Names match as the store's lookups match them (linguistically, case
+// ignored), the file keeps the encoding it has then, and a simple list's items keep their keys.
+TEST(CfgFileMerge, AnotherProgramsRewriteAndTheStoresChange)
+{
+    test::TempDir dir;
+    struct Row {
+        const char* what;
+        std::string loaded, other;                  // the file at the load, and as the other program left it
+        std::function<void(CCfgReader&)> change;    // the store's own change
+        std::string saved;                          // the file after the save
+        std::vector<std::array<const wchar_t*, 3>> reload;  // section, key, value (null: no such entry)
+    };
+    const auto set = [](const wchar_t* s, const wchar_t* k, const wchar_t* v) {
+        return [=](CCfgReader& store) { ASSERT_EQ(1, store.SetValue(s, k, v)); };
+    };
+    const auto utf16 = [](const std::wstring& text) { return Encode(text, TextFileType::Utf16LE); };
+    const Row rows[] = {
+        {"every ASCII letter changes case", "[abcdefghijklmnopqrstuvwxyz]\r\nk=1\r\n",
+         "[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\r\nk=1\r\n", set(L"abcdefghijklmnopqrstuvwxyz", L"k", L"2"),
+         "[ABCDEFGHIJKLMNOPQRSTUVWXYZ]\r\nk=2\r\n", {{L"ABCDEFGHIJKLMNOPQRSTUVWXYZ", L"k", L"2"}}},
+        {"a key changes case", "[S]\r\nKey=1\r\n", "[S]\r\nKEY=1\r\nx=0\r\n", set(L"S", L"key", L"2"),
+         "[S]\r\nKey=2\r\nx=0\r\n", {{L"S", L"KEY", L"2"}, {L"S", L"x", L"0"}}},
+        {"\u00c4 becomes \u00e4", "[\xC4rger]\r\nk=1\r\n", "[\xE4rger]\r\nk=1\r\n", set(L"\u00c4rger", L"k", L"2"),
+         "[\xE4rger]\r\nk=2\r\n", {{L"\u00e4rger", L"k", L"2"}}},
+        {"\u00df and ss", "[S]\r\nstra\xDF" "e=1\r\n", "[S]\r\nSTRASSE=1\r\n", set(L"S", L"stra\u00dfe", L"2"),
+         "[S]\r\nstra\xDF" "e=2\r\n", {{L"S", L"strasse", L"2"}}},
+        {"a section deleted after a case change", "[\xC4rger]\r\nk=1\r\n[T]\r\nt=1\r\n",
+         "[\xE4rger]\r\nk=1\r\nj=3\r\n[T]\r\nt=1\r\n", [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteValue(L"\u00c4rger", L"k")); },
+         "[\xE4rger]\r\nj=3\r\n[T]\r\nt=1\r\n", {{L"\u00c4rger", L"k", nullptr}, {L"\u00c4rger", L"j", L"3"}}},
+        {"a section removed whose header changed case", "[\xC4rger]\r\nk=1\r\n[T]\r\nt=1\r\n",
+         "[T]\r\nt=1\r\n[\xE4rger]\r\nk=1\r\n", [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteSection(L"\u00e4rger")); },
+         "[T]\r\nt=1\r\n", {{L"\u00c4rger", L"k", nullptr}, {L"T", L"t", L"1"}}},
+        {"rewritten as UTF-16", "[S]\r\nk=1\r\n", utf16(L"[S]\r\nk=1\r\ncjk=\u4e2d\u6587\r\n"), set(L"S", L"k", L"2"),
+         utf16(L"[S]\r\nk=2\r\ncjk=\u4e2d\u6587\r\n"), {{L"S", L"k", L"2"}, {L"S", L"cjk", L"\u4e2d\u6587"}}},
+        {"UTF-8 without its mark reads as ANSI", "\xEF\xBB\xBF[S]\r\nz=\xC3\xA9\r\n", "[S]\r\nz=\xC3\xA9\r\n",
+         set(L"S", L"k", L"\u00e4"), "[S]\r\nk=\xE4\r\nz=\xC3\xA9\r\n", {{L"S", L"z", L"\u00c3\u00a9"}, {L"S", L"k", L"\u00e4"}}},
+        {"a simple list's item changes", "[L]\r\nSimpleList=1\r\nalpha\r\nbeta\r\ngamma\r\n",
+         "[L]\r\nSimpleList=1\r\nalpha\r\nbeta\r\ngamma\r\n", set(L"L", L"00001", L"ALPHA2"),
+         "[L]\r\nSimpleList=0\r\n00001=ALPHA2\r\n00002=beta\r\n00003=gamma\r\n",
+         {{L"L", L"00001", L"ALPHA2"}, {L"L", L"00002", L"beta"}, {L"L", L"00003", L"gamma"}, {L"L", L"00004", nullptr}}},
+        {"a simple list's item goes", "[L]\r\nSimpleList=True\r\nalpha\r\nbeta\r\ngamma\r\n",
+         "[L]\r\nSimpleList=True\r\nalpha\r\nbeta\r\ngamma\r\n", [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteValue(L"L", L"00002")); },
+         "[L]\r\nSimpleList=0\r\n00001=alpha\r\n00003=gamma\r\n",
+         {{L"L", L"00001", L"alpha"}, {L"L", L"00002", nullptr}, {L"L", L"00003", L"gamma"}}},
+        {"a simple list gets an item beside another program's", "[L]\r\nSimpleList=1\r\nalpha\r\n",
+         "[L]\r\nSimpleList=1\r\nalpha\r\nbeta\r\n", set(L"L", L"00007", L"eta"),
+         "[L]\r\n00007=eta\r\nSimpleList=0\r\n00001=alpha\r\n00002=beta\r\n",
+         {{L"L", L"00001", L"alpha"}, {L"L", L"00002", L"beta"}, {L"L", L"00007", L"eta"}}},
+        {"duplicates: the first of a key is the store's", "[S]\r\nk=1\r\nk=2\r\n", "[S]\r\nk=1\r\nk=2\r\n[s]\r\nk=3\r\n",
+         set(L"S", L"k", L"9"), "[S]\r\nk=9\r\nk=2\r\n[s]\r\nk=3\r\n", {{L"S", L"k", L"9"}}},
+        {"the loaded value set again", "[S]\r\nk1=v1\r\n", "[S]\r\nk1=OTHER\r\n", set(L"S", L"k1", L"v1"),
+         "[S]\r\nk1=v1\r\n", {{L"S", L"k1", L"v1"}}},
+        {"an emptied store removes its own lines only", "[A]\r\na=1\r\n", "[A]\r\na=1\r\n\r\n[X]\r\nx=1\r\n",
+         [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteSection(L"A")); }, "\r\n[X]\r\nx=1\r\n",
+         {{L"A", L"a", nullptr}, {L"X", L"x", L"1"}}},
+        {"a removed header keeps the text after a lone line feed", "[A]\nk=1\r\n[B]\r\nb=1\r\n",
+         "[A]\nk=1\r\n[B]\r\nb=1\r\n", [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteSection(L"A")); },
+         "k=1\r\n[B]\r\nb=1\r\n", {{L"B", L"b", L"1"}}},
+        {"a header with more brackets", "[A] ; see [B]\r\nk=1\r\n[A]]\r\nj=1\r\n", "[A] ; see [B]\r\nk=1\r\n[A]]\r\nj=1\r\n",
+         [](CCfgReader& s) { ASSERT_EQ(1, s.DeleteValue(L"A", L"j")); }, "[A] ; see [B]\r\nk=1\r\n[A]]\r\n",
+         {{L"A", L"k", L"1"}, {L"A", L"j", nullptr}}},
+        {"a new section with no entry yet", "[A]\r\na=1\r\n", "[A]\r\na=1\r\n",
+         [](CCfgReader& s) { ASSERT_EQ(1, s.SetValue(L"N", L"k", L"1")); ASSERT_EQ(1, s.DeleteValue(L"N", L"k")); },
+         "[A]\r\na=1\r\n\r\n[N]\r\n", {{L"A", L"a", L"1"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::wstring path = dir.File(L"merge.ini");
+        WriteBytes(path, row.loaded);
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            row.change(store);
+            WriteBytes(path, row.other);
+            EXPECT_EQ(1, store.Save());
+            EXPECT_EQ(0u, store.GetSaveError());
+        }
+        EXPECT_EQ(row.saved, ReadBytes(path));
+        CCfgReader again(path.c_str(), 0);
+        for (const auto& [section, key, value] : row.reload) {
+            int found = 0;
+            const std::wstring got = Value(again, section, key, &found);
+            EXPECT_EQ(value != nullptr ? 1 : 0, found) << testing::PrintToString(std::wstring(key));
+            if (value != nullptr) {
+                EXPECT_EQ(value, got);
+            }
+        }
+    }
+}
+
+// A store that never changed writes nothing, also where it holds nothing and another program made
+// the file meanwhile; a character the file's encoding (as another program left it) cannot hold
+// fails the save with the reason, and the file stays as it was.
+TEST(CfgFileMerge, NothingWrittenUnlessChangedAndNothingLost)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"merge.ini");
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.IsInit());
+        WriteBytes(path, "[X]\r\nx=1\r\n");
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ("[X]\r\nx=1\r\n", ReadBytes(path));
+
+    WriteBytes(path, Encode(L"[S]\r\nk=\u4e2d\r\n", TextFileType::Utf16LE));
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.SetValue(L"S", L"k2", L"\u6587"));
+        WriteBytes(path, "[S]\r\nk=1\r\n");
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_NO_UNICODE_TRANSLATION), store.GetSaveError());
+        // Section names outer blanks would change are refused, as keys are.
+        EXPECT_EQ(0, store.SetValue(L" A", L"k", L"1"));
+        EXPECT_EQ(0, store.SetValue(L"N ", L"k", L"1"));
+        EXPECT_EQ(-1, store.AddEntry(L" N", L"k"));
+        store.Delete();
+    }
+    EXPECT_EQ("[S]\r\nk=1\r\n", ReadBytes(path));
 }
 
 }  // namespace

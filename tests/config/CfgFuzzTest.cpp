@@ -286,7 +286,7 @@ TEST(CfgFuzz, SavedFilesLoadAgainAsTheyWereAndKeepUntouchedLines)
             EXPECT_EQ(expected, text);
         }
         if (heldText.empty()) {
-            EXPECT_EQ("", test::ReadBytes(path)) << "a store without content leaves an empty file";
+            EXPECT_EQ(bytes, test::ReadBytes(path)) << "a store without content writes nothing";
             continue;
         }
 
