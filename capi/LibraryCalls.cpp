@@ -1,9 +1,10 @@
-// The C interface's calls about the library itself: its version, the text of a result code and the
-// calling thread's detail of its last failure.
+// The C interface's calls about the library itself: its version (also with the source revision),
+// the text of a result code and the calling thread's detail of its last failure.
 #include "vek/VekSupport.h"
 
 #include "capi/Common.h"
 #include "capi/ErrorDetail.h"
+#include "vek/Revision.h"
 
 #include <string>
 
@@ -15,6 +16,16 @@ extern "C" {
 int VEKAPI_CALL VekGetVersion(void)
 {
     return VEK_VERSION_NUMBER;
+}
+
+VEK_RESULT VEKAPI_CALL VekGetVersionString(wchar_t* buffer, unsigned int* size)
+{
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        if (!OutputOk(buffer, size))
+            return VEK_E_INVALID_ARG;
+        return PutText(L"" VEK_VERSION_WITH_REVISION, buffer, size);
+    });
 }
 
 VEK_RESULT VEKAPI_CALL VekErrorText(VEK_RESULT code, wchar_t* buffer, unsigned int* size)

@@ -116,6 +116,12 @@ using namespace vek::capi;
 
 extern "C" {
 
+VEK_RESULT VEKAPI_CALL VekGetVersionStringU8(char* buffer, unsigned int* size)
+{
+    CCall call(__func__);
+    return call.Run([&] { return Out(call, buffer, size, [&](wchar_t* b, unsigned int* s) { return VekGetVersionString(b, s); }); });
+}
+
 VEK_RESULT VEKAPI_CALL VekErrorTextU8(VEK_RESULT code, char* buffer, unsigned int* size)
 {
     CCall call(__func__);

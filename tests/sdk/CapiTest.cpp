@@ -2,6 +2,7 @@
 // and foreign handles, long registry paths and locked files. Every call gives its documented code,
 // writes nothing past the stated size and loses nothing in the store.
 #include "vek/VekSupport.h"
+#include "vek/Revision.h"
 
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
@@ -145,6 +146,8 @@ TEST_F(Capi, TextOutputsAreWholeOrNothingAndNeverPastTheStatedSize)
         {"VekAcadGetWorkingRelease", [&](wchar_t* b, unsigned* s) { return VekAcadGetWorkingRelease(b, s); }, L"R23.1"},
         {"VekErrorText", [&](wchar_t* b, unsigned* s) { return VekErrorText(VEK_E_ACCESS_DENIED, b, s); },
          L"the store is read-only"},
+        {"VekGetVersionString", [&](wchar_t* b, unsigned* s) { return VekGetVersionString(b, s); },
+         L"" VEK_VERSION_WITH_REVISION},
     };
     for (const auto& row : rows)
         CheckTextOut(row.name, row.call, row.expected);
@@ -190,6 +193,8 @@ TEST_F(Capi, Utf8OutputsAreWholeOrNothingAndNeverPastTheStatedSize)
         {"VekExpandPathU8", [&](char* b, unsigned* s) { return VekExpandPathU8("x\xe2\x82\xac", b, s); }, "x\xe2\x82\xac"},
         {"VekPortablePathU8", [&](char* b, unsigned* s) { return VekPortablePathU8("C:\\\xc3\xa4", 0, b, s); }, "C:\\\xc3\xa4"},
         {"VekGetEditionU8", [&](char* b, unsigned* s) { return VekGetEditionU8(&code, b, s); }, ""},
+        {"VekGetVersionStringU8", [&](char* b, unsigned* s) { return VekGetVersionStringU8(b, s); },
+         VEK_VERSION_WITH_REVISION},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -782,6 +787,23 @@ TEST_F(Capi, InstallationsComeWithTheirProfilesAsChildLists)
     EXPECT_EQ(VekListClose(profiles), VEK_OK);
 }
 
+
+// The version string is the header's version and the revision the build came from: hex digits as
+// git abbreviates them, or "unknown" for a build outside a checkout.
+TEST(CapiVersion, TheVersionStringNamesTheVersionAndTheSourceRevision)
+{
+    wchar_t b[64];
+    unsigned size = 64;
+    ASSERT_EQ(VekGetVersionString(b, &size), VEK_OK);
+    const std::wstring text = b;
+    const std::wstring prefix = L"" VEK_VERSION_STRING L" (";
+    ASSERT_EQ(text.rfind(prefix, 0), 0u) << test::WideToUtf8(text);
+    ASSERT_EQ(text.back(), L')');
+    const std::wstring revision = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+    EXPECT_EQ(test::WideToUtf8(revision), VEK_REVISION);
+    const bool hex = revision.size() >= 4 && revision.find_first_not_of(L"0123456789abcdef") == std::wstring::npos;
+    EXPECT_TRUE(hex || revision == L"unknown") << test::WideToUtf8(revision);
+}
 
 TEST_F(Capi, EveryCodeHasAText)
 {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <fstream>
 #include <map>
 #include <set>
@@ -207,10 +208,12 @@ TEST(SdkExports, TheDllExportsExactlyTheProgramsLibraryAndItsCInterface)
         EXPECT_TRUE(exeNames.count(name) || def.count(name)) << name << " (" << test::Demangle(name) << ")";
 }
 
-// The fixed part of a module's VERSIONINFO: file and product version as major, minor, patch, 0.
+// The fixed part of a module's VERSIONINFO: file and product version as major, minor, patch, 0;
+// and the product version string.
 struct FixedVersion {
     bool found = false;
     DWORD fileMS = 0, fileLS = 0, productMS = 0, productLS = 0, type = 0;
+    std::wstring productText;
 };
 
 FixedVersion ReadFixedVersion(const std::wstring& path)
@@ -228,7 +231,11 @@ FixedVersion ReadFixedVersion(const std::wstring& path)
     if (!::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) || size < sizeof *fixed)
         return v;
     v = {true, fixed->dwFileVersionMS, fixed->dwFileVersionLS, fixed->dwProductVersionMS, fixed->dwProductVersionLS,
-         fixed->dwFileType};
+         fixed->dwFileType, {}};
+    wchar_t* text = nullptr;
+    if (::VerQueryValueW(data.data(), L"\\StringFileInfo\\040904B0\\ProductVersion", reinterpret_cast<void**>(&text),
+                         &size) && text != nullptr)
+        v.productText.assign(text, wcsnlen(text, size));
     return v;
 }
 
@@ -240,6 +247,14 @@ TEST(SdkVersion, TheHeaderTheDllAndTheVersionResourcesNameOneVersion)
     const auto version = reinterpret_cast<decltype(&VekGetVersion)>(reinterpret_cast<void*>(::GetProcAddress(module.Get(), "VekGetVersion")));
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version(), VEK_VERSION_NUMBER);
+    const auto versionString = reinterpret_cast<decltype(&VekGetVersionString)>(
+        reinterpret_cast<void*>(::GetProcAddress(module.Get(), "VekGetVersionString")));
+    ASSERT_NE(versionString, nullptr);
+    wchar_t text[64];
+    unsigned size = 64;
+    ASSERT_EQ(versionString(text, &size), VEK_OK);
+    // The product version string is the DLL's version string, the revision included.
+    EXPECT_EQ(std::wstring(text).rfind(L"" VEK_VERSION_STRING L" (", 0), 0u) << test::WideToUtf8(text);
     EXPECT_EQ(VEK_VERSION_NUMBER, VEK_VERSION_MAJOR * 1000000 + VEK_VERSION_MINOR * 1000 + VEK_VERSION_PATCH);
     EXPECT_EQ(std::string(VEK_VERSION_STRING), std::to_string(VEK_VERSION_MAJOR) + "." +
                                                     std::to_string(VEK_VERSION_MINOR) + "." +
@@ -260,6 +275,7 @@ TEST(SdkVersion, TheHeaderTheDllAndTheVersionResourcesNameOneVersion)
         EXPECT_EQ(v.productMS, ms);
         EXPECT_EQ(v.productLS, ls);
         EXPECT_EQ(v.type, m.type);
+        EXPECT_EQ(test::WideToUtf8(v.productText), test::WideToUtf8(text));
     }
 }
 

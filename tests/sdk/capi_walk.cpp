@@ -193,6 +193,8 @@ int wmain(int argc, wchar_t** argv)
     };
 
     Line(L"version " + Num(VekGetVersion()));
+    Line(L"version-string " + Text([&](wchar_t* b, unsigned int* s) { return VekGetVersionString(b, s); }));
+    Line(L"version-string-u8 " + Text8([&](char* b, unsigned int* s) { return VekGetVersionStringU8(b, s); }));
     Line(std::wstring(L"detail-before ") + Detail());
     for (VEK_RESULT code : {VEK_OK, VEK_E_NOT_FOUND, VEK_E_ACCESS_DENIED, VEK_E_INVALID_HANDLE, VEK_E_NO_MEMORY,
                             VEK_E_NOT_SUPPORTED, VEK_E_INVALID_ARG, VEK_E_MORE_DATA, VEK_E_NO_MORE_ITEMS, VEK_E_INTERNAL,
