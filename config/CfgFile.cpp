@@ -5,7 +5,10 @@
 #include "config/CfgIndex.h"
 #include "config/CfgText.h"
 #include "platform/AsciiCase.h"
+#include "platform/FileCalls.h"
+#include "platform/FileReplace.h"
 #include "platform/Handle.h"
+#include "platform/Lock.h"
 #include "platform/Path.h"
 #include "platform/Registry.h"
 #include "platform/ScopeExit.h"
@@ -24,8 +27,6 @@ namespace {
 
 // Opening is retried every this many milliseconds while another process holds the file.
 constexpr DWORD kRetryMs = 100;
-// A save lock held by another store is tried again this often.
-constexpr DWORD kLockRetryMs = 10;
 // Larger files are not configuration files; they are refused rather than read into memory.
 constexpr ULONGLONG kMaxFileBytes = 256ull * 1024 * 1024;
 
@@ -49,9 +50,6 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
     }
 }
 
-std::wstring LongForm(const std::wstring& path);
-CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error);
-
 enum class ReadResult { Read, ReadFailed, DecodeFailed };
 
 // Reads up to count bytes of an open file from where it stands and decodes them into text; type
@@ -66,7 +64,7 @@ ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileTyp
     got = 0;
     unsigned char head[5] = {};
     DWORD headGot = 0;
-    if (!::ReadFile(file, head, std::min<DWORD>(count, sizeof head), &headGot, nullptr))
+    if (!FsReadFile(file, head, std::min<DWORD>(count, sizeof head), &headGot))
         return ReadResult::ReadFailed;
     type = DetectTextFileType(head, headGot);
     DWORD restGot = 0;
@@ -77,7 +75,7 @@ ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileTyp
         char* units = reinterpret_cast<char*>(text.data());
         std::memcpy(units, head + 2, headGot - 2);
         if (headGot == sizeof head &&
-            !::ReadFile(file, units + (headGot - 2), count - headGot, &restGot, nullptr)) {
+            !FsReadFile(file, units + (headGot - 2), count - headGot, &restGot)) {
             text.clear();
             return ReadResult::ReadFailed;
         }
@@ -90,7 +88,7 @@ ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileTyp
     }
     std::string bytes(count, '\0');
     std::memcpy(bytes.data(), head, headGot);
-    if (headGot == sizeof head && !::ReadFile(file, bytes.data() + headGot, count - headGot, &restGot, nullptr))
+    if (headGot == sizeof head && !FsReadFile(file, bytes.data() + headGot, count - headGot, &restGot))
         return ReadResult::ReadFailed;
     got = headGot + restGot;
     bytes.resize(got);
@@ -112,8 +110,8 @@ StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& 
     // such a replacement holds for a moment.
     const auto open = [&] {
         return OpenWithRetry(path, timeoutMs, [&] {
-            return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return FsCreateFile(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
         });
     };
     const auto missing = [] {
@@ -126,12 +124,12 @@ StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& 
         lookAgain = !file && missing();
     }
     if (lookAgain) {
-        // A save replaces the file under its lock, and the system may take the old file out of
-        // its place before the new one comes in (Wine's ReplaceFileW does). A file missing at
-        // the look or at the open is therefore looked for again under the lock, where no save
-        // is half way. A folder that takes no lock file has no save replacing a file there.
+        // A save replaces the file under its lock, and another program's save may take the old
+        // file out of its place before the new one comes in (Wine's ReplaceFileW does). A file
+        // missing at the look or at the open is therefore looked for again under the lock, where
+        // no save is half way. A folder that takes no lock file has no save replacing a file there.
         DWORD lockError = 0;
-        const CKernelHandle lock = TakeSaveLock(LongForm(path), timeoutMs, lockError);
+        const CFileLock lock = CFileLock::Take(LongPathForm(path), timeoutMs, lockError);
         if (!lock && lockError == ERROR_SHARING_VIOLATION) {
             // Another store kept the lock too long: the file may be there or not.
             error = lockError;
@@ -317,199 +315,6 @@ void CCfgReader::AddSetsAsLoaded(CfgChangeSet& changes)
 
 namespace {
 
-// The path of the file a path finally names, links followed; empty when there is no such file.
-std::wstring FinalPath(const std::wstring& path)
-{
-    CKernelHandle h(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-    if (!h)
-        return {};
-    std::wstring out(MAX_PATH, L'\0');
-    DWORD n = ::GetFinalPathNameByHandleW(h.Get(), out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
-    if (n >= out.size()) {
-        out.assign(n + 1, L'\0');
-        n = ::GetFinalPathNameByHandleW(h.Get(), out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
-    }
-    if (n == 0 || n >= out.size())
-        return {};
-    out.resize(n);
-    return out;
-}
-
-// The long-path form of a path, so that a name beside it fits whatever the folder's length.
-std::wstring LongForm(const std::wstring& path)
-{
-    if (path.starts_with(L"\\\\?\\"))
-        return path;
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.assign(n + 1, L'\0');
-        n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size())
-        return path;
-    full.resize(n);
-    if (full.starts_with(L"\\\\"))
-        return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
-// The bytes a save writes, as runs written one after the other: a UTF-16 LE text goes out from
-// its own memory, its mark and the bytes after it as runs of their own.
-struct FileBytes {
-    std::string encoded;  // the bytes of a text in any other encoding
-    std::string_view runs[3];
-};
-
-// Writes all runs at the start of an open file and cuts it there; flushed before it gives true.
-bool WriteWhole(HANDLE file, const FileBytes& bytes)
-{
-    LARGE_INTEGER zero{};
-    if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
-        return false;
-    for (const std::string_view run : bytes.runs) {
-        for (std::size_t done = 0; done < run.size();) {
-            const DWORD part = static_cast<DWORD>(std::min<std::size_t>(run.size() - done, 1u << 30));
-            DWORD written = 0;
-            if (!::WriteFile(file, run.data() + done, part, &written, nullptr) || written == 0)
-                return false;
-            done += written;
-        }
-    }
-    return ::SetEndOfFile(file) && ::FlushFileBuffers(file);
-}
-
-// The whole content of an open file, from its start.
-bool ReadWhole(HANDLE file, std::string& bytes)
-{
-    LARGE_INTEGER size{}, zero{};
-    if (!::GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes ||
-        !::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
-        return false;
-    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    return bytes.empty() || (::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
-                             got == bytes.size());
-}
-
-// The files a failed ReplaceFileW may leave in a folder.
-std::vector<std::wstring> ReplaceLeftovers(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    CFindHandle find(::FindFirstFileW((folder + L"rf*.tmp").c_str(), &data));
-    if (!find)
-        return names;
-    do {
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0)
-            names.emplace_back(data.cFileName);
-    } while (::FindNextFileW(find.Get(), &data));
-    return names;
-}
-
-void RemoveNewLeftovers(const std::wstring& folder, const std::vector<std::wstring>& before)
-{
-    for (const std::wstring& name : ReplaceLeftovers(folder))
-        if (std::find(before.begin(), before.end(), name) == before.end())
-            ::DeleteFileW((folder + name).c_str());
-}
-
-// Whether a path is taken by something that opens as no file: a symbolic link to a file that is
-// not there (yet). Wine shows such a link neither to a look nor to a listing, so a file is made
-// there and goes again at once: where nothing was, it can be.
-bool NamesAMissingFile(const std::wstring& path)
-{
-    const CKernelHandle probe(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (probe)
-        return false;
-    const DWORD error = ::GetLastError();
-    return (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && FinalPath(path).empty();
-}
-
-// Writes a file through a link whose file is missing, making that file; the link stays. A file
-// that came in meanwhile is left to the next attempt, and one this made goes again when the write
-// fails.
-bool WriteThroughLink(const std::wstring& link, const FileBytes& bytes, DWORD& error)
-{
-    CKernelHandle file(::CreateFileW(link.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        error = ::GetLastError();
-        return false;
-    }
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart != 0) {
-        error = ERROR_FILE_EXISTS;
-        return false;
-    }
-    if (WriteWhole(file.Get(), bytes))
-        return true;
-    error = ::GetLastError();
-    // The made file goes by its handle: a delete through the link's name would remove the link.
-    FILE_DISPOSITION_INFO gone{};
-    gone.DeleteFile = TRUE;
-    ::SetFileInformationByHandle(file.Get(), FileDispositionInfo, &gone, sizeof gone);
-    return false;
-}
-
-enum class InPlace { Written, Kept, Mixed };
-
-// Writes over an existing file in place, keeping its identity (links, attributes, security,
-// streams). The old content is put back when the write fails; Mixed when that failed as well.
-InPlace WriteInPlace(HANDLE file, const FileBytes& bytes)
-{
-    FileBytes old;
-    if (!ReadWhole(file, old.encoded))
-        return InPlace::Kept;
-    old.runs[0] = old.encoded;
-    if (WriteWhole(file, bytes))
-        return InPlace::Written;
-    if (WriteWhole(file, old))
-        return InPlace::Kept;
-    // A write refused as a whole (a locked range) changed nothing.
-    std::string now;
-    return ReadWhole(file, now) && now == old.encoded ? InPlace::Kept : InPlace::Mixed;
-}
-
-// The save lock of a file: a file beside it ("<name>.lock"), opened without sharing and gone
-// when closed. Every store holds it from reading what the file holds now to the file's
-// replacement, so that saves of several programs follow one another and each one applies its
-// changes to what the one before wrote. An invalid handle, and the error in error, when it
-// could not be had within timeoutMs (error 32) or the folder takes no file (the save then
-// fails there anyway).
-CKernelHandle TakeSaveLock(const std::wstring& target, int timeoutMs, DWORD& error)
-{
-    const std::wstring lock = target + L".lock";
-    const ULONGLONG start = ::GetTickCount64();
-    int denied = 0;
-    for (;;) {
-        CKernelHandle h(::CreateFileW(lock.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (h) {
-            error = 0;
-            return h;
-        }
-        error = ::GetLastError();
-        // Held by another save, or being removed by the one that held it last. A denial with no
-        // lock file there is the folder's own, once it holds on: such a folder takes no lock.
-        if (error == ERROR_ACCESS_DENIED && !FileExists(lock.c_str())) {
-            if (++denied >= 3)
-                return CKernelHandle();
-            continue;
-        }
-        denied = 0;
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED)
-            return CKernelHandle();
-        if (::GetTickCount64() - start >= static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs)) {
-            error = ERROR_SHARING_VIOLATION;
-            return CKernelHandle();
-        }
-        ::Sleep(kLockRetryMs);
-    }
-}
-
 // What a file holds now, decoded; empty for a missing file. type receives its encoding and rest
 // the bytes the text leaves out, which a save writes back after it: the odd last byte of a UTF-16
 // file. False when it cannot be read, also when another program holds it without sharing for
@@ -523,8 +328,8 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileTyp
     const ULONGLONG start = ::GetTickCount64();
     CKernelHandle h;
     for (;;) {
-        h.Reset(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, 0, nullptr));
+        h.Reset(FsCreateFile(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             OPEN_EXISTING, 0));
         if (h)
             break;
         error = ::GetLastError();
@@ -635,6 +440,12 @@ bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, cons
     return true;
 }
 
+// The bytes of a file holding text in its encoding: runs written one after the other.
+struct FileBytes {
+    std::string encoded;  // the bytes of a text in any encoding but the machine's own UTF-16 LE
+    ByteRuns runs;
+};
+
 // The bytes of a file holding text in type's encoding, rest after them (none for an empty text).
 // A UTF-16 LE text, the units in the machine's own order, is its own bytes after the mark: they
 // are written from the text's memory, which must outlive bytes.
@@ -644,140 +455,24 @@ bool EncodeFileText(const std::wstring& text, TextFileType::Type type, const std
     if (text.empty())
         return true;
     if (type == TextFileType::Utf16LE && sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
-        bytes.runs[0] = std::string_view("\xFF\xFE", 2);
-        bytes.runs[1] = std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-        bytes.runs[2] = rest;
+        bytes.runs.runs[0] = std::string_view("\xFF\xFE", 2);
+        bytes.runs.runs[1] = std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+        bytes.runs.runs[2] = rest;
         return true;
     }
     if (!EncodeText(text, type, bytes.encoded))
         return false;
     bytes.encoded += rest;
-    bytes.runs[0] = bytes.encoded;
+    bytes.runs.runs[0] = bytes.encoded;
     return true;
-}
-
-// Names tried for the sibling before giving up, and the step between the numbers of two of them.
-constexpr DWORD kSiblingAttempts = 100;
-constexpr DWORD kSiblingNameStep = 7919;
-// Knuth's multiplicative hash constant: spreads process ids that differ in a few low bits.
-constexpr DWORD kSeedSpread = 2654435761u;
-
-// A new file in folder under a name no file there has (its path in temp), opened for writing
-// without sharing; empty with the system's reason when none could be made.
-CKernelHandle CreateSibling(const std::wstring& folder, std::wstring& temp, DWORD& error)
-{
-    CKernelHandle file;
-    const DWORD seed = ::GetCurrentProcessId() * kSeedSpread ^ static_cast<DWORD>(::GetTickCount64());
-    for (DWORD attempt = 0; attempt < kSiblingAttempts && !file; ++attempt) {
-        wchar_t name[16];
-        swprintf(name, 16, L"~vk%08lx.tmp", static_cast<unsigned long>(seed + attempt * kSiblingNameStep));
-        temp = folder + name;
-        file.Reset(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file && ::GetLastError() != ERROR_FILE_EXISTS) {
-            error = ::GetLastError();  // no folder, or no right to write there
-            return file;
-        }
-    }
-    if (!file)
-        error = ERROR_FILE_EXISTS;
-    return file;
-}
-
-// Puts the sibling temp, which holds bytes, in the place of target (in folder), or writes bytes into
-// target where the file cannot be replaced: a file with further hard links, or one another program
-// holds sharing writing but not deleting. Tries again for up to timeoutMs while the store's file
-// (storePath) is there. 1 when target holds the bytes; 0 with the first failure's reason in
-// saveError (unless one is there). keepSibling tells whether the sibling holds the only whole copy.
-int TakeTargetPlace(const std::wstring& storePath, const std::wstring& target, const std::wstring& temp,
-                    const std::wstring& folder, bool existed, const FileBytes& bytes, int timeoutMs, bool& keepSibling,
-                    unsigned long& saveError)
-{
-    int result = 0;
-    const auto fail = [&](DWORD error) {
-        if (saveError == 0)
-            saveError = error;
-    };
-    const auto inPlace = [&](HANDLE open) {
-        const InPlace r = WriteInPlace(open, bytes);
-        if (r != InPlace::Written)
-            fail(::GetLastError());
-        // The file is neither the old nor the new text: the sibling keeps the new one whole.
-        keepSibling = r == InPlace::Mixed;
-        return r == InPlace::Written ? 1 : 0;
-    };
-    const ULONGLONG start = ::GetTickCount64();
-    const auto limit = static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
-    DWORD lastError = 0;
-    for (;;) {
-        const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (!existed || attributes == INVALID_FILE_ATTRIBUTES) {
-            // A link whose file is missing is written through: moving the sibling there would
-            // put a plain file in the link's place.
-            if (NamesAMissingFile(target)) {
-                result = WriteThroughLink(target, bytes, lastError) ? 1 : 0;
-                break;
-            }
-            if (::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-                result = 1;
-                break;
-            }
-            lastError = ::GetLastError();
-        } else if (attributes & FILE_ATTRIBUTE_READONLY) {
-            lastError = ERROR_ACCESS_DENIED;
-            break;  // a read-only file is not written over
-        } else {
-            // Opening it for deleting tells whether anyone keeps it from being replaced.
-            CKernelHandle deletable(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
-            if (!deletable)
-                lastError = ::GetLastError();
-            BY_HANDLE_FILE_INFORMATION info{};
-            if (deletable && ::GetFileInformationByHandle(deletable.Get(), &info) && info.nNumberOfLinks > 1) {
-                result = inPlace(deletable.Get());
-                break;
-            }
-            if (deletable) {
-                deletable.Reset();
-                const std::vector<std::wstring> before = ReplaceLeftovers(folder);
-                if (::ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                                   nullptr)) {
-                    // Some systems do not carry the attributes over.
-                    if (::GetFileAttributesW(target.c_str()) != attributes)
-                        ::SetFileAttributesW(target.c_str(), attributes);
-                    result = 1;
-                    break;
-                }
-                lastError = ::GetLastError();
-                RemoveNewLeftovers(folder, before);
-            }
-            // Held by a program that shares writing but not deleting: written in place. The
-            // holder may have the file open for deleting too, so deleting is shared here.
-            CKernelHandle shared(::CreateFileW(target.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, 0, nullptr));
-            if (shared) {
-                result = inPlace(shared.Get());
-                break;
-            }
-            lastError = ::GetLastError();
-        }
-        if (!FileExists(storePath.c_str()) || ::GetTickCount64() - start >= limit)
-            break;
-        ::Sleep(kRetryMs);
-    }
-    if (!result)
-        fail(lastError != 0 ? lastError : ERROR_WRITE_FAULT);
-    return result;
 }
 
 }  // namespace
 
-// Writes the text to a sibling file first, so that a write failing half way leaves the file as
-// it was. The sibling then takes the file's place (ReplaceFileW keeps the file's attributes,
-// security and streams); a file with further hard links, or held open by another program that
-// shares writing but not deleting, is written in place instead, the sibling keeping the new text
-// until that write is flushed. A link is followed to the file it names, also to one not there yet.
+// Writes text through a sibling renamed over the file (platform/FileReplace.h), so that the file's
+// name holds the old text or the new one at every instant, under the file's save lock. The leftovers
+// of saves stopped part way go first. A file found missing or empty where the store loaded text
+// gets all of it: what the store holds must not shrink to its latest changes.
 int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
 {
     const auto fail = [&](DWORD error) {
@@ -785,18 +480,26 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
             m_SaveError = error;
         return 0;
     };
-    std::wstring target = FinalPath(m_File);
+    DWORD openError = 0;
+    std::wstring target = FinalFilePath(m_File, &openError);
+    if (openError != 0)
+        return fail(openError);
     if (target.empty())
-        target = LongForm(m_File);
+        target = LongPathForm(m_File);
     DWORD lockError = 0;
-    const CKernelHandle lock = TakeSaveLock(target, m_Timeout, lockError);
-    if (!lock && lockError == ERROR_SHARING_VIOLATION)
-        return fail(lockError);
+    const CFileLock lock = CFileLock::Take(target, m_Timeout, lockError);
+    if (!lock)
+        return fail(lockError != 0 ? lockError : ERROR_LOCK_VIOLATION);  // never a save without the lock
     // Under the lock the file is what the last save left.
-    target = FinalPath(m_File);
+    target = FinalFilePath(m_File, &openError);
+    if (openError != 0)
+        return fail(openError);
     const bool existed = !target.empty();
     if (!existed)
-        target = LongForm(m_File);
+        target = LongPathForm(m_File);
+    DWORD leftError = 0;
+    if (!lock.OnTheFile() && !RemoveReplaceLeftovers(target, leftError))
+        return fail(leftError);  // each stopped save would leave one more
 
     std::wstring merged;
     std::string rest;  // bytes of the file after its text, written back after the new one
@@ -810,7 +513,10 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         if (!MergeIntoCurrent(target, m_Original, text, extra, m_Timeout, current, merged, currentType, rest,
                               readError))
             return fail(readError);
-        if (merged == current && (existed || merged.empty())) {
+        if (current.empty() && !m_Original.empty() && !text.empty()) {
+            merged = text;  // the file went or was emptied since the store loaded it
+            rest.clear();
+        } else if (merged == current && (existed || merged.empty())) {
             m_Original = text;
             m_HasChanged = 0;
             m_SetAsLoaded.clear();
@@ -823,31 +529,11 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     FileBytes bytes;
     if (!EncodeFileText(out, type, rest, bytes))
         return fail(ERROR_NO_UNICODE_TRANSLATION);
-
-    const std::wstring folder = PathFolderWithSeparator(target);
-    if (folder.empty())
+    if (PathFolderWithSeparator(target).empty())
         return 0;
-
-    std::wstring temp;
-    DWORD siblingError = 0;
-    CKernelHandle file = CreateSibling(folder, temp, siblingError);
-    if (!file)
-        return fail(siblingError);
-    // The sibling goes whatever way this ends, unless it holds the only whole copy of the text.
-    bool keepSibling = false;
-    const CScopeExit remover([&temp, &keepSibling] {
-        if (!keepSibling)
-            ::DeleteFileW(temp.c_str());
-    });
-    const bool written = WriteWhole(file.Get(), bytes);
-    if (!written)
-        fail(::GetLastError());
-    file.Reset();
-
-    const int result =
-        written ? TakeTargetPlace(m_File, target, temp, folder, existed, bytes, m_Timeout, keepSibling, m_SaveError) : 0;
-    if (!result)
-        return 0;
+    ReplaceFailure failure;
+    if (!ReplaceFileBytes(target, existed, bytes.runs, m_Timeout, failure))
+        return fail(failure.error);
     m_Original = text;
     m_HasChanged = 0;
     m_FileType = type;

@@ -1,0 +1,205 @@
+// Saves that no failed call, kill or second saver turns into a missing, cut or shrunken file.
+#include "config/CfgReader.h"
+#include "platform/FileCalls.h"
+#include "platform/FileReplace.h"
+#include "platform/Handle.h"
+#include "platform/Lock.h"
+#include "tests/support/FileHolder.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace vek {
+namespace {
+
+using test::FilesIn;
+using test::ReadBytes;
+using test::WriteBytes;
+
+// What a save may leave beside a file: its siblings and its lock.
+std::vector<std::wstring> SaveLeftovers(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    for (const std::wstring& n : FilesIn(folder))
+        if (n.starts_with(L"~vk") || n.ends_with(L".lock") || n.ends_with(L".tmp"))
+            names.push_back(n);
+    return names;
+}
+
+// Ends every failure a test asked the file calls for, also when the test stops early.
+struct CallSeam {
+    CallSeam() { ResetFileCalls(); }
+    ~CallSeam() { ResetFileCalls(); }
+};
+
+const char* CallName(FileCall c)
+{
+    static const char* const names[] = {"open", "read", "lock", "create", "write",
+                                        "flush", "set attributes", "set security", "rename", "delete"};
+    return names[static_cast<int>(c)];
+}
+
+// Each call a save makes fails once, in turn: the save reports it, the file holds the old text or
+// the new one, and the next save writes the new text and leaves nothing beside the file.
+TEST(CfgSave, EveryCallOfASaveFailingInTurn)
+{
+    const CallSeam seam;
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"fault.ini");
+    const std::string before = "[S]\r\nk=old\r\n", after = "[S]\r\nk=new\r\n";
+    WriteBytes(path, before);
+    // A sibling that a stopped save of this file left, and one of another file, which stays.
+    const std::wstring ours = dir.File(L"~vk" + SaveNameTag(FinalFilePath(path)) + L"_00000001.tmp");
+    const std::wstring theirs = dir.File(L"~vk" + SaveNameTag(dir.File(L"other.ini")) + L"_00000001.tmp");
+    const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    const auto prepare = [&] {
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        WriteBytes(path, before);
+        ASSERT_TRUE(::SetFileAttributesW(path.c_str(), attributes));
+        WriteBytes(ours, "[S]\r\nk=cu");
+    };
+    const auto changed = [&](CCfgReader& store) {
+        ASSERT_EQ(1, store.IsInit());
+        store.SetTimeout(0);  // a failed call is not tried again
+        ASSERT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+    };
+    WriteBytes(theirs, "x");
+
+    long calls = 0;
+    std::set<FileCall> kinds;
+    {
+        prepare();
+        CCfgReader store(path.c_str(), 0);
+        changed(store);
+        ResetFileCalls();
+        ASSERT_EQ(1, store.Save());
+        calls = FileCallsMade();
+        ASSERT_LE(calls, kMaxRecordedCalls);
+        for (long i = 1; i <= calls; ++i)
+            kinds.insert(FileCallKind(i));
+        EXPECT_EQ(after, ReadBytes(path));
+    }
+    for (FileCall k : {FileCall::Open, FileCall::Read, FileCall::Lock, FileCall::Create, FileCall::Write,
+                       FileCall::Flush, FileCall::SetAttributes, FileCall::SetSecurity, FileCall::Rename,
+                       FileCall::Delete})
+        EXPECT_EQ(1u, kinds.count(k)) << "a save made no " << CallName(k) << " call";
+
+    for (long n = 1; n <= calls; ++n) {
+        SCOPED_TRACE(testing::Message() << "call " << n << " of " << calls << " (" << CallName(FileCallKind(n))
+                                        << ") fails");
+        prepare();
+        CCfgReader store(path.c_str(), 0);
+        changed(store);
+        ResetFileCalls();
+        FailFileCallOnce(n);
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_IO_DEVICE), store.GetSaveError());
+        const std::string now = ReadBytes(path);
+        EXPECT_TRUE(now == before || now == after) << "the file holds \"" << now << "\"";
+        ResetFileCalls();
+        EXPECT_EQ(1, store.Save());
+        EXPECT_EQ(after, ReadBytes(path));
+        EXPECT_EQ(attributes, ::GetFileAttributesW(path.c_str()) & (attributes | FILE_ATTRIBUTE_SYSTEM));
+        EXPECT_EQ(std::vector<std::wstring>{theirs.substr(dir.Path().size() + 1)}, SaveLeftovers(dir.Path()));
+    }
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Where the folder takes no new file (no sibling, no lock file), the file itself is locked and
+// written in place; a missing file there cannot be made and fails with the folder's reason.
+TEST(CfgSave, AFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    const CallSeam seam;
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"closed.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store(path.c_str(), 0);
+    ASSERT_EQ(1, store.SetValue(L"S", L"k", L"new"));
+    RefuseNewFiles(ERROR_ACCESS_DENIED);
+    {
+        // Another saver holds the file's range: the save waits its time out and writes nothing.
+        DWORD error = 0;
+        const CFileLock other = CFileLock::Take(FinalFilePath(path), 0, error);
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other.OnTheFile());
+        store.SetTimeout(100);
+        EXPECT_EQ(0, store.Save());
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+        EXPECT_EQ("[S]\r\nk=v\r\n", ReadBytes(path));
+    }
+    EXPECT_EQ(1, store.Save());
+    EXPECT_EQ("[S]\r\nk=new\r\n", ReadBytes(path));
+
+    CCfgReader fresh(dir.File(L"new.ini").c_str(), 0);
+    ASSERT_EQ(1, fresh.SetValue(L"S", L"k", L"v"));
+    EXPECT_EQ(0, fresh.Save());
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), fresh.GetSaveError());
+    fresh.Get_m_HasChanged() = 0;
+    ResetFileCalls();
+    EXPECT_EQ(std::vector<std::wstring>{L"closed.ini"}, FilesIn(dir.Path()));
+}
+
+// Every saver of a file finds the same lock: "<name>.lock" up to the longest name a folder holds,
+// "~vk<tag>.lock" beyond, the same tag for every spelling of the path's case.
+TEST(CfgSave, EverySaverFindsTheSameLock)
+{
+    test::TempDir dir;
+    struct Case {
+        std::size_t nameChars;
+        bool own;  // "<name>.lock"
+    };
+    for (const Case& c : {Case{8, true}, Case{250, true}, Case{251, false}, Case{255, false}}) {
+        SCOPED_TRACE(testing::Message() << "a name of " << c.nameChars << " characters");
+        const std::wstring name = std::wstring(c.nameChars - 4, L'n') + L".ini";
+        const std::wstring target = LongPathForm(dir.File(name));
+        const std::wstring lockName = CFileLock::LockFileName(target);
+        if (c.own) {
+            EXPECT_EQ(target + L".lock", lockName);
+        } else {
+            EXPECT_EQ(LongPathForm(dir.File(L"~vk" + SaveNameTag(target) + L".lock")), lockName);
+        }
+        std::wstring upper = target;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](wchar_t ch) { return towupper(ch); });
+        DWORD error = 0;
+        {
+            const CFileLock first = CFileLock::Take(target, 0, error);
+            ASSERT_TRUE(first) << error;
+            EXPECT_FALSE(first.OnTheFile());
+            const CFileLock second = CFileLock::Take(upper, 50, error);
+            EXPECT_FALSE(second);
+            EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), error);
+        }
+        const CFileLock again = CFileLock::Take(upper, 0, error);
+        EXPECT_TRUE(again) << "the lock stayed after its holder let go";
+    }
+    EXPECT_EQ(std::vector<std::wstring>{}, FilesIn(dir.Path()));
+}
+
+// A file that went, or was emptied, after the store loaded it gets everything the store holds.
+TEST(CfgSave, AFileGoneOrEmptiedGetsAllTheStoreHolds)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"gone.ini");
+    for (const bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "emptied");
+        WriteBytes(path, "[S]\r\na=1\r\nb=2\r\n[T]\r\nt=1\r\n");
+        CCfgReader store(path.c_str(), 0);
+        if (deleted)
+            ASSERT_TRUE(::DeleteFileW(path.c_str()));
+        else
+            WriteBytes(path, "");
+        ASSERT_EQ(1, store.SetValue(L"S", L"c", L"3"));
+        EXPECT_EQ(1, store.Save());
+        EXPECT_EQ("[S]\r\nc=3\r\na=1\r\nb=2\r\n[T]\r\nt=1\r\n", ReadBytes(path));
+    }
+}
+
+}  // namespace
+}  // namespace vek
