@@ -152,7 +152,7 @@ TEST_F(Support, ExpandedValueTooLargeReadsAs111)
     VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     ::SetEnvironmentVariableW(L"LONGFOLDER", (L"C:\\" + std::wstring(200, L'x')).c_str());
     ASSERT_TRUE(VariableKnown(L"LONGFOLDER", L"C:\\" + std::wstring(200, L'x')));
-    PutString(HKEY_CURRENT_USER, L"Software\\VekSupport", L"V", L"%LONGFOLDER%;%LONGFOLDER%", REG_EXPAND_SZ, false);
+    PutString(HKEY_CURRENT_USER, L"Software\\VekSupport", L"V", L"%LONGFOLDER%;%LONGFOLDER%", REG_EXPAND_SZ, RegView::Process);
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VekSupport", 0, KEY_READ, key.Put()));
     std::vector<wchar_t> buf(100, 0xBDBD);
@@ -211,8 +211,8 @@ TEST_F(Support, FindFilePrefersTheAutoCADFolder)
 TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
 {
     const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, RegView::Bits32);
     test::TempDir dir;
     test::WriteBytes(dir.File(L"vars.txt"), "%Vek Extra%=D:\\Extra\n");
     ::SetEnvironmentVariableW(L"VEK_HOSTPLUGIN_VARS", dir.File(L"vars.txt").c_str());
@@ -255,7 +255,7 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
     EXPECT_STREQ(L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 0));
     EXPECT_STREQ(L"C:\\ProgramData\\Autodesk\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
     // A machine "AppData" row comes first and wins.
-    PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, shell, L"AppData", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\", REG_SZ, RegView::Bits32);
     EXPECT_STREQ(L"C:\\ProgramData\\AutoCAD 2020\\R23.1\\enu", GetAutoCADAppDataDir(dirOut, 1));
 
     // The companion's table is remembered; freeing the module its loader holds leaves it usable.
@@ -270,7 +270,7 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
 TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
 {
     const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, shell, L"Common AppData", L"C:\\ProgramData\\", REG_SZ, RegView::Bits32);
     Install({kAcad});
     struct Case {
         const wchar_t* appData;
@@ -290,7 +290,7 @@ TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.roaming << " with AppData " << c.appData);
-        PutString(HKEY_CURRENT_USER, shell, L"AppData", c.appData, REG_SZ, false);
+        PutString(HKEY_CURRENT_USER, shell, L"AppData", c.appData, REG_SZ, RegView::Bits32);
         PutString(HKEY_CURRENT_USER, Key(kAcad), L"RoamableRootFolder", c.roaming);
         std::wstring out = L"stale";
         EXPECT_STREQ(c.allUsers, GetAutoCADAppDataDir(out, 1));
@@ -307,7 +307,7 @@ TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
 TEST_F(Support, LegacyRowsComeOnlyFromText)
 {
     const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, RegView::Bits32);
     struct Case {
         const char* what;
         DWORD type;
@@ -320,7 +320,7 @@ TEST_F(Support, LegacyRowsComeOnlyFromText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PutValue(HKEY_LOCAL_MACHINE, shell, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), false);
+        PutValue(HKEY_LOCAL_MACHINE, shell, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), RegView::Bits32);
         wchar_t out[260];
         EXPECT_STREQ(L"C:\\Users\\u\\Roaming\\x", ExpandLegacyVariables(L"%AppData%\\x", out));
     }

@@ -123,7 +123,7 @@ protected:
     void TearDown() override { ::RegDeleteTreeW(HKEY_CURRENT_USER, m_Sub.c_str()); }
     void Put(const std::wstring& rel, const wchar_t* name, const std::wstring& value)
     {
-        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, false);
+        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, RegView::Process);
     }
     std::wstring m_Sub;
     std::wstring m_Path;

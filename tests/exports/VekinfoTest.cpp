@@ -29,7 +29,7 @@ protected:
 
     void Put(const std::wstring& rel, const wchar_t* name, const std::wstring& value)
     {
-        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, false);
+        test::RegistryTest::PutString(HKEY_CURRENT_USER, m_Sub + rel, name, value, REG_SZ, RegView::Process);
     }
 
     static test::ProcessResult Run(const std::vector<std::wstring>& args)

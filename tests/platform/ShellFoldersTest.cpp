@@ -20,15 +20,15 @@ class ShellFolders : public test::RegistryTest {};
 TEST_F(ShellFolders, RegistryDataSortedAndFiltered)
 {
     ASSERT_EQ(nullptr, ::GetModuleHandleW(L"Shell32.dll"));
-    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"Personal", L"C:\\Users\\u\\Documents", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"{374DE290-123F-4565-9164-39C4925E467B}", L"C:\\Downloads", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"!Do not use", L"C:\\x", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"Empty", L"", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"X", L"C:\\short name", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kKey, L"Long", std::wstring(600, L'l'), REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kKey, L"Common AppData", L"C:\\ProgramData", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kKey, L"appdata", L"C:\\Machine", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\AppData\\Roaming", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"Personal", L"C:\\Users\\u\\Documents", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"{374DE290-123F-4565-9164-39C4925E467B}", L"C:\\Downloads", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"!Do not use", L"C:\\x", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"Empty", L"", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"X", L"C:\\short name", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kKey, L"Long", std::wstring(600, L'l'), REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"Common AppData", L"C:\\ProgramData", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kKey, L"appdata", L"C:\\Machine", REG_SZ, RegView::Bits32);
 
     CStringArray names, paths;
     EXPECT_EQ(1, ListShellFolders(names, paths));
@@ -90,8 +90,8 @@ TEST_F(ShellFolders, OnlyTextDataIsAPath)
         ::RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kKey);
         if (c.user)
-            PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
-        PutValue(HKEY_LOCAL_MACHINE, kKey, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), false);
+            PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, RegView::Bits32);
+        PutValue(HKEY_LOCAL_MACHINE, kKey, L"AppData", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), RegView::Bits32);
         std::wstring out;
         EXPECT_EQ(1, GetShellFolder(L"AppData", out));
         EXPECT_EQ(c.path, out);
@@ -130,8 +130,8 @@ TEST_F(ShellFolders, OnlyTextDataReplacesTheShellsPath)
     std::wstring known;
     EXPECT_EQ(1, GetKnownFolderByName(L"AppData", known));
     EXPECT_EQ(roaming, known);
-    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, false);
-    PutDword(HKEY_LOCAL_MACHINE, kKey, L"AppData", 0, false);
+    PutString(HKEY_CURRENT_USER, kKey, L"AppData", L"C:\\Users\\u\\Roaming", REG_SZ, RegView::Bits32);
+    PutDword(HKEY_LOCAL_MACHINE, kKey, L"AppData", 0, RegView::Bits32);
     std::wstring out;
     EXPECT_EQ(1, GetShellFolder(L"AppData", out));
     EXPECT_EQ(roaming, out);

@@ -55,18 +55,18 @@ TEST_F(ConfigDirs, MainProductStepByStep)
     EXPECT_EQ(OwnFolder() + L"Config\\", Main());
     ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\AppData\\Roaming");
     EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\", Main());
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%AppData%\\Vekto\\Vek Tessary 2020", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%AppData%\\Vekto\\Vek Tessary 2020", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\", Main());
-    PutString(HKEY_LOCAL_MACHINE, kMain, nullptr, L"D:\\Install", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, nullptr, L"D:\\Install", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"D:\\Install\\Config\\", Main());
-    PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"E:\\UserBase\\Config\\", Main());
     EXPECT_EQ(L"", Env(kVar)) << "only the user's setting is put into the environment";
-    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"E:\\Team\\Cfg\\", Main());
     EXPECT_EQ(L"E:\\Team\\Cfg\\", Env(kVar));
     // From now on the environment answers, and the registry is not read.
-    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"F:\\Changed", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kMain, L"Config", L"F:\\Changed", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"E:\\Team\\Cfg\\", Main());
     ::SetEnvironmentVariableW(kVar, L"D:\\Cfg");
     EXPECT_EQ(L"D:\\Cfg\\", Main());
@@ -79,13 +79,13 @@ TEST_F(ConfigDirs, PirkProductStepByStep)
 {
     const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
     EXPECT_EQ(L"", Pirk()) << "without a Shell Folders key there is nothing";
-    PutKey(HKEY_CURRENT_USER, shell, false);
+    PutKey(HKEY_CURRENT_USER, shell, RegView::Bits32);
     EXPECT_EQ(OwnFolder() + L"Config\\", Pirk());
-    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Roam", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, shell, L"AppData", L"C:\\Roam", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"C:\\Roam\\Vekto\\Vek Pirk 2020\\Config\\", Pirk());
-    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"%AppData%\\P", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"%AppData%\\P", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\P\\Config\\", Pirk());
-    PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"G:\\R\\", Pirk());
     EXPECT_EQ(L"G:\\R\\", Env(L"VekPirk_2020_CFG_L"));
 }
@@ -127,7 +127,7 @@ TEST_F(ConfigDirs, EmptyValuesMoveOnToTheNextSource)
             ::RegDeleteTreeW(root, shell);
         }
         for (const Value& v : c.values)
-            PutString(v.root, v.key, v.name, v.text, REG_SZ, false);
+            PutString(v.root, v.key, v.name, v.text, REG_SZ, RegView::Bits32);
         EXPECT_EQ(c.expected, c.call());
     }
 }
@@ -158,14 +158,14 @@ TEST_F(ConfigDirs, ASourceTooLongForItsSeparatorMovesOn)
             ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Vekto");
             ::SetEnvironmentVariableW(kVar, nullptr);
             ::SetEnvironmentVariableW(L"VekPirk_2020_CFG_L", nullptr);
-            PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, false);
-            PutString(HKEY_CURRENT_USER, kPirk, nullptr, L"G:\\PirkBase", REG_SZ, false);
+            PutString(HKEY_CURRENT_USER, kMain, nullptr, L"E:\\UserBase", REG_SZ, RegView::Bits32);
+            PutString(HKEY_CURRENT_USER, kPirk, nullptr, L"G:\\PirkBase", REG_SZ, RegView::Bits32);
             if (c.variable != nullptr) {
-                PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, false);
-                PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, false);
+                PutString(HKEY_CURRENT_USER, kMain, L"Config", L"E:\\Team\\Cfg", REG_SZ, RegView::Bits32);
+                PutString(HKEY_CURRENT_USER, kPirk, L"ConfigR", L"G:\\R", REG_SZ, RegView::Bits32);
                 ::SetEnvironmentVariableW(c.variable, text.c_str());
             } else {
-                PutString(HKEY_CURRENT_USER, c.key, c.name, text, REG_SZ, false);
+                PutString(HKEY_CURRENT_USER, c.key, c.name, text, REG_SZ, RegView::Bits32);
             }
             EXPECT_EQ(text == longest ? text + L"\\" : c.next, c.call());
         }

@@ -85,8 +85,8 @@ TEST_F(QuillfernModule, EditionSuffixAtFirstUse)
 TEST_F(QuillfernModule, InstallationFolderAtFirstUse)
 {
     const wchar_t* key = L"Software\\Vekto\\Vek Tessary 2020";
-    PutString(HKEY_LOCAL_MACHINE, key, L"InstallDir", L"C:\\Plain", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, key, L"InstallDir_QF", L"C:\\Quill", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, key, L"InstallDir", L"C:\\Plain", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, key, L"InstallDir_QF", L"C:\\Quill", REG_SZ, RegView::Bits32);
     std::array<std::wstring, kThreads> seen;
     test::RunReleasedTogether(kThreads, [&](int i) {
         if (i % 2 == 0) {

@@ -63,16 +63,16 @@ protected:
 
 TEST_F(Folders, CentralAppDirByYearAndValue)
 {
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT2020", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2017", L"InstallDir", L"C:\\VT2017", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"InstallDir", L"C:\\Olm2016", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", nullptr, L"C:\\DefaultOnly", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"InstallDir", std::wstring(300, L'x'), REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", nullptr, L"C:\\Fallback", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2021", L"InstallDir", std::wstring(259, L'y'), REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2022", L"InstallDir", std::wstring(260, L'z'), REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir", L"C:\\Pirk", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir_QF", L"C:\\PirkQF", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT2020", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2017", L"InstallDir", L"C:\\VT2017", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"InstallDir", L"C:\\Olm2016", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", nullptr, L"C:\\DefaultOnly", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"InstallDir", std::wstring(300, L'x'), REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", nullptr, L"C:\\Fallback", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2021", L"InstallDir", std::wstring(259, L'y'), REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2022", L"InstallDir", std::wstring(260, L'z'), REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir", L"C:\\Pirk", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"InstallDir_QF", L"C:\\PirkQF", REG_SZ, RegView::Bits32);
 
     struct Case {
         int year;
@@ -101,9 +101,9 @@ TEST_F(Folders, CentralAppDirByYearAndValue)
 
 TEST_F(Folders, LocalAppDirsExpandOrFallBackToTheEnvironment)
 {
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%SystemDrive%\\Daten", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"AppData_TS", L"C:\\TS", REG_SZ, false);
-    PutKey(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"%SystemDrive%\\Daten", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2019", L"AppData_TS", L"C:\\TS", REG_SZ, RegView::Bits32);
+    PutKey(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2018", RegView::Bits32);
     wchar_t drive[8];
     ASSERT_GT(::GetEnvironmentVariableW(L"SystemDrive", drive, 8), 0u);
     ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\Roaming");
@@ -115,7 +115,7 @@ TEST_F(Folders, LocalAppDirsExpandOrFallBackToTheEnvironment)
     EXPECT_EQ(L"C:\\Users\\u\\Roaming\\Vekto\\Vek Pirk 2020", Call([](wchar_t* b) { return GetLocalRAppDir(b); }));
     ::SetEnvironmentVariableW(L"AppData", L"C:\\Users\\u\\Roaming\\");
     EXPECT_EQ(L"C:\\Users\\u\\Roaming\\Vekto\\Vek Pirk 2021", Call([](wchar_t* b) { return GetLocalRAppDir(b, 2021); }));
-    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"C:\\PirkData", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kPirk, L"AppData", L"C:\\PirkData", REG_SZ, RegView::Bits32);
     EXPECT_EQ(L"C:\\PirkData", Call([](wchar_t* b) { return GetLocalRAppDir(b); }));
     ::SetEnvironmentVariableW(L"AppData", nullptr);
     EXPECT_EQ(L"Vekto\\Vek Tessary 2024", Call([](wchar_t* b) { return GetLocalAppDir(b, 2024); }));
@@ -123,9 +123,9 @@ TEST_F(Folders, LocalAppDirsExpandOrFallBackToTheEnvironment)
 
 TEST_F(Folders, UserAppDirPrefersTheUserPart)
 {
-    PutString(HKEY_CURRENT_USER, kMain, L"AppData", L"C:\\User", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\Machine", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"AppData_", L"C:\\NoSuffix", REG_SZ, false);
+    PutString(HKEY_CURRENT_USER, kMain, L"AppData", L"C:\\User", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", L"C:\\Machine", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Olm 2016", L"AppData_", L"C:\\NoSuffix", REG_SZ, RegView::Bits32);
     ::SetEnvironmentVariableW(L"AppData", L"C:\\Env");
     EXPECT_EQ(L"C:\\User", Call([](wchar_t* b) { return GetUserAppDir(b, 2020); }));
     // No edition here: the second value name has no suffix.
@@ -168,7 +168,7 @@ TEST_F(Folders, EmptyValuesDoNotSkipTheFallbacks)
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
             ::RegDeleteTreeW(root, L"Software\\Vekto");
         for (const Value& v : c.values)
-            PutString(v.root, v.key, v.name, v.text, REG_SZ, false);
+            PutString(v.root, v.key, v.name, v.text, REG_SZ, RegView::Bits32);
         EXPECT_EQ(c.expected, Call(c.call));
     }
 }
@@ -178,9 +178,9 @@ TEST_F(Folders, QuillfernEditionReadsTheLightInstallValue)
     VEK_FIRST_HERE_OR_ALONE_IN_CHILD();
     const EditionScope edition(3, L"Vek Quillfern");
     ASSERT_TRUE(edition.Holds()) << "the edition set up here was not the one detected";
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT", REG_SZ, false);
-    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir_QF", L"C:\\QF", REG_SZ, false);
-    PutString(HKEY_CURRENT_USER, kMain, L"AppData_QF", L"C:\\UserQF", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", L"C:\\VT", REG_SZ, RegView::Bits32);
+    PutString(HKEY_LOCAL_MACHINE, kMain, L"InstallDir_QF", L"C:\\QF", REG_SZ, RegView::Bits32);
+    PutString(HKEY_CURRENT_USER, kMain, L"AppData_QF", L"C:\\UserQF", REG_SZ, RegView::Bits32);
     EXPECT_EQ(1, UsesQuillfernInstallDir());
     EXPECT_EQ(L"C:\\QF", Call([](wchar_t* b) { return GetCentralAppDir(b); }));
     EXPECT_EQ(L"C:\\UserQF", Call([](wchar_t* b) { return GetUserAppDir(b, 2020); }));

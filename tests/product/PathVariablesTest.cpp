@@ -35,7 +35,7 @@ protected:
 
 TEST_F(PathVariables, ExpansionAndPortableForm)
 {
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2020", L"InstallDir", L"C:\\VT\\", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Tessary 2020", L"InstallDir", L"C:\\VT\\", REG_SZ, RegView::Bits32);
     struct Case {
         const wchar_t* text;
         const wchar_t* expanded;
@@ -95,7 +95,7 @@ TEST_F(PathVariables, PirkFolderFromItsInstallationOrTheUserData)
     int pos = 0;
     ASSERT_EQ(1, FindSortedString(L"%VekPirk_2020_U%", names, pos));
     EXPECT_EQ(L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Pirk 2020", paths[pos]);
-    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Pirk 2020", L"InstallDir", L"D:\\Pirk\\", REG_SZ, false);
+    PutString(HKEY_LOCAL_MACHINE, L"Software\\Vekto\\Vek Pirk 2020", L"InstallDir", L"D:\\Pirk\\", REG_SZ, RegView::Bits32);
     BuildPathVariableTable(names, paths, 0);
     ASSERT_EQ(1, FindSortedString(L"%VekPirk_2020_U%", names, pos));
     EXPECT_EQ(L"D:\\Pirk", paths[pos]);

@@ -1,5 +1,6 @@
 #include "tests/support/RegistryFixture.h"
 
+#include "platform/Registry.h"
 #include "tests/support/TempDir.h"
 
 #include <cstring>
@@ -20,33 +21,33 @@ void RegistryTest::SetUp()
 
 void RegistryTest::TearDown() { m_Registry.reset(); }
 
-void RegistryTest::PutKey(HKEY root, const std::wstring& path, bool view64)
+void RegistryTest::PutKey(HKEY root, const std::wstring& path, RegView view)
 {
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS | (view64 ? KEY_WOW64_64KEY : 0), nullptr, key.Put(),
+                                               KEY_ALL_ACCESS | RegViewRights(view), nullptr, key.Put(),
                                                nullptr));
 }
 
 void RegistryTest::PutValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
-                            DWORD bytes, bool view64)
+                            DWORD bytes, RegView view)
 {
     CRegKey key;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0,
-                                               KEY_ALL_ACCESS | (view64 ? KEY_WOW64_64KEY : 0), nullptr, key.Put(),
+                                               KEY_ALL_ACCESS | RegViewRights(view), nullptr, key.Put(),
                                                nullptr));
     ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), name, 0, type, static_cast<const BYTE*>(data), bytes));
 }
 
 void RegistryTest::PutString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text,
-                             DWORD type, bool view64)
+                             DWORD type, RegView view)
 {
-    PutValue(root, path, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), view64);
+    PutValue(root, path, name, type, text.c_str(), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)), view);
 }
 
-void RegistryTest::PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v, bool view64)
+void RegistryTest::PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v, RegView view)
 {
-    PutValue(root, path, name, REG_DWORD, &v, sizeof v, view64);
+    PutValue(root, path, name, REG_DWORD, &v, sizeof v, view);
 }
 
 }  // namespace vek::test

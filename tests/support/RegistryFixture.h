@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Handle.h"
+#include "platform/RegKey.h"
 #include "tests/support/ScratchRegistry.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,16 @@ protected:
     void TearDown() override;
 
 public:
-    // Creates path below root (in the 64-bit view when view64) and writes one value; also for tests
-    // that write the real registry, such as those whose child processes read it.
+    // Creates path below root in view and writes one value; also for tests that write the real
+    // registry, such as those whose child processes read it. Bits64 is where AutoCAD's keys are,
+    // Bits32 where the library reads the product's keys and the shell folders.
     static void PutValue(HKEY root, const std::wstring& path, const wchar_t* name, DWORD type, const void* data,
-                         DWORD bytes, bool view64 = true);
+                         DWORD bytes, RegView view = RegView::Bits64);
     static void PutString(HKEY root, const std::wstring& path, const wchar_t* name, const std::wstring& text,
-                          DWORD type = REG_SZ, bool view64 = true);
-    static void PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v, bool view64 = true);
-    static void PutKey(HKEY root, const std::wstring& path, bool view64 = true);
+                          DWORD type = REG_SZ, RegView view = RegView::Bits64);
+    static void PutDword(HKEY root, const std::wstring& path, const wchar_t* name, std::uint32_t v,
+                         RegView view = RegView::Bits64);
+    static void PutKey(HKEY root, const std::wstring& path, RegView view = RegView::Bits64);
 
 private:
     std::optional<CScratchRegistry> m_Registry;
