@@ -2,6 +2,7 @@
 
 #include "acadkeys/AcadKeys.h"
 #include "config/CfgReader.h"
+#include "platform/AsciiCase.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -10,7 +11,6 @@
 #include "platform/Text.h"
 #include "product/Edition.h"
 
-#include <cwctype>
 
 namespace vek {
 
@@ -178,11 +178,8 @@ int MakeAcadCurrent(const wchar_t* keyName)
                 code = L"ACAD";
                 have = true;
             }
-            if (have) {
-                for (wchar_t& c : code)
-                    c = static_cast<wchar_t>(std::towupper(c));
-                WriteString(release.Get(), L"LastLaunchedProduct", code);
-            }
+            if (have)
+                WriteString(release.Get(), L"LastLaunchedProduct", UpperAscii(code));
         }
         return 1;
     } catch (...) {

@@ -36,19 +36,12 @@ constexpr wchar_t kHeaderPart[] = L"Header.cui";
 // that a hostile package cannot make the DOM take all memory.
 constexpr std::size_t kMaxPartXmlBytes = 16u * 1024 * 1024;
 
-// The ordinal case fold of the system (the one CompareStringOrdinal ignores case by), as a key;
-// empty when it is not available. ntdll stays loaded for the life of every process.
+// The key texts that compare equal under the ordinal comparison share; empty when the system
+// has no such fold.
 std::wstring OrdinalKey(const std::wstring& text)
 {
-    using UpcaseFn = WCHAR(WINAPI*)(WCHAR);
-    static const auto upcase = reinterpret_cast<UpcaseFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
-    if (upcase == nullptr)
-        return {};
-    std::wstring key(text);
-    for (wchar_t& ch : key)
-        ch = upcase(ch);
-    return key;
+    std::wstring key;
+    return UpperOrdinal(text, key) ? key : std::wstring();
 }
 
 std::vector<CXmlNode> Children(CXmlNode& node)

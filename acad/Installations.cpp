@@ -11,7 +11,6 @@
 #include "platform/TextFile.h"
 #include "product/Locations.h"
 
-#include <cwctype>
 
 namespace vek {
 
@@ -72,10 +71,7 @@ void CAutoCADInfo::ReadCode(const std::wstring& location, const std::wstring& up
     const std::size_t slash = rest.find(L'\\');
     if (slash == std::wstring::npos)
         return;
-    std::wstring code = rest.substr(0, slash);
-    for (wchar_t& c : code)
-        c = static_cast<wchar_t>(std::towupper(c));
-    m_ProductCode = code;
+    m_ProductCode = UpperAscii(std::wstring_view(rest).substr(0, slash));
 }
 
 void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)

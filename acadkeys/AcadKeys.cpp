@@ -7,7 +7,6 @@
 #include "platform/SortedArray.h"
 #include "platform/Text.h"
 
-#include <cwctype>
 
 namespace vek {
 

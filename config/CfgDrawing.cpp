@@ -52,9 +52,7 @@ std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
                 }
             }
         }
-        if (!name.empty())
-            ::CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
-        return name;
+        return UpperLinguistic(name);
     } catch (...) {
         return {};
     }

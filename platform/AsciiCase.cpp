@@ -14,6 +14,15 @@ std::wstring LowerAscii(std::wstring_view text)
     return out;
 }
 
+std::wstring UpperAscii(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t& c : out)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    return out;
+}
+
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) noexcept
 {
     if (a.size() != b.size())

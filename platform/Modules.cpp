@@ -102,6 +102,12 @@ bool LogExportFailure(HMODULE module, const wchar_t* name)
     }
 }
 
+FARPROC SystemExport(const wchar_t* module, const char* name) noexcept
+{
+    const HMODULE loaded = module != nullptr ? ::GetModuleHandleW(module) : nullptr;
+    return loaded != nullptr && name != nullptr ? ::GetProcAddress(loaded, name) : nullptr;
+}
+
 FARPROC ResolveExport(HMODULE module, const char* name)
 {
     if (name == nullptr)

@@ -29,6 +29,10 @@ bool LogExportFailure(HMODULE module, const wchar_t* name);
 // The path of the load-failure log in the temporary folder.
 std::wstring ExportFailureLogPath();
 
+// An export of a system module that every process has loaded (ntdll.dll, kernel32.dll), or null;
+// nothing is loaded and nothing logged. Such a module stays for the life of the process.
+FARPROC SystemExport(const wchar_t* module, const char* name) noexcept;
+
 // The module of that name when it is loaded, pinned for the life of the process (a function
 // remembered from it then stays callable whoever loaded it lets it go); null when not loaded.
 HMODULE PinLoadedModule(const wchar_t* name) noexcept;

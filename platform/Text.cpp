@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include "base/Win.h"
+#include "platform/Modules.h"
 
 #include <climits>
 
@@ -14,6 +15,28 @@ bool EqualsOrdinalNoCase(std::wstring_view a, std::wstring_view b) noexcept
         return true;
     return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
+}
+
+bool UpperOrdinal(std::wstring_view text, std::wstring& upper)
+{
+    using UpcaseFn = WCHAR(WINAPI*)(WCHAR);
+    static const auto upcase =
+        reinterpret_cast<UpcaseFn>(reinterpret_cast<void*>(SystemExport(L"ntdll.dll", "RtlUpcaseUnicodeChar")));
+    if (upcase == nullptr)
+        return false;
+    std::wstring key(text);
+    for (wchar_t& ch : key)
+        ch = upcase(ch);
+    upper = std::move(key);
+    return true;
+}
+
+std::wstring UpperLinguistic(std::wstring_view text)
+{
+    std::wstring upper(text);
+    if (!upper.empty() && upper.size() <= MAXDWORD)
+        ::CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
+    return upper;
 }
 
 bool MatchesAtNoCase(std::wstring_view text, std::wstring_view what, std::size_t at) noexcept

@@ -17,6 +17,15 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) noexcept
 std::size_t FindNoCase(std::wstring_view text, std::wstring_view what) noexcept;
 bool ContainsNoCase(std::wstring_view text, std::wstring_view what) noexcept;
 
+// The text in the upper case of the system's ordinal comparison (the fold CompareStringOrdinal
+// ignores case by), a key under which texts that compare equal are equal; false (upper untouched)
+// when the system does not offer that fold.
+bool UpperOrdinal(std::wstring_view text, std::wstring& upper);
+
+// The text in the system's linguistic upper case (CharUpperBuffW), as names of configurations
+// stored in a drawing are written.
+std::wstring UpperLinguistic(std::wstring_view text);
+
 // A signed decimal number at the start of text, as atoi reads it: leading white space and a sign
 // allowed, reading stops at the first other character, no digits give 0. Clamped to the range.
 std::int32_t ParseLeadingInt(std::wstring_view text) noexcept;

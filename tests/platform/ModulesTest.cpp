@@ -51,6 +51,22 @@ TEST_F(FailureLog, WrittenOnlyWhenTheFileExists)
     EXPECT_EQ(ansi, test::ReadBytes(log));
 }
 
+TEST_F(FailureLog, SystemExportsAreLookedUpWithoutLoadingOrLogging)
+{
+    const std::wstring log = ExportFailureLogPath();
+    test::WriteBytes(log, "");
+    EXPECT_EQ(reinterpret_cast<FARPROC>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")),
+              SystemExport(L"ntdll.dll", "RtlUpcaseUnicodeChar"));
+    EXPECT_NE(nullptr, SystemExport(L"kernel32.dll", "GetTickCount"));
+    EXPECT_EQ(nullptr, SystemExport(L"ntdll.dll", "NoSuchExport"));
+    EXPECT_EQ(nullptr, SystemExport(L"ntdll.dll", nullptr));
+    EXPECT_EQ(nullptr, SystemExport(nullptr, "GetTickCount"));
+    // A module that is not loaded stays so.
+    EXPECT_EQ(nullptr, SystemExport(L"mapi32.dll", "MAPIInitialize"));
+    EXPECT_EQ(nullptr, ::GetModuleHandleW(L"mapi32.dll"));
+    EXPECT_EQ("", test::ReadBytes(log));
+}
+
 TEST_F(FailureLog, PathHasOneBackslashBeforeTheName)
 {
     wchar_t temp[MAX_PATH + 1];
