@@ -28,6 +28,22 @@ inline std::wstring Widen(std::string_view bytes)
     return text;
 }
 
+// A text for a message: printable ASCII as itself, everything else as \x{...}.
+inline std::string Shown(std::wstring_view text)
+{
+    std::string out;
+    for (wchar_t c : text) {
+        if (c >= 0x20 && c < 0x7F && c != L'\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "\\x{%X}", static_cast<unsigned>(c));
+            out += hex;
+        }
+    }
+    return out;
+}
+
 inline std::string_view Bytes(const std::uint8_t* data, std::size_t size)
 {
     return std::string_view(reinterpret_cast<const char*>(data), size);

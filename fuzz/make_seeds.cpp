@@ -76,6 +76,11 @@ int main(int argc, char** argv)
               std::string(1, '\0') + "a\nZ\n\xE4\nname");
     Write(root / "index", "list.ini", "[Liste]\nSimpleList=True\nerste Zeile\nzweite=Zeile\n[\xFF]\nx=1\n[]\n=leer\n");
 
+    // The merge reads its input as choices: lines loaded, the store's changes, another program's edits.
+    Write(root / "merge", "sections.bin", std::string("\x0D\x00\x00\x01\x02\x02\x03\x00\x02\x01\x05\x02\x04\x02\x00\x01") +
+                                              "\x04\x00\x02\x01\x03\x01\x00\x02\x03\x02\x05\x01\x02\x02\x01\x02\x05\x03\x00");
+    Write(root / "merge", "empty.bin", std::string("\x03\x00\x01\x01\x01\x03\x02\x03"));
+
     Write(root / "pathvars", "expand.txt", std::string("\xFF%VekTessary_2020%\\Daten;%UNKNOWN%;%vekdata%\\x;%%;%a"));
     Write(root / "pathvars", "portable.txt", std::string("\x40\"c:\\vekto\\vek tessary 2020\\daten\\x.dwg\""));
     Write(root / "pathvars", "table.txt",

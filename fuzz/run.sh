@@ -33,7 +33,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # Inputs stay small so that each target gets through its million inputs; ZIP packages need room
 # for a directory and a deflated part.
-max_len() { case "$1" in zip | cuixparts) echo 2048 ;; index) echo 128 ;; pathvars) echo 192 ;; lines) echo 256 ;; regedit) echo 384 ;; *) echo 512 ;; esac; }
+max_len() { case "$1" in zip | cuixparts) echo 2048 ;; index) echo 128 ;; merge) echo 160 ;; pathvars) echo 192 ;; lines) echo 256 ;; regedit) echo 384 ;; *) echo 512 ;; esac; }
 # Targets run side by side, a few at a time (VEK_FUZZ_JOBS, default 2).
 jobs="${VEK_FUZZ_JOBS:-2}"
 
