@@ -133,7 +133,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
 {
     index = -1;
     std::wstring current;
-    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), RegView::Bits32));
+    CRegKey key(OpenRegKey(HKEY_CURRENT_USER, (L"SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease()).c_str(), RegView::Bits64));
     if (!key || QueryRegString(current, key.Get(), L"CurVer") != ERROR_SUCCESS || current.size() >= kPathChars || current.empty())
         return 0;
     for (int i = infos.GetSize() - 1; i >= 0; --i) {

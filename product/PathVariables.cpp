@@ -45,10 +45,12 @@ struct Table {
     }
 };
 
-// A value as text, no expansion, held to a 260-character buffer; empty when missing or longer.
-std::wstring RawValue(HKEY root, const std::wstring& key, const wchar_t* name)
+// A value of one of AutoCAD's keys as text, no expansion, held to a 260-character buffer; empty when
+// missing or longer. AutoCAD's keys are read in the 64-bit view, where a 64-bit AutoCAD writes them
+// (for HKEY_CURRENT_USER, whose Software is shared, the view changes nothing).
+std::wstring AcadValue(HKEY root, const std::wstring& key, const wchar_t* name)
 {
-    CRegKey k(OpenRegKey(root, key.c_str(), RegView::Bits32));
+    CRegKey k(OpenRegKey(root, key.c_str(), RegView::Bits64));
     if (!k)
         return {};
     std::wstring text;
@@ -203,7 +205,7 @@ void AddAutoCADReleaseFolders(Table& t)
     const std::wstring release = L"Software\\Autodesk\\AutoCAD\\R23.1";
     std::wstring product = release;
     bool readProduct = true;
-    if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits32)}) {
+    if (CRegKey k{OpenRegKey(HKEY_CURRENT_USER, release.c_str(), RegView::Bits64)}) {
         std::wstring cur;
         if (QueryRegString(cur, k.Get(), L"CurVer") == ERROR_SUCCESS)
             product = release + L"\\" + cur;
@@ -212,7 +214,7 @@ void AddAutoCADReleaseFolders(Table& t)
     }
     if (readProduct) {
         const auto add = [&](HKEY root, const wchar_t* value) {
-            const std::wstring text = RawValue(root, product, value);
+            const std::wstring text = AcadValue(root, product, value);
             if (!text.empty())
                 t.Add(std::wstring(L"%AutoCAD_") + value + L"%", WithoutTrailingSeparator(text));
         };
@@ -253,7 +255,7 @@ void AddAcadProgramVariables(Table& t)
                              Row{L"%ACAUTODESKSHAREDFOLDER%", L"AutodeskSharedFolder"},
                              Row{L"%ACLOCALROOTFOLDER%", L"LocalRootFolder"},
                              Row{L"%ACROAMINGROOTFOLDER%", L"RoamableRootFolder"}}) {
-            const std::wstring text = RawValue(HKEY_CURRENT_USER, acadKey, r.value);
+            const std::wstring text = AcadValue(HKEY_CURRENT_USER, acadKey, r.value);
             if (!text.empty())
                 t.Add(r.variable, WithoutTrailingSeparator(text));
         }

@@ -90,6 +90,39 @@ TEST_F(VekinfoAcad, KeysFoldersAndReleases)
     EXPECT_EQ(L"flag[7]=0", acr[11]);
 }
 
+// A 64-bit AutoCAD writes its machine keys in the 64-bit view only; its folders reach the path
+// variables and their aliases from there, and a stray copy in the 32-bit view is not read.
+TEST_F(VekinfoAcad, AutoCADsFoldersReachThePathVariables)
+{
+    const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
+    Put(HKEY_LOCAL_MACHINE, p, L"AllUsersRootFolder", L"C:\\ProgramData\\Autodesk\\R23.1\\", KEY_WOW64_64KEY);
+    Put(HKEY_CURRENT_USER, p, L"LocalRootFolder", L"C:\\Local\\R23.1\\", KEY_WOW64_64KEY);
+    if (test::Is64BitWindows()) {
+        Put(HKEY_LOCAL_MACHINE, p, L"Location", L"C:\\Decoy32", KEY_WOW64_32KEY);
+        Put(HKEY_LOCAL_MACHINE, p, L"AllUsersRootFolder", L"C:\\Decoy32", KEY_WOW64_32KEY);
+    }
+    const std::wstring acad = L"C:\\Program Files\\Autodesk\\AutoCAD 2020";
+    struct Case {
+        std::vector<std::wstring> args;
+        std::vector<std::wstring> lines;
+    };
+    const Case cases[] = {
+        {{L"expand", L"%AutoCAD_Location%\\x"}, {L"result=1", L"value=" + acad + L"\\x"}},
+        {{L"expand", L"%autocad_allusersrootfolder%\\y"}, {L"result=1", L"value=C:\\ProgramData\\Autodesk\\R23.1\\y"}},
+        {{L"expand", L"%AutoCAD_LocalRootFolder%\\z"}, {L"result=1", L"value=C:\\Local\\R23.1\\z"}},
+        {{L"resolve", L"%AC2020%\\a", L"1"}, {L"result=1", L"portable=%AC2020%\\a", L"expanded=" + acad + L"\\a"}},
+        {{L"resolve", L"%ACA2020%\\b", L"1"}, {L"result=1", L"portable=%AC2020%\\b", L"expanded=" + acad + L"\\b"}},
+        {{L"resolve", L"%ADT2020%\\c", L"1"}, {L"result=1", L"portable=%AC2020%\\c", L"expanded=" + acad + L"\\c"}},
+        // Of the variables of one folder the portable form takes the first in name order; the
+        // aliases are only in the table of choice 1.
+        {{L"resolve", L"%AC2020%\\a", L"0"}, {L"result=1", L"portable=\\a", L"expanded=\\a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(c.lines, Run(c.args));
+    }
+}
+
 }  // namespace
 }  // namespace vek
 
