@@ -100,6 +100,39 @@ GetKnownFolderPathFn KnownFolderFunction()
     return state.load() == 2 ? function.load() : nullptr;
 }
 
+// One "Shell Folders" key to read: the user's, or one view of the machine's.
+struct ShellFolderKey {
+    HKEY root;
+    bool machine64;  // the machine's 64-bit view, read after its 32-bit one
+    CRegKey key;     // empty when that key cannot be opened
+};
+
+// The user's key, then the machine's in its 32-bit view and then in its 64-bit view: a 64-bit
+// Windows (or prefix) may hold the machine's folders in its 64-bit view only.
+std::vector<ShellFolderKey> ShellFolderKeys()
+{
+    std::vector<ShellFolderKey> keys;
+    keys.push_back({HKEY_CURRENT_USER, false, OpenRegKey(HKEY_CURRENT_USER, kShellFoldersKey, RegView::Bits32)});
+    keys.push_back({HKEY_LOCAL_MACHINE, false, OpenRegKey(HKEY_LOCAL_MACHINE, kShellFoldersKey, RegView::Bits32)});
+    keys.push_back({HKEY_LOCAL_MACHINE, true, OpenRegKey(HKEY_LOCAL_MACHINE, kShellFoldersKey, RegView::Bits64)});
+    return keys;
+}
+
+// Whether a value of part counts: the machine's 64-bit view gives only the names its 32-bit view
+// lacks (on a one-view Windows both views are one key), so the 32-bit view's folders win.
+bool TakeMachineName(const ShellFolderKey& part, std::wstring_view name, CStringArray& machineNames)
+{
+    if (part.root != HKEY_LOCAL_MACHINE)
+        return true;
+    int pos = 0;
+    const bool seen = FindSortedStringForInsert(name, machineNames, pos) != 0;
+    if (part.machine64)
+        return !seen;
+    if (!seen)
+        machineNames.InsertAt(pos, std::wstring(name));
+    return true;
+}
+
 }  // namespace
 
 int QueryKnownFolder(const GUID& id, std::wstring& out)
@@ -146,8 +179,9 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
 {
     int result = 0;
     try {
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            CRegKey key(OpenRegKey(root, kShellFoldersKey, RegView::Bits32));
+        CStringArray machineNames;  // the names the machine's 32-bit view gave
+        for (const ShellFolderKey& part : ShellFolderKeys()) {
+            const CRegKey& key = part.key;
             if (!key)
                 continue;
             constexpr DWORD kChars = 1040;
@@ -170,6 +204,8 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
                     path = dataText;
                 if (path.empty())
                     continue;
+                if (!TakeMachineName(part, std::wstring_view(name, nameLen), machineNames))
+                    continue;
                 result = 1;
                 int pos = 0;
                 if (FindSortedString(std::wstring_view(name, nameLen), names, pos)) {
@@ -188,17 +224,20 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
 
 void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view, DWORD, std::wstring)>& visit)
 {
-    CRegKey key(OpenRegKey(root, kShellFoldersKey, RegView::Bits32));
-    if (!key)
-        return;
-    constexpr DWORD kChars = kPathChars;
-    wchar_t name[kChars];
-    BYTE data[kChars * sizeof(wchar_t)];
-    for (DWORD i = 0;; ++i) {
-        DWORD nameLen = kChars, dataLen = sizeof data, type = 0;
-        if (::RegEnumValueW(key.Get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
-            break;
-        visit(std::wstring_view(name, nameLen), type, RegBytesToString(data, dataLen));
+    CStringArray machineNames;
+    for (const ShellFolderKey& part : ShellFolderKeys()) {
+        if (part.root != root || !part.key)
+            continue;
+        constexpr DWORD kChars = kPathChars;
+        wchar_t name[kChars];
+        BYTE data[kChars * sizeof(wchar_t)];
+        for (DWORD i = 0;; ++i) {
+            DWORD nameLen = kChars, dataLen = sizeof data, type = 0;
+            if (::RegEnumValueW(part.key.Get(), i, name, &nameLen, nullptr, &type, data, &dataLen) != ERROR_SUCCESS)
+                break;
+            if (TakeMachineName(part, std::wstring_view(name, nameLen), machineNames))
+                visit(std::wstring_view(name, nameLen), type, RegBytesToString(data, dataLen));
+        }
     }
 }
 

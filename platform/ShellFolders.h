@@ -10,7 +10,8 @@
 
 namespace vek {
 
-// The "Shell Folders" key below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE (read in the 32-bit view).
+// The "Shell Folders" key below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE: the user's and the
+// machine's 32-bit view, then for names that view lacks the machine's 64-bit view.
 inline constexpr wchar_t kShellFoldersKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // 1 and the folder, or 0 and an empty output; fails for the whole process when the shell's
@@ -22,7 +23,8 @@ int GetKnownFolderByName(const wchar_t* name, std::wstring& out);
 // ignored), paths at the same positions. 1 when at least one was listed.
 int ListShellFolders(CStringArray& names, CStringArray& paths);
 // Calls visit(name, type, data text) for each value of root's "Shell Folders" key in enumeration
-// order, with 260-character name and data buffers; the first error (a longer value too) ends it.
+// order, with 260-character name and data buffers; the first error (a longer value too) ends a key.
+// For the machine, the 32-bit view's values come first, then the 64-bit view's names it lacks.
 void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view, DWORD, std::wstring)>& visit);
 
 // The folder of one name; "AppData" falls back to the environment and the temporary folder.

@@ -123,6 +123,55 @@ TEST_F(VekinfoAcad, AutoCADsFoldersReachThePathVariables)
     }
 }
 
+// The machine's shell folders: its 32-bit view first, then the names only its 64-bit view holds (a
+// win64 prefix made by wine64 alone, like some 64-bit Windows, has them in that view only). The
+// path variables, the legacy table and the shell folder list agree.
+TEST_F(VekinfoAcad, MachineShellFoldersFromBothViews)
+{
+    const std::wstring shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Value {
+        const wchar_t* name;
+        const wchar_t* data;
+        REGSAM view;
+    };
+    std::vector<Value> values = {{L"Vek Only64", L"C:\\VekOnly64\\Data", KEY_WOW64_64KEY},
+                                 {L"Vek Only32", L"C:\\VekOnly32\\Data", KEY_WOW64_32KEY}};
+    // Only a 64-bit Windows has two views; there the 32-bit view's folder wins.
+    if (test::Is64BitWindows()) {
+        values.push_back({L"Vek Both", L"C:\\From32\\Data", KEY_WOW64_32KEY});
+        values.push_back({L"Vek Both", L"C:\\From64\\Data", KEY_WOW64_64KEY});
+    }
+    for (const Value& v : values)
+        Put(HKEY_LOCAL_MACHINE, shell, v.name, v.data, v.view);
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* folder;
+    };
+    std::vector<Case> cases = {{L"Vek Only64", L"C:\\VekOnly64\\Data"}, {L"Vek Only32", L"C:\\VekOnly32\\Data"}};
+    if (test::Is64BitWindows())
+        cases.push_back({L"Vek Both", L"C:\\From32\\Data"});
+    std::vector<std::vector<std::wstring>> got;
+    for (const Case& c : cases) {
+        const std::wstring variable = std::wstring(L"%") + c.name + L"%\\z";
+        got.push_back(Run({L"expand", variable}));
+        got.push_back(Run({L"legacy-expand", variable}));
+        got.push_back(Run({L"shell-folder", c.name}));
+    }
+    for (const Value& v : values) {
+        CRegKey k;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, shell.c_str(), 0, KEY_SET_VALUE | v.view, k.Put()) == ERROR_SUCCESS)
+            ::RegDeleteValueW(k.Get(), v.name);
+    }
+    ASSERT_EQ(3 * cases.size(), got.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(cases[i].name)));
+        const std::wstring folder = cases[i].folder;
+        EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=" + folder + L"\\z"}), got[3 * i]);
+        EXPECT_EQ((std::vector<std::wstring>{L"value=" + folder + L"\\z"}), got[3 * i + 1]);
+        EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=" + folder}), got[3 * i + 2]);
+    }
+}
+
 }  // namespace
 }  // namespace vek
 
