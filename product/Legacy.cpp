@@ -169,13 +169,12 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
         std::wstring user(ExpandLegacyVariables(L"%AppData%", userText));
         for (std::wstring* folder : {&common, &user})
             *folder = WithoutTrailingSeparator(*folder);
-        // Only a folder inside the user's AppData folder (or that folder) has a form under the
-        // machine-wide one; comparing lengths alone moved any folder, cutting it anywhere.
-        const std::wstring roaming = roamingOf();
-        if (common.empty() || user.empty() || !StartsWithNoCase(roaming, user) ||
-            (roaming.size() > user.size() && roaming[user.size()] != L'\\'))
-            return out.c_str();
-        out = common + roaming.substr(user.size());
+        // Only a folder inside the user's AppData folder has a form under the machine-wide one;
+        // any other folder (that folder itself too) stays as it is, as one no longer than it always did.
+        out = roamingOf();
+        if (!common.empty() && !user.empty() && out.size() > user.size() && StartsWithNoCase(out, user) &&
+            out[user.size()] == L'\\')
+            out = common + out.substr(user.size());
     } catch (...) {
         out.clear();
     }

@@ -266,7 +266,7 @@ TEST_F(Support, LegacyVariablesAndTheRoamingFolder)
 }
 
 // The all-users form replaces the user's AppData folder at the start of the roaming folder by the
-// machine-wide one; a folder elsewhere has none.
+// machine-wide one; a folder elsewhere, or that folder itself, stays as it is.
 TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
 {
     const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -281,12 +281,17 @@ TEST_F(Support, TheAllUsersFormOfTheRoamingFolder)
         {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu\\", L"C:\\ProgramData\\Autodesk\\R23.1\\enu"},
         {L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk", L"C:\\ProgramData\\Autodesk"},
         {L"C:\\Users\\u\\AppData\\Roaming", L"c:\\USERS\\U\\appdata\\roaming\\Autodesk", L"C:\\ProgramData\\Autodesk"},
-        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\ProgramData"},
-        // As long as the AppData folder and more, but elsewhere: no all-users form.
-        {L"C:\\Users\\u\\AppData\\Roaming", L"D:\\Somewhere long enough\\ABCDEFGH\\tail", L""},
-        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\RoamingOld\\Autodesk", L""},
-        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData", L""},
-        {L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu\\long", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu", L""},
+        // The AppData folder itself, in any case: no folder below it, so no all-users form.
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\Roaming\\", L"C:\\Users\\u\\AppData\\Roaming"},
+        {L"C:\\Users\\u\\AppData\\Roaming\\", L"c:\\users\\U\\AppData\\Roaming", L"c:\\users\\U\\AppData\\Roaming"},
+        // As long as the AppData folder and more, but elsewhere: the roaming folder as it is.
+        {L"C:\\Users\\u\\AppData\\Roaming", L"D:\\Somewhere long enough\\ABCDEFGH\\tail", L"D:\\Somewhere long enough\\ABCDEFGH\\tail"},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"D:\\Elsewhere\\Autodesk\\R23.1\\enu\\", L"D:\\Elsewhere\\Autodesk\\R23.1\\enu"},
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData\\RoamingOld\\Autodesk", L"C:\\Users\\u\\AppData\\RoamingOld\\Autodesk"},
+        // Shorter than the AppData folder: as it is.
+        {L"C:\\Users\\u\\AppData\\Roaming", L"C:\\Users\\u\\AppData", L"C:\\Users\\u\\AppData"},
+        {L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu\\long", L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu",
+         L"C:\\Users\\u\\AppData\\Roaming\\Autodesk\\R23.1\\enu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.roaming << " with AppData " << c.appData);
