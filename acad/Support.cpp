@@ -142,8 +142,10 @@ int AcadFindFile(const wchar_t* name, std::wstring& fullPath)
 {
     fullPath.clear();
     try {
-        // The file test searches, so a wildcard would match any file: such a name names none.
-        if (name == nullptr || *name == L'\0' || std::wcspbrk(name, L"*?") != nullptr)
+        // The file test searches, and the search takes each of these for a wildcard: such a name
+        // names no one file. Nor does a name ending in a separator, which the search looks past.
+        if (name == nullptr || *name == L'\0' || std::wcspbrk(name, L"*?<>\"") != nullptr ||
+            name[std::wcslen(name) - 1] == L'\\')
             return 0;
         CStringArray folders;
         std::wstring dir;

@@ -196,6 +196,16 @@ TEST_F(Support, FindFilePrefersTheAutoCADFolder)
         {L"b?th.lsp", 0, L""},
         {L"only.*", 0, L""},
         {L"*", 0, L""},
+        // The search's other wildcards: "<" and ">" stand for "*" and "?", a quote for ".".
+        {L"only.ls>", 0, L""},
+        {L"only<", 0, L""},
+        {L"only\"lsp", 0, L""},
+        {L"both.ls>", 0, L""},
+        // A name ending in a separator names a folder, never the file.
+        {L"only.lsp\\", 0, L""},
+        {L"both.lsp\\", 0, L""},
+        {L"only.lsp/", 0, L""},
+        {L"\\", 0, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
