@@ -43,6 +43,17 @@ bool ReadPathValue(HKEY key, const wchar_t* name, std::wstring& out)
     return true;
 }
 
+// A folder value's text as the registry holds it: a string or expandable string unexpanded. Another
+// type has no text, and like an empty text or one of 260 characters or more it counts as missing.
+bool ReadStoredPathValue(HKEY key, const wchar_t* name, std::wstring& out)
+{
+    std::wstring text;
+    if (!QueryRegPathText(key, name, text, false) || text.empty())
+        return false;
+    out = std::move(text);
+    return true;
+}
+
 template <int Id>
 wchar_t* OwnBuffer()
 {
@@ -56,8 +67,8 @@ std::wstring CentralDir(const std::wstring& keyName)
     if (!key)
         return {};
     std::wstring out;
-    if (!ReadPathValue(key.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", out))
-        ReadPathValue(key.Get(), nullptr, out);
+    if (!ReadStoredPathValue(key.Get(), UsesQuillfernInstallDir() ? L"InstallDir_QF" : L"InstallDir", out))
+        ReadStoredPathValue(key.Get(), nullptr, out);
     return out;
 }
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
+#include <string>
 
 namespace vek {
 namespace {
@@ -97,6 +99,57 @@ TEST_F(Folders, CentralAppDirByYearAndValue)
     EXPECT_STREQ(L"C:\\Olm2016", own);
     EXPECT_NE(own, GetCentralAppDir(nullptr));
     EXPECT_STREQ(L"C:\\Olm2016", own);
+}
+
+// The installation folder is handed out as the registry holds it: an expandable string is not
+// expanded, and the 260-character limit applies to that text. A value of another type holds no
+// folder and, like a missing one, leaves it to the key's default value.
+TEST_F(Folders, CentralAppDirAsStored)
+{
+    ::SetEnvironmentVariableW(L"VEKSHORT", L"C:\\S");
+    ::SetEnvironmentVariableW(L"VEKLONG", (L"C:\\" + std::wstring(250, L'l')).c_str());
+    const std::wstring longest = L"%VEKSHORT%\\" + std::wstring(248, L'x');  // 259 characters
+    const std::wstring tooLong = longest + L"x";
+    const std::uint32_t number = 42;
+    const std::string binary("C\0:\0\\\0B\0\0\0", 10), multi("C\0:\0\\\0M\0\0\0\0\0", 12);
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string bytes;  // the value InstallDir
+        bool withDefault;   // the key's default value "C:\Default" too
+        std::wstring expected;
+    };
+    const auto text = [](const std::wstring& t) {
+        return std::string(reinterpret_cast<const char*>(t.c_str()), (t.size() + 1) * sizeof(wchar_t));
+    };
+    const Case cases[] = {
+        {"expandable string", REG_EXPAND_SZ, text(L"%SystemRoot%\\tess"), true, L"%SystemRoot%\\tess"},
+        {"string with a reference", REG_SZ, text(L"%SystemRoot%\\tess"), true, L"%SystemRoot%\\tess"},
+        {"expandable, longer once expanded", REG_EXPAND_SZ, text(L"%VEKLONG%\\tess"), false, L"%VEKLONG%\\tess"},
+        {"expandable of 259 characters", REG_EXPAND_SZ, text(longest), false, longest},
+        {"expandable of 260 characters, shorter once expanded", REG_EXPAND_SZ, text(tooLong), true, L"C:\\Default"},
+        {"number", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), 4), true, L"C:\\Default"},
+        {"number, no default", REG_DWORD, std::string(reinterpret_cast<const char*>(&number), 4), false, L""},
+        {"binary", REG_BINARY, binary, true, L"C:\\Default"},
+        {"multi-string", REG_MULTI_SZ, multi, true, L"C:\\Default"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Vekto");
+        PutValue(HKEY_LOCAL_MACHINE, kMain, L"InstallDir", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()), RegView::Bits32);
+        if (c.withDefault)
+            PutString(HKEY_LOCAL_MACHINE, kMain, nullptr, L"C:\\Default", REG_SZ, RegView::Bits32);
+        EXPECT_EQ(c.expected, Call([](wchar_t* b) { return GetCentralAppDir(b); }));
+        EXPECT_EQ(c.expected, Call([](wchar_t* b) { return GetCentralAppDir(b, 2020); }));
+    }
+    // The default value is read the same way.
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Vekto");
+    PutString(HKEY_LOCAL_MACHINE, kPirk, nullptr, L"%SystemRoot%\\pirk", REG_EXPAND_SZ, RegView::Bits32);
+    EXPECT_EQ(L"%SystemRoot%\\pirk", Call([](wchar_t* b) { return GetCentralRAppDir(b, 2020); }));
+    PutDword(HKEY_LOCAL_MACHINE, kPirk, nullptr, 7, RegView::Bits32);
+    EXPECT_EQ(L"", Call([](wchar_t* b) { return GetCentralRAppDir(b, 2020); }));
+    ::SetEnvironmentVariableW(L"VEKSHORT", nullptr);
+    ::SetEnvironmentVariableW(L"VEKLONG", nullptr);
 }
 
 TEST_F(Folders, LocalAppDirsExpandOrFallBackToTheEnvironment)
