@@ -33,6 +33,15 @@ bool SeparatedFolder(const std::wstring& text, std::wstring& folder)
     return !text.empty() && folder.size() < kPathChars;
 }
 
+// A step's folder when it fits a path buffer; a longer one passes the resolution to the next step.
+bool Fits(const std::wstring& folder, std::wstring& out)
+{
+    if (folder.size() >= kPathChars)
+        return false;
+    out = folder;
+    return true;
+}
+
 std::wstring OwnModuleConfig()
 {
     const std::wstring folder = GetOwnModuleFolder();
@@ -54,16 +63,18 @@ std::wstring LocalConfigDir()
             ::SetEnvironmentVariableW(firstVar.c_str(), folder.c_str());
             return folder;
         }
-        if (ReadFolder(user.Get(), nullptr, text))
-            return WithTrailingSeparator(text) + L"Config\\";
+        if (ReadFolder(user.Get(), nullptr, text) && Fits(WithTrailingSeparator(text) + L"Config\\", folder))
+            return folder;
     }
     if (CRegKey machine{OpenRegKey(HKEY_LOCAL_MACHINE, kMainProductKey, RegView::Bits32)}) {
         const wchar_t* firstData = IsQuillfernEdition() ? L"AppData_QF" : IsTessaryEdition() ? L"AppData_TS" : nullptr;
-        if (ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text))
-            return ExpandPath(WithTrailingSeparator(text) + L"Config\\");
+        if ((ReadFolder(machine.Get(), firstData, text) || ReadFolder(machine.Get(), L"AppData", text)) &&
+            Fits(ExpandPath(WithTrailingSeparator(text) + L"Config\\"), folder))
+            return folder;
     }
-    if (ReadEnvironmentPath(L"AppData", text))
-        return WithTrailingSeparator(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\");
+    if (ReadEnvironmentPath(L"AppData", text) &&
+        Fits(WithTrailingSeparator(text) + AdaptToEdition(L"Vekto\\Vek Tessary 2020\\Config\\"), folder))
+        return folder;
     return OwnModuleConfig();
 }
 

@@ -172,6 +172,54 @@ TEST_F(ConfigDirs, ASourceTooLongForItsSeparatorMovesOn)
     }
 }
 
+// Steps 3 to 5 append to their source: a source that fits, but not with what is appended, passes
+// the resolution to the next step (down to the module's own folder), never to an empty answer.
+// One character less fits.
+TEST_F(ConfigDirs, AnOverLongStepPassesToTheNext)
+{
+    const std::wstring roaming = L"C:\\Users\\u\\AppData\\Roaming\\Vekto\\Vek Tessary 2020\\Config\\";
+    const std::wstring relative = L"\\Vekto\\Vek Tessary 2020\\Config\\";
+    // With "\Config\" appended, 259 and 260 characters.
+    const std::wstring base = L"E:\\" + std::wstring(248, L'b'), baseOver = base + L"b";
+    // With the relative folder appended, 259 and 260 characters.
+    const std::wstring data = L"C:\\" + std::wstring(259 - 3 - relative.size(), L'd'), dataOver = data + L"d";
+    struct Case {
+        const char* what;
+        const wchar_t* userBase;     // the user key's default value, when not null
+        const wchar_t* machineData;  // the machine's "AppData", when not null
+        const wchar_t* appData;      // the environment's AppData (null: unset)
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"user base folder at its limit", base.c_str(), L"C:\\M", roaming.c_str(), base + L"\\Config\\"},
+        {"user base folder over it", baseOver.c_str(), L"C:\\M", roaming.c_str(), L"C:\\M\\Config\\"},
+        {"user base folder over it, nothing more", baseOver.c_str(), nullptr, nullptr, OwnFolder() + L"Config\\"},
+        {"machine data folder at its limit", nullptr, base.c_str(), roaming.c_str(), base + L"\\Config\\"},
+        {"machine data folder over it", nullptr, baseOver.c_str(), L"C:\\Users\\u\\AppData\\Roaming", roaming},
+        // An expansion that does not fit leaves the text as it was, which fits.
+        {"machine data folder, over it once expanded", nullptr, L"%VEKLONGBASE%", roaming.c_str(), L"%VEKLONGBASE%\\Config\\"},
+        {"environment data folder at its limit", nullptr, nullptr, data.c_str(), data + relative},
+        {"environment data folder over it", nullptr, nullptr, dataOver.c_str(), OwnFolder() + L"Config\\"},
+    };
+    ASSERT_EQ(259u, (base + L"\\Config\\").size());
+    ASSERT_EQ(259u, (data + relative).size());
+    ::SetEnvironmentVariableW(L"VEKLONGBASE", baseOver.c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            ::RegDeleteTreeW(root, L"Software\\Vekto");
+        ::SetEnvironmentVariableW(kVar, nullptr);
+        ::SetEnvironmentVariableW(L"AppData", c.appData);
+        if (c.userBase != nullptr)
+            PutString(HKEY_CURRENT_USER, kMain, nullptr, c.userBase, REG_SZ, RegView::Bits32);
+        if (c.machineData != nullptr)
+            PutString(HKEY_LOCAL_MACHINE, kMain, L"AppData", c.machineData, REG_SZ, RegView::Bits32);
+        EXPECT_EQ(c.expected, Main());
+        EXPECT_EQ(L"", Env(kVar)) << "only the user's setting is put into the environment";
+    }
+    ::SetEnvironmentVariableW(L"VEKLONGBASE", nullptr);
+}
+
 TEST_F(ConfigDirs, OwnBufferWhenNoneIsGiven)
 {
     ::SetEnvironmentVariableW(kVar, L"D:\\Cfg\\");
