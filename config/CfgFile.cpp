@@ -100,11 +100,12 @@ ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileTyp
 }
 
 // How a store's file came open for its load: Opened (file holds it), Missing (there is none,
-// also under the save lock: the store loads empty) or Failed (error says why).
+// also under the save lock: the store loads empty) or Failed (error says why, step where).
 enum class StoreOpen { Opened, Missing, Failed };
 
-StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& file, DWORD& error)
+StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& file, DWORD& error, StoreStep& step)
 {
+    step = StoreStep::Open;
     // Deleting is shared, so that reading never keeps another store's save from replacing
     // the file (it would otherwise write in place, under this read) nor fails on the handles
     // such a replacement holds for a moment.
@@ -133,6 +134,7 @@ StoreOpen OpenStoreFile(const std::wstring& path, int timeoutMs, CKernelHandle& 
         if (!lock && lockError == ERROR_SHARING_VIOLATION) {
             // Another store kept the lock too long: the file may be there or not.
             error = lockError;
+            step = StoreStep::Lock;
             return StoreOpen::Failed;
         }
         if (!FileExists(path.c_str()))
@@ -181,14 +183,16 @@ int CCfgReader::LoadFile()
         }
         CKernelHandle file;
         DWORD error = 0;
-        const StoreOpen opened = OpenStoreFile(m_File, m_Timeout, file, error);
+        StoreStep step = StoreStep::None;
+        const StoreOpen opened = OpenStoreFile(m_File, m_Timeout, file, error, step);
         if (opened == StoreOpen::Missing) {
+            m_LastFailure = StoreFailure();  // a registry path's key may have been missing
             m_IsInit = 1;
             return 1;
         }
         if (opened == StoreOpen::Failed) {
             // Why the file could not be read is also why this store cannot be saved.
-            m_SaveError = error;
+            NoteFailure(step, error);
             m_IsInit = 0;
             return 0;
         }
@@ -196,16 +200,18 @@ int CCfgReader::LoadFile()
         TextFileType::Type type = TextFileType::None;
         const StoreRead read = ReadStoreFile(file, text, type, error);
         if (read == StoreRead::Empty) {
+            m_LastFailure = StoreFailure();
             m_IsInit = 1;
             return 1;
         }
         if (read == StoreRead::Failed) {
-            m_SaveError = error;
+            NoteFailure(StoreStep::Read, error);
             m_IsInit = 0;
             return 0;
         }
         m_FileType = type;
         if (read == StoreRead::Undecodable) {
+            NoteFailure(StoreStep::Read, ERROR_NO_UNICODE_TRANSLATION);
             m_IsInit = 0;
             return 0;
         }
@@ -267,7 +273,7 @@ int CCfgReader::Save()
         // A store that was never loaded keeps the reason its load gave (see LoadFile).
         if (m_IsInit == 0)
             return 0;
-        m_SaveError = 0;
+        m_LastFailure = StoreFailure();
         std::wstring text;
         const int n = JoinLines(m_Data, text);
         if (n < 0)
@@ -299,7 +305,16 @@ int CCfgReader::Save()
     }
 }
 
-unsigned long CCfgReader::GetSaveError() const noexcept { return m_SaveError; }
+unsigned long CCfgReader::GetSaveError() const noexcept { return m_LastFailure.code; }
+
+StoreFailure CCfgReader::GetLastStoreError() const noexcept { return m_LastFailure; }
+
+int CCfgReader::NoteFailure(StoreStep step, unsigned long code) noexcept
+{
+    if (m_LastFailure.step == StoreStep::None)
+        m_LastFailure = StoreFailure{step, code};
+    return 0;
+}
 
 void CCfgReader::AddSetsAsLoaded(CfgChangeSet& changes)
 {
@@ -475,31 +490,27 @@ bool EncodeFileText(const std::wstring& text, TextFileType::Type type, const std
 // gets all of it: what the store holds must not shrink to its latest changes.
 int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
 {
-    const auto fail = [&](DWORD error) {
-        if (m_SaveError == 0)
-            m_SaveError = error;
-        return 0;
-    };
+    const auto fail = [&](StoreStep step, DWORD error) { return NoteFailure(step, error); };
     DWORD openError = 0;
     std::wstring target = FinalFilePath(m_File, &openError);
     if (openError != 0)
-        return fail(openError);
+        return fail(StoreStep::Open, openError);
     if (target.empty())
         target = LongPathForm(m_File);
     DWORD lockError = 0;
     const CFileLock lock = CFileLock::Take(target, m_Timeout, lockError);
     if (!lock)
-        return fail(lockError != 0 ? lockError : ERROR_LOCK_VIOLATION);  // never a save without the lock
+        return fail(StoreStep::Lock, lockError != 0 ? lockError : ERROR_LOCK_VIOLATION);  // never a save without the lock
     // Under the lock the file is what the last save left.
     target = FinalFilePath(m_File, &openError);
     if (openError != 0)
-        return fail(openError);
+        return fail(StoreStep::Open, openError);
     const bool existed = !target.empty();
     if (!existed)
         target = LongPathForm(m_File);
     DWORD leftError = 0;
     if (!lock.OnTheFile() && !RemoveReplaceLeftovers(target, leftError))
-        return fail(leftError);  // each stopped save would leave one more
+        return fail(StoreStep::Write, leftError);  // each stopped save would leave one more
 
     std::wstring merged;
     std::string rest;  // bytes of the file after its text, written back after the new one
@@ -512,7 +523,7 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         const auto extra = [this](CfgChangeSet& changes) { AddSetsAsLoaded(changes); };
         if (!MergeIntoCurrent(target, m_Original, text, extra, m_Timeout, current, merged, currentType, rest,
                               readError))
-            return fail(readError);
+            return fail(readError == ERROR_NO_UNICODE_TRANSLATION ? StoreStep::Write : StoreStep::Read, readError);
         if (current.empty() && !m_Original.empty() && !text.empty()) {
             merged = text;  // the file went or was emptied since the store loaded it
             rest.clear();
@@ -528,12 +539,12 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     const std::wstring& out = whole ? text : merged;
     FileBytes bytes;
     if (!EncodeFileText(out, type, rest, bytes))
-        return fail(ERROR_NO_UNICODE_TRANSLATION);
+        return fail(StoreStep::Write, ERROR_NO_UNICODE_TRANSLATION);
     if (PathFolderWithSeparator(target).empty())
         return 0;
     ReplaceFailure failure;
     if (!ReplaceFileBytes(target, existed, bytes.runs, m_Timeout, failure))
-        return fail(failure.error);
+        return fail(failure.stage == ReplaceStage::Write ? StoreStep::Write : StoreStep::Replace, failure.error);
     m_Original = text;
     m_HasChanged = 0;
     m_FileType = type;

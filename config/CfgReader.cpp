@@ -99,7 +99,7 @@ int CCfgReader::Clear()
     m_Timeout = kDefaultTimeout;
     m_IsRegistry = 0;
     m_HasChanged = 0;
-    m_SaveError = 0;
+    m_LastFailure = StoreFailure();
     m_Original.clear();
     m_SetAsLoaded.clear();
     return m_IsInit;

@@ -18,6 +18,15 @@ namespace vek {
 
 struct RegReadBuffers;
 class CfgSortKeys;
+
+// The step of a store's work at which a failure happened.
+enum class StoreStep : int { None = 0, Open = 1, Read = 2, Lock = 3, Write = 4, Replace = 5 };
+
+// A store's last failure: its step and the system's code (0 where the failure had none).
+struct StoreFailure {
+    StoreStep step = StoreStep::None;
+    unsigned long code = 0;
+};
 struct CfgChangeSet;
 
 class VEK_API CCfgReader : public CObject {
@@ -134,9 +143,11 @@ public:
     // writes an empty file. 1 when written or unchanged; 0 for a store not initialised, a path without a
     // folder, a zero character in the text, or a failed write (m_Original stays, so a later Save retries).
     int Save();
-    // The system's error code of the first write that failed in the last Save (0 after a Save that
-    // gave 1, and when a save failed for no system reason, such as a zero character in the text);
-    // for a store whose file could not be opened at its load, the reason the open gave.
+    // The first failure of the last load or save, where it happened: opening the file or key, reading
+    // it, taking the file's save lock, writing (the file untouched) or putting the written text in the
+    // file's place. {None, 0} after a load or a Save that succeeded.
+    StoreFailure GetLastStoreError() const noexcept;
+    // GetLastStoreError's code: a save's, and for a store whose load failed, the load's.
     unsigned long GetSaveError() const noexcept;
 
     // Central chain: GetValue, GetSection and GetSectionName fall through to the central store for what
@@ -319,7 +330,9 @@ private:
     // line each time; every operation that hands out or reads the arrays settles them first.
     std::vector<PendingLine> m_Pending;
     std::vector<std::uint32_t> m_SettleOrder;
-    unsigned long m_SaveError = 0;
+    StoreFailure m_LastFailure;
+    // Keeps the first failure of a load or save; gives 0.
+    int NoteFailure(StoreStep step, unsigned long code) noexcept;
     // Entries (section, key) a caller set to the value they held: the next save writes them.
     std::vector<std::pair<std::wstring, std::wstring>> m_SetAsLoaded;
 };

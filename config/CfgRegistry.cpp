@@ -256,7 +256,7 @@ int CCfgReader::AppendRegistryKey()
         return 0;
     CRegKey key(OpenRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry)));
     if (!key)
-        return 0;
+        return NoteFailure(StoreStep::Open, static_cast<unsigned long>(key.Error()));
     std::wstring path;
     path.reserve(kSectionChars);
     RegReadBuffers buffers;
@@ -370,12 +370,10 @@ int CCfgReader::SaveRegistry()
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
             return 0;
-        m_SaveError = 0;
+        m_LastFailure = StoreFailure();
         const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
-        if (!key) {
-            m_SaveError = static_cast<unsigned long>(key.Error());
-            return 0;
-        }
+        if (!key)
+            return NoteFailure(StoreStep::Open, static_cast<unsigned long>(key.Error()));
         bool written = false, failed = false;
         // The section names are copied first: writing never changes them, but the list is the caller's too.
         const std::vector<std::wstring> sections = m_KeyStrings.Items();
@@ -410,9 +408,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
         if (!s.starts_with(L'\\')) {
             created = CreateRegKey(key, section, ViewOf(m_IsRegistry));
             if (!created) {
-                if (m_SaveError == 0)
-                    m_SaveError = static_cast<unsigned long>(created.Error());
-                return 0;
+                return NoteFailure(StoreStep::Open, static_cast<unsigned long>(created.Error()));
             }
             target = created.Get();
         }
@@ -422,8 +418,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             const LONG rc = SetRegValue(target, valueName, 0, type, data, size);
             if (rc != ERROR_SUCCESS) {
                 refused = true;
-                if (m_SaveError == 0)
-                    m_SaveError = static_cast<unsigned long>(rc);
+                NoteFailure(StoreStep::Write, static_cast<unsigned long>(rc));
             }
         };
         const int count = std::min(keys.GetSize(), values.GetSize());
@@ -538,10 +533,8 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
             return 1;
         }
         const CRegKey key = CreateRegKey(root, subkey.c_str(), ViewOf(m_IsRegistry));
-        if (!key) {
-            m_SaveError = static_cast<unsigned long>(key.Error());
-            return 0;
-        }
+        if (!key)
+            return NoteFailure(StoreStep::Open, static_cast<unsigned long>(key.Error()));
         bool failed = false;
         for (const Target& t : targets) {
             // A section that names no subkey exactly is never written under another name.

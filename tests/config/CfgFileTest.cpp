@@ -1056,6 +1056,7 @@ TEST(CfgFileLoad, AFileOutOfItsPlaceForASaveIsWaitedFor)
         CCfgReader store(path.c_str(), 0);
         EXPECT_EQ(0, store.Get_m_IsInit());
         EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+        EXPECT_EQ(StoreStep::Lock, store.GetLastStoreError().step);
     }
     // No lock file and no file: a new store, as ever.
     ASSERT_TRUE(::DeleteFileW(away.c_str()));
@@ -1152,12 +1153,14 @@ TEST(CfgFileSave, AFailedSaveKeepsItsReason)
     store.SetValue(L"S", L"k", L"w");
     EXPECT_EQ(0, store.Save());
     EXPECT_EQ(static_cast<unsigned long>(ERROR_ACCESS_DENIED), store.GetSaveError());
+    EXPECT_EQ(StoreStep::Replace, store.GetLastStoreError().step);
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     {
         test::FileHolder holder(path, 2000);
         ASSERT_TRUE(holder.Holding());
         EXPECT_EQ(0, store.Save());
         EXPECT_EQ(static_cast<unsigned long>(ERROR_SHARING_VIOLATION), store.GetSaveError());
+        EXPECT_EQ(StoreStep::Read, store.GetLastStoreError().step);
     }
     EXPECT_EQ(1, store.Save());
     EXPECT_EQ(0ul, store.GetSaveError());

@@ -46,6 +46,23 @@ const char* CallName(FileCall c)
     return names[static_cast<int>(c)];
 }
 
+// The steps a failure of each kind of call is reported at: an open finds the file, reads what it
+// holds now, or tells whether it can be replaced; the replaced file's security is read for the
+// sibling, whose attributes are set before the rename and, where the system dropped them, again
+// on the file after it.
+const std::vector<StoreStep> kStepsOf[] = {
+    {StoreStep::Open, StoreStep::Read, StoreStep::Replace},  // open
+    {StoreStep::Read, StoreStep::Write},                     // read
+    {StoreStep::Lock},                                       // lock
+    {StoreStep::Write},                                      // create
+    {StoreStep::Write},                                      // write
+    {StoreStep::Write},                                      // flush
+    {StoreStep::Write, StoreStep::Replace},                  // set attributes
+    {StoreStep::Write},                                      // set security
+    {StoreStep::Replace},                                    // rename
+    {StoreStep::Write},                                      // delete: a stopped save's sibling
+};
+
 // Each call a save makes fails once, in turn: the save reports it, the file holds the old text or
 // the new one, and the next save writes the new text and leaves nothing beside the file.
 TEST(CfgSave, EveryCallOfASaveFailingInTurn)
@@ -101,10 +118,16 @@ TEST(CfgSave, EveryCallOfASaveFailingInTurn)
         FailFileCallOnce(n);
         EXPECT_EQ(0, store.Save());
         EXPECT_EQ(static_cast<unsigned long>(ERROR_IO_DEVICE), store.GetSaveError());
+        const StoreFailure failure = store.GetLastStoreError();
+        EXPECT_EQ(static_cast<unsigned long>(ERROR_IO_DEVICE), failure.code);
+        const std::vector<StoreStep>& steps = kStepsOf[static_cast<int>(FileCallKind(n))];
+        EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), failure.step))
+            << "reported at step " << static_cast<int>(failure.step);
         const std::string now = ReadBytes(path);
         EXPECT_TRUE(now == before || now == after) << "the file holds \"" << now << "\"";
         ResetFileCalls();
         EXPECT_EQ(1, store.Save());
+        EXPECT_EQ(StoreStep::None, store.GetLastStoreError().step);
         EXPECT_EQ(after, ReadBytes(path));
         EXPECT_EQ(attributes, ::GetFileAttributesW(path.c_str()) & (attributes | FILE_ATTRIBUTE_SYSTEM));
         EXPECT_EQ(std::vector<std::wstring>{theirs.substr(dir.Path().size() + 1)}, SaveLeftovers(dir.Path()));
@@ -199,6 +222,42 @@ TEST(CfgSave, AFileGoneOrEmptiedGetsAllTheStoreHolds)
         EXPECT_EQ(1, store.Save());
         EXPECT_EQ("[S]\r\nc=3\r\na=1\r\nb=2\r\n[T]\r\nt=1\r\n", ReadBytes(path));
     }
+}
+
+// A load that fails says where: reading the file, or the key it names; a load or save that
+// succeeds after it clears the failure. A Save of a store not loaded keeps the load's failure.
+TEST(CfgSave, ALoadsFailureKeepsItsStep)
+{
+    const CallSeam seam;
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"load.ini");
+    WriteBytes(path, "[S]\r\nk=v\r\n");
+    CCfgReader store;
+    long reads = 0;
+    ResetFileCalls();
+    ASSERT_EQ(1, store.Load(path.c_str()));
+    for (long i = 1; i <= FileCallsMade(); ++i)
+        if (FileCallKind(i) == FileCall::Read && reads == 0)
+            reads = i;
+    ASSERT_NE(0, reads) << "the load made no read";
+    ResetFileCalls();
+    FailFileCallOnce(reads);
+    EXPECT_EQ(0, store.Load(path.c_str()));
+    EXPECT_EQ(StoreStep::Read, store.GetLastStoreError().step);
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_IO_DEVICE), store.GetLastStoreError().code);
+    EXPECT_EQ(0, store.Save());
+    EXPECT_EQ(StoreStep::Read, store.GetLastStoreError().step);
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_IO_DEVICE), store.GetSaveError());
+    ASSERT_EQ(1, store.Load(path.c_str()));
+    EXPECT_EQ(StoreStep::None, store.GetLastStoreError().step);
+    EXPECT_EQ(0ul, store.GetSaveError());
+
+    // A key that is not there: the registry's own reason, not the thread's last error.
+    CCfgReader key(L"HKEY_CURRENT_USER\\Software\\Vekto\\NoSuchStoreKey\\Below", 0);
+    ::SetLastError(ERROR_IO_DEVICE);
+    EXPECT_EQ(0, key.LoadRegistry());
+    EXPECT_EQ(StoreStep::Open, key.GetLastStoreError().step);
+    EXPECT_EQ(static_cast<unsigned long>(ERROR_FILE_NOT_FOUND), key.GetLastStoreError().code);
 }
 
 }  // namespace
