@@ -44,8 +44,9 @@ TEST(ProductSortKey, FieldsAndOrder)
         SCOPED_TRACE(c.release);
         const std::wstring key = MakeProductSortKey(c.release, c.name, c.lt);
         EXPECT_EQ(0u, key.find(c.prefix)) << testing::PrintToString(key);
-        if (!c.prefix.empty())
+        if (!c.prefix.empty()) {
             EXPECT_EQ(c.name ? 23u + 128u : 20u + 128u, key.size());
+        }
     }
     EXPECT_LT(MakeProductSortKey(L"\\R9.1", nullptr, 0), MakeProductSortKey(L"\\R10.0", nullptr, 0));
     EXPECT_EQ(151u, MakeProductSortKey(L"\\R1", std::wstring(128, L'x').c_str(), 0).size());

@@ -293,8 +293,9 @@ TEST_F(Cuix, EmptyPartsAndDuplicateNames)
         ASSERT_NE(0, file.m_Handle);
         const std::wstring part = ExtractPart(GetMenpackExports(), file.m_Handle, L"WorkspaceRoot.cui");
         EXPECT_EQ(c.extracts, !part.empty());
-        if (!part.empty())
+        if (!part.empty()) {
             EXPECT_EQ("", test::ReadBytes(part));
+        }
         CStringArray names;
         EXPECT_EQ(0, GetWorkspaceNames(file, names)) << "an empty part is no document";
     }

@@ -219,9 +219,14 @@ TEST(CfgFuzz, SavedFilesLoadAgainAsTheyWereAndKeepUntouchedLines)
             case 0: lines.push_back(u.Ascii("[S" + std::to_string(rng() % 4) + "]")); break;
             case 1: lines.push_back(std::string()); break;
             case 2: lines.push_back(u.Ascii(";") + RandomContent(rng, u, 6)); break;
-            default:
-                lines.push_back(u.Ascii("k" + std::to_string(rng() % 5) + "=") + RandomContent(rng, u, 10));
+            default: {
+                // Appended, not "k" + a temporary: gcc 12 reads that insert as an overlapping copy (-Wrestrict).
+                std::string key = "k";
+                key += std::to_string(rng() % 5);
+                key += '=';
+                lines.push_back(u.Ascii(key) + RandomContent(rng, u, 10));
                 break;
+            }
             }
         }
         const std::string mark = u.type == TextFileType::Utf8Bom   ? "\xEF\xBB\xBF"

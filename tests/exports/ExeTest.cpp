@@ -180,10 +180,11 @@ protected:
         CRegKey key;
         ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS | view,
                                                    nullptr, key.Put(), nullptr));
-        if (value != nullptr)
+        if (value != nullptr) {
             ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExW(key.Get(), L"ACA OEM Serial Number", 0, REG_SZ,
                                                       reinterpret_cast<const BYTE*>(value),
                                                       static_cast<DWORD>((wcslen(value) + 1) * 2)));
+        }
     }
 
     HWND Start()

@@ -130,8 +130,9 @@ TEST_F(FirstUse, PathVariableTables)
         SCOPED_TRACE(i);
         EXPECT_EQ(1, seen[i].result);
         EXPECT_EQ(L"C:\\First\\Use\\a", seen[i].expanded);
-        if (i % 3 != 0)
+        if (i % 3 != 0) {
             EXPECT_EQ(L"%VEK_FIRST_USE%\\a", seen[i].portable);
+        }
     }
 }
 
