@@ -10,6 +10,7 @@
 #include "product/Legacy.h"
 #include "tools/ReleaseCalls.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,7 @@ bool TakeYear(const Args& a, std::size_t& first)
     first = 0;
     if (a.size() >= 1 && std::wstring_view(a[0]) == L"--year") {
         int year = 0;
-        if (a.size() < 2 || !ParseInt(a[1], year))
+        if (a.size() < 2 || !TakeNumber(a, 1, L"<year>", year))
             return false;
         vek::SelectReleaseByYear(year);
         first = 2;
@@ -73,7 +74,7 @@ int AcadProducts(COutput& out, const Args& a)
 int WorkingRelease(COutput& out, const Args& a)
 {
     int year = 0;
-    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], year)))
+    if (a.size() > 1 || (a.size() == 1 && !TakeNumber(a, 0, L"<year>", year)))
         return 2;
     if (a.size() == 1)
         vek::SelectReleaseByYear(year);
@@ -91,8 +92,12 @@ int Releases(COutput& out, const Args& a)
 {
     int count = 0;
     // The count first: the flags array has that size, and every index below is held to it.
-    if (a.size() < 1 || !ParseInt(a[0], count) || !IsReleaseFlagCount(count))
+    if (a.size() < 1 || !TakeNumber(a, 0, L"<flag count>", count))
         return 2;
+    if (!IsReleaseFlagCount(count)) {
+        a.problem = L"vekinfo releases: <flag count> must be 72, 69, 66, 63, 60, 57, 54, 51, 48 or 36";
+        return 2;
+    }
     std::vector<int> flags(static_cast<std::size_t>(count), 0);
     int interest = 0;
     for (std::size_t i = 1; i < a.size(); ++i) {
@@ -100,12 +105,12 @@ int Releases(COutput& out, const Args& a)
         const std::size_t eq = arg.find(L'=');
         int number = 0, value = 0;
         if (eq == std::wstring::npos) {
-            if (i != 1 || !ParseInt(a[i], interest) || interest < 0 || interest > count)
+            if (i != 1 || !TakeNumber(a, i, L"<flag of interest>", interest, 0, count))
                 return 2;
             continue;
         }
-        if (!ParseInt(arg.substr(0, eq).c_str(), number) || !ParseInt(arg.substr(eq + 1).c_str(), value) ||
-            number < 1 || number > count)
+        if (!TakeNumberText(a, arg.substr(0, eq).c_str(), L"<flag> of <flag>=<value>", number, 1, count) ||
+            !TakeNumberText(a, arg.substr(eq + 1).c_str(), L"<value> of <flag>=<value>", value))
             return 2;
         flags[static_cast<std::size_t>(number - 1)] = value;
     }
@@ -130,8 +135,8 @@ int Releases(COutput& out, const Args& a)
 int AcrReleases(COutput& out, const Args& a)
 {
     int count = 0, interest = 0;
-    if (a.size() < 1 || a.size() > 2 || !ParseInt(a[0], count) || count < 2 || count > 7 ||
-        (a.size() == 2 && (!ParseInt(a[1], interest) || interest < 1 || interest > count)))
+    if (a.size() < 1 || a.size() > 2 || !TakeNumber(a, 0, L"<flag count 2..7>", count, 2, 7) ||
+        (a.size() == 2 && !TakeNumber(a, 1, L"<flag of interest 1..7>", interest, 1, count)))
         return 2;
     int flags[7] = {};
     wchar_t key[260], profile[260], exe[260];
@@ -170,7 +175,7 @@ int PlainName(COutput& out, const Args& a)
 int SupportPath(COutput& out, const Args& a)
 {
     int all = 0;
-    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], all)))
+    if (a.size() > 1 || (a.size() == 1 && !TakeNumber(a, 0, L"<all profiles>", all)))
         return 2;
     CStringArray paths;
     out.Line(L"result", vek::GetAcadSupportPath(paths, all));
@@ -191,7 +196,7 @@ int FindFile(COutput& out, const Args& a)
 int AcadAppDataDir(COutput& out, const Args& a)
 {
     int form = 0;
-    if (a.size() != 1 || !ParseInt(a[0], form))
+    if (a.size() != 1 || !TakeNumber(a, 0, L"<form>", form))
         return 2;
     std::wstring value;
     out.Line(L"value", vek::GetAutoCADAppDataDir(value, form));
@@ -203,17 +208,26 @@ int SetVersion(COutput& out, const Args& a)
     if (a.size() != 1)
         return 2;
     CComForCommand com;
-    out.Line(L"result", vek::SetAcadVersion(a[0]));
     const auto read = [](const std::wstring& key, const wchar_t* name) {
         std::wstring v;
         vek::ReadRegString(v, (L"HKEY_CURRENT_USER\\" + key).c_str(), name, RegView::Bits64);
         return v;
     };
-    out.Line(L"CurProd", read(L"Software\\Autodesk", L"CurProd"));
-    out.Line(L"CurVer", read(L"Software\\Autodesk\\AutoCAD", L"CurVer"));
-    const std::wstring release = L"Software\\Autodesk\\AutoCAD\\" + vek::GetWorkingRelease();
-    out.Line(L"ReleaseCurVer", read(release, L"CurVer"));
-    out.Line(L"LastLaunchedProduct", read(release, L"LastLaunchedProduct"));
+    // The four values as the call finds them and as it leaves them, so that a mistaken call can be undone.
+    const auto values = [&](const std::wstring& releaseName) {
+        const std::wstring release = L"Software\\Autodesk\\AutoCAD\\" + releaseName;
+        return std::array<std::wstring, 4>{read(L"Software\\Autodesk", L"CurProd"),
+                                           read(L"Software\\Autodesk\\AutoCAD", L"CurVer"), read(release, L"CurVer"),
+                                           read(release, L"LastLaunchedProduct")};
+    };
+    static constexpr const wchar_t* kNames[] = {L"CurProd", L"CurVer", L"ReleaseCurVer", L"LastLaunchedProduct"};
+    const auto before = values(a[0]);
+    out.Line(L"result", vek::SetAcadVersion(a[0]));
+    const auto after = values(vek::GetWorkingRelease());
+    for (std::size_t i = 0; i < 4; ++i)
+        out.Line(kNames[i], after[i]);
+    for (std::size_t i = 0; i < 4; ++i)
+        out.Line(std::wstring(L"was.") + kNames[i], before[i]);
     return 0;
 }
 

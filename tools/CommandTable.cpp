@@ -6,45 +6,51 @@
 namespace vek::tools {
 namespace {
 
-#define VEK_STORE L"<path>: a registry path (HKEY_CURRENT_USER\\...) or a file path\n" \
-                  L"<regtype>: 0 for the process's registry view, 257 for the 64-bit view, 513 for the 32-bit view\n"
-#define VEK_CENTRAL L"\nAny number of --central <path> <regtype> right after the name give the store a central chain, in order."
+#define VEK_STORE L"--central <path> <regtype>: any number of them, right after the name, give the store a central chain, in order\n" \
+                  L"<path>: a registry path (HKEY_CURRENT_USER\\...) or a file path\n" \
+                  L"<regtype>: 0 or 1 for the process's registry view, 256 or 257 for the 64-bit view, 512 or 513 for the 32-bit view\n"
+#define VEK_CENTRAL L"[--central <path> <regtype> ...] "
+// What every store command tells first: what it opened.
+#define VEK_OPENED L"exists: 1 when the store's file or key exists\nreason: why the store could not be read, or after saved=0 why the change was not saved\n"
 
 constexpr Command kCommands[] = {
-    {L"cfg-dump", CfgDump, L"<path> <regtype>", L"Loads a configuration store and shows its state and lines." VEK_CENTRAL,
+    {L"cfg-dump", CfgDump, VEK_CENTRAL L"<path> <regtype>", L"Loads a configuration store and shows its state and lines.",
      VEK_STORE,
-     L"m_IsInit: 1 when the store loaded\nm_IsRegistry: 1 for a registry store\n"
+     L"m_IsInit: 1 when the store loaded\n" VEK_OPENED L"m_IsRegistry: 1 for a registry store\n"
      L"m_FileType: the text encoding (0 none, 1 ANSI, 2 UTF-16 LE, ...)\nm_HasChanged: 1 when loading changed the lines\n"
      L"m_Data: the store's lines, \"[section]\" and \"key=value\"",
      L"vekinfo cfg-dump \"HKEY_CURRENT_USER\\Software\\Vekto\\Vek Tessary 2020\" 0"},
-    {L"cfg-get", CfgGet, L"<path> <regtype> <section> <key> [<default>]", L"Reads one value of a store." VEK_CENTRAL,
+    {L"cfg-get", CfgGet, VEK_CENTRAL L"<path> <regtype> <section> <key> [<default>]", L"Reads one value of a store.",
      VEK_STORE L"<section>: the section (a subkey path for a registry store)\n<key>: the value's name\n"
      L"<default>: given back when the section exists but the key does not",
-     L"result: 1 when found (or the default applied), 0 otherwise\nvalue: the value", L"vekinfo cfg-get C:\\Cfg\\user.ini 0 S k"},
-    {L"cfg-section", CfgSection, L"<path> <regtype> <section> [<central flag>]",
-     L"Lists the entries of one section." VEK_CENTRAL,
+     L"result: 1 when found (or the default applied), 0 otherwise\nvalue: the value\n" VEK_OPENED, L"vekinfo cfg-get C:\\Cfg\\user.ini 0 S k"},
+    {L"cfg-section", CfgSection, VEK_CENTRAL L"<path> <regtype> <section> [<central flag>]",
+     L"Lists the entries of one section.",
      VEK_STORE L"<section>: the section\n<central flag>: 1 (default) to add the central chain's entries, 0 not to",
-     L"result: 1 when the section was found\nkey: the entries' names in file order\nvalue: their values",
+     L"result: 1 when the section was found\nkey: the entries' names in file order\nvalue: their values\n" VEK_OPENED,
      L"vekinfo cfg-section C:\\Cfg\\user.ini 0 S 0"},
-    {L"cfg-sections", CfgSections, L"<path> <regtype>", L"Lists the section names of a store and its central chain." VEK_CENTRAL,
-     VEK_STORE, L"name: the section names, this store's first", L"vekinfo cfg-sections C:\\Cfg\\user.ini 0"},
-    {L"cfg-set", CfgSet, L"<path> <regtype> <section> <key> <value> [<section> <key> <value> ...]",
-     L"Sets values and saves the store." VEK_CENTRAL,
+    {L"cfg-sections", CfgSections, VEK_CENTRAL L"<path> <regtype>", L"Lists the section names of a store and its central chain.",
+     VEK_STORE, L"name: the section names, this store's first\n" VEK_OPENED, L"vekinfo cfg-sections C:\\Cfg\\user.ini 0"},
+    {L"cfg-set", CfgSet, VEK_CENTRAL L"<path> <regtype> <section> <key> <value> [<section> <key> <value> ...]",
+     L"Sets values and saves the store.",
      VEK_STORE L"<section> <key> <value>: one value to set, repeated for more",
-     L"result: per value, 1 when set\nm_HasChanged: 1 when the store changed\n"
+     L"result: per value, 1 when set\nm_HasChanged: 1 when the store changed\n" VEK_OPENED
      L"saved: after a change, 1 when it reached the file or key, 0 (exit code 1) when not",
      L"vekinfo cfg-set C:\\Cfg\\user.ini 0 S k new"},
-    {L"cfg-getint", CfgGetInt, L"<path> <regtype> <section> <key> <default> <flag mode>",
-     L"Reads a value as a number." VEK_CENTRAL,
+    {L"cfg-getint", CfgGetInt, VEK_CENTRAL L"<path> <regtype> <section> <key> <default> <flag mode>",
+     L"Reads a value as a number.",
      VEK_STORE L"<section> <key>: the value\n<default>: the number for a missing key\n"
      L"<flag mode>: 1 reads \"True\"/\"False\" as 1/0",
-     L"result: 1 when the section was found\nvalue: the number", L"vekinfo cfg-getint C:\\Cfg\\user.ini 0 T flag 0 1"},
-    {L"cfg-setint", CfgSetInt, L"<path> <regtype> <section> <key> <number> <flag mode>",
-     L"Sets a value from a number and saves the store." VEK_CENTRAL,
+     L"result: 1 when the section was found\nvalue: the number\n" VEK_OPENED, L"vekinfo cfg-getint C:\\Cfg\\user.ini 0 T flag 0 1"},
+    {L"cfg-setint", CfgSetInt, VEK_CENTRAL L"<path> <regtype> <section> <key> <number> <flag mode>",
+     L"Sets a value from a number and saves the store.",
      VEK_STORE L"<section> <key>: the value\n<number>: the number\n<flag mode>: 1 writes \"True\"/\"False\"",
-     L"result: 1 when set\nsaved: after a change, 1 when it reached the file or key, 0 (exit code 1) when not",
+     L"result: 1 when set\n" VEK_OPENED L"saved: after a change, 1 when it reached the file or key, 0 (exit code 1) when not",
      L"vekinfo cfg-setint C:\\Cfg\\user.ini 0 T flag 1 1"},
-    {L"edition", Edition, L"", L"Detects the product edition from the library's own module folder.", L"",
+    {L"edition", Edition, L"", L"Detects the product edition from the library's own module folder (for vekinfo, the folder of vekinfo.exe): "
+     L"the marker files \"Vek Tessary 2020.txt\", \"Vek Quillfern 2020.txt\" and \"Vek Tessary_ExtACA 2020.txt\" there, "
+     L"the module's name, the folders below UserDataCache\\AppData\\Vekto\\ there, then setup media (Setup.cfg, Autorun.inf).",
+     L"",
      L"result: 1 when detected\ncode: the edition's code\nname: its display name\n"
      L"quillfern: 1 for the Quillfern edition\ntessary: 1 for the Tessary edition",
      L"vekinfo edition"},
@@ -107,12 +113,12 @@ constexpr Command kCommands[] = {
     {L"plain-name", PlainName, L"<product name>", L"Whether a product name is plain AutoCAD.",
      L"<product name>: a product name", L"result: 1 for plain AutoCAD\nhint: what else it is", L"vekinfo plain-name \"AutoCAD 2020\""},
     {L"resolve", Resolve, L"<text> <table choice>", L"A path in its portable form (path variables) and expanded.",
-     L"<text>: a path\n<table choice>: which variable table to use",
+     L"<text>: a path\n<table choice>: 1 for the variable table with the aliases, 0 (or any other number) for the one without",
      L"result: 1 when resolved\nportable: with variables\nexpanded: with folders", L"vekinfo resolve C:\\Data\\x 0"},
     {L"expand", Expand, L"<text>", L"Expands the path variables of a text.", L"<text>: a text with %variables%",
      L"result: 1 when expanded\nvalue: the text", L"vekinfo expand %APPDATA%\\x"},
     {L"path-without-vars", PathWithoutVars, L"<text> <table choice>", L"The store's portable and expanded form of a path.",
-     L"<text>: a path\n<table choice>: which variable table to use",
+     L"<text>: a path\n<table choice>: 1 for the variable table with the aliases, 0 (or any other number) for the one without",
      L"result: 1 for a path\nportable: with variables\nexpanded: with folders", L"vekinfo path-without-vars C:\\plain 1"},
     {L"path-variables", PathVariables, L"<alias flag>", L"The path variable table after filtering.",
      L"<alias flag>: 1 to add the aliases", L"name: the variables\npath: their values, in the same order",
@@ -130,7 +136,8 @@ constexpr Command kCommands[] = {
     {L"find-file", FindFile, L"<name>", L"Searches a file along AutoCAD's support path.", L"<name>: a file name",
      L"result: 1 when found\npath: the file", L"vekinfo find-file acad.pgp"},
     {L"acad-appdata-dir", AcadAppDataDir, L"<form>", L"AutoCAD's per-user data folder.",
-     L"<form>: which form of the folder", L"value: the folder, empty when none", L"vekinfo acad-appdata-dir 0"},
+     L"<form>: 0 for the folder below the user's AppData folder, 1 for the same folder moved to the machine-wide "
+     L"data folder (empty when it lies outside AppData)", L"value: the folder, empty when none", L"vekinfo acad-appdata-dir 0"},
     {L"legacy-expand", LegacyExpand, L"<text>", L"Expands the legacy variables of a text.", L"<text>: a text",
      L"value: the text", L"vekinfo legacy-expand %Vorlagen%\\x"},
     {L"cuix-workspaces", CuixWorkspaces, L"<file>", L"The workspace names of a CUIx file.", L"<file>: a .cuix file",
@@ -150,7 +157,8 @@ constexpr Command kCommands[] = {
      L"The AutoCAD installations of a year with their profiles and workspaces.",
      L"<year>: the AutoCAD year\n<product option>: 1 to add the product's own profile and workspaces\n"
      L"<without-CUIx flag>: 1 not to read CUIx files",
-     L"result: 1 when one with an executable was found\n"
+     L"result: 1 when one with an executable was found; with <product option> 1 it needs the product's own CUIx file "
+     L"(_VekTessary_.cuix) and the CUIx module (menpack.dll) beside vekinfo.exe, and is 0 without them\n"
      L"info: per installation m_KeyName, m_Name, m_State, m_AcadExe, m_ProductKey, m_ProductCode, m_SerialNumber, "
      L"profile\nprofile: per profile m_Name, m_State, m_MenuFile, m_IsPureAcadProfile, m_CreatedFrom, workspace\n"
      L"workspace: per workspace m_Name, m_State",
@@ -163,17 +171,19 @@ constexpr Command kCommands[] = {
      L"<year>: the AutoCAD year",
      L"result: 1 when any was found\nlt, acad, architecture, electrical, civil: the folders, (untouched) when not written",
      L"vekinfo roamable-dirs 2020"},
-    {L"acad-dirs-", YearDirs, L"<year> [--non-pure]", L"acad-dirs-<year>: the year-in-name form of acad-dirs (2004..2024).",
+    {L"acad-dirs-", YearDirs, L"[--non-pure]", L"acad-dirs-<year>: the year-in-name form of acad-dirs (2004..2024).",
      L"<year>: the AutoCAD year, part of the name\n--non-pure: counts non-pure AutoCAD installations too",
      L"result: 1 when any was found\nlt, acad, architecture: the folders", L"vekinfo acad-dirs-2020 --non-pure", true},
-    {L"roamable-dirs-", YearDirs, L"<year> [--non-pure]",
+    {L"roamable-dirs-", YearDirs, L"[--non-pure]",
      L"roamable-dirs-<year>: the year-in-name form of roamable-dirs (2007..2024).",
      L"<year>: the AutoCAD year, part of the name\n--non-pure: counts non-pure AutoCAD installations too",
      L"result: 1 when any was found\nlt, acad, architecture: the folders", L"vekinfo roamable-dirs-2020", true},
     {L"set-acad-version", SetVersion, L"<R-number>", L"Makes a release AutoCAD's current version (writes the user's keys).",
      L"<R-number>: a release such as R23.1",
      L"result: 1 when set\nCurProd, CurVer: the user's current product and release afterwards\n"
-     L"ReleaseCurVer, LastLaunchedProduct: the release's current product afterwards",
+     L"ReleaseCurVer, LastLaunchedProduct: the release's current product afterwards\n"
+     L"was.CurProd, was.CurVer, was.ReleaseCurVer, was.LastLaunchedProduct: the same before the call (for the "
+     L"release asked for), to set back a mistaken call",
      L"vekinfo set-acad-version R23.1"},
     {L"report", Report, L"", L"What the library sees on this machine, section by section; it only reads.", L"",
      L"edition: the edition and the module folder it was detected from\n"
@@ -183,6 +193,7 @@ constexpr Command kCommands[] = {
      L"acad: the AutoCAD products in the library's order, the working release, the current product's key, "
      L"executable and folder\ninstallations: the installations with profiles, workspaces and product menu state\n"
      L"support-path: the support path of the current profile\n"
+     L"missing: in a section, what it did not find\n"
      L"error: in a section, why that part could not be read",
      L"vekinfo --json report"},
     {L"help", Help, L"[<command>]", L"The commands, or one command's usage, arguments, output and an example.",
@@ -195,6 +206,7 @@ constexpr Command kCommands[] = {
 
 #undef VEK_STORE
 #undef VEK_CENTRAL
+#undef VEK_OPENED
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/ComPtr.h"
 #include "tools/Output.h"
 
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -25,6 +26,8 @@ struct Args {
     std::vector<const wchar_t*> items;
     // Central stores, in chain order: the store's own central store first.
     std::vector<std::pair<const wchar_t*, int>> central;
+    // Which argument was wrong and why, for the usage line; set by the Take functions below.
+    mutable std::wstring problem;
     std::size_t size() const { return items.size(); }
     const wchar_t* operator[](std::size_t i) const { return items[i]; }
 };
@@ -48,14 +51,28 @@ struct Command {
     bool prefix = false;
 };
 
+// Reads text, the argument name, as a number from low to high; otherwise notes in a.problem which
+// argument is wrong and why, and gives false.
+bool TakeNumberText(const Args& a, const wchar_t* text, const wchar_t* name, int& value, int low = INT_MIN,
+                    int high = INT_MAX);
+// The same for items[index].
+bool TakeNumber(const Args& a, std::size_t index, const wchar_t* name, int& value, int low = INT_MIN,
+                int high = INT_MAX);
+// A store's registry type: 0 or 1 (the process's view), 256 or 257 (64-bit), 512 or 513 (32-bit).
+bool TakeRegType(const Args& a, const wchar_t* text, const wchar_t* name, int& value);
+
 // The command named name (exact names before prefixes); null for none.
 const Command* FindCommand(std::wstring_view name);
 // Every command, in the order help lists them.
 std::span<const Command> AllCommands();
+// The name as help shows it: acad-dirs-<year> for a year-in-name command.
+std::wstring DisplayName(const Command& c);
 // "usage: vekinfo <name> <usage>" and where to read more.
 std::wstring UsageOf(const Command& c);
 // The usage of every command.
 std::wstring FullUsage();
+// vekinfo's version and the source revision it was built from, as the library's version string.
+std::wstring VersionText();
 
 int Help(COutput& out, const Args& a);
 // What the library sees on this machine, section by section; it only reads.

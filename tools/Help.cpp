@@ -9,14 +9,20 @@ namespace {
 
 std::wstring CallOf(const Command& c)
 {
-    std::wstring call = c.name;
-    if (*c.usage != L'\0') {
-        if (!c.prefix)
-            call += L' ';
-        call += c.usage;
-    }
+    std::wstring call = DisplayName(c);
+    if (*c.usage != L'\0')
+        call.append(L" ").append(c.usage);
     return call;
 }
+
+// What the list and help say once for every command.
+constexpr wchar_t kGeneral[] =
+    L"--json before the command name gives one JSON object instead of lines.\n"
+    L"A value that holds a control character or a lone surrogate is written escaped: \\n, \\r, \\t, \\uXXXX,\n"
+    L"and each backslash of it as \\\\; --json gives every value exactly.\n"
+    L"Exit code 0 when the command ran, 1 when a change was not saved, 2 for a wrong call.\n"
+    L"vekinfo --version tells the version; vekinfo help <command> tells what a command's arguments\n"
+    L"and output mean.\n";
 
 // "name: meaning" lines as name and meaning pairs.
 void Pairs(COutput& out, const wchar_t* list, const wchar_t* what)
@@ -37,9 +43,13 @@ void Pairs(COutput& out, const wchar_t* list, const wchar_t* what)
 
 }  // namespace
 
+std::wstring DisplayName(const Command& c) { return c.prefix ? std::wstring(c.name) + L"<year>" : std::wstring(c.name); }
+
+std::wstring VersionText() { return VEKINFO_VERSION; }
+
 std::wstring UsageOf(const Command& c)
 {
-    return L"usage: vekinfo " + CallOf(c) + L"\n  vekinfo help " + c.name + L" tells what it means.";
+    return L"usage: vekinfo " + CallOf(c) + L"\n  vekinfo help " + DisplayName(c) + L" tells what it means.";
 }
 
 std::wstring FullUsage()
@@ -59,8 +69,7 @@ int Help(COutput& out, const Args& a)
         std::wstring text = L"usage: vekinfo [--json] <command> <arguments>\n";
         for (const Command& c : AllCommands())
             text += L"  " + CallOf(c) + L"\n      " + c.summary + L"\n";
-        text += L"--json before the command name gives one JSON object instead of lines.\n"
-                L"vekinfo help <command> tells what a command's arguments and output mean.\n";
+        text += kGeneral;
         out.Text(text);
         return 0;
     }
@@ -69,7 +78,7 @@ int Help(COutput& out, const Args& a)
         int n = 0;
         for (const Command& c : AllCommands()) {
             COutput::CElement element(out, L"command", n++);
-            out.Line(L"name", c.name);
+            out.Line(L"name", DisplayName(c));
             out.Line(L"usage", CallOf(c));
             out.Line(L"summary", c.summary);
         }
@@ -81,7 +90,7 @@ int Help(COutput& out, const Args& a)
         if (c == nullptr && std::wstring_view(a[0]) == each.name)
             c = &each;
     if (c == nullptr) {
-        out.Error(L"vekinfo: no command " + std::wstring(a[0]) + L"; vekinfo help lists them.");
+        out.Error(L"vekinfo: unknown command \"" + std::wstring(a[0]) + L"\"; vekinfo help lists the commands.");
         return 2;
     }
     if (!out.IsJson()) {
@@ -101,7 +110,7 @@ int Help(COutput& out, const Args& a)
         out.Text(text);
         return 0;
     }
-    out.Line(L"command", c->name);
+    out.Line(L"command", DisplayName(*c));
     out.Line(L"usage", L"vekinfo " + CallOf(*c));
     out.Line(L"summary", c->summary);
     Pairs(out, c->arguments, L"argument");

@@ -16,11 +16,29 @@ namespace vek::tools {
 
 namespace {
 
+// What a CUIx command opened: whether the file exists and, when the package could not be read,
+// why: the system's reason for the file, the CUIx module that is not there, or no ZIP archive.
+void Opened(COutput& out, const wchar_t* path, const _CCuixFile& file)
+{
+    const DWORD attributes = ::GetFileAttributesW(path);
+    const DWORD error = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
+    const bool isFile = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    out.Line(L"exists", isFile ? 1 : 0);
+    if (file.m_Handle != 0)
+        return;
+    if (!isFile)
+        out.Line(L"reason", SystemReason(error != 0 ? error : ERROR_DIRECTORY));
+    else if (GetMenpackExports()[1] == nullptr)
+        out.Line(L"reason", SystemReason(ERROR_MOD_NOT_FOUND) + L" (menpack.dll, beside vekinfo.exe)");
+    else
+        out.Line(L"reason", SystemReason(ERROR_INVALID_DATA) + L" (no CUIx package: not a ZIP archive)");
+}
+
 template <bool Roamable>
 int AcadDirsCommand(COutput& out, const Args& a)
 {
     int year = 0;
-    if (a.size() != 1 || !ParseInt(a[0], year))
+    if (a.size() != 1 || !TakeNumber(a, 0, L"<year>", year))
         return 2;
     CComForCommand com;
     wchar_t b[5][260];
@@ -46,6 +64,7 @@ int CuixWorkspaces(COutput& out, const Args& a)
     CStringArray names;
     out.Line(L"result", vek::GetWorkspaceNames(file, names));
     out.List(L"name", names);
+    Opened(out, a[0], file);
     return 0;
 }
 
@@ -58,6 +77,7 @@ int CuixTabs(COutput& out, const Args& a)
     CStringArray tabs;
     out.Line(L"result", vek::GetWorkspaceTabIds(file, tabs, a.size() == 2 ? a[1] : nullptr));
     out.List(L"tab", tabs);
+    Opened(out, a[0], file);
     return 0;
 }
 
@@ -70,6 +90,7 @@ int CuixPartials(COutput& out, const Args& a)
     CStringArray files;
     out.Line(L"result", vek::GetPartialMenuFiles(file, files));
     out.List(L"file", files);
+    Opened(out, a[0], file);
     return 0;
 }
 
@@ -87,6 +108,7 @@ int CuixFill(COutput& out, const Args& a)
         out.Item(L"name", i, workspaces[i].m_Name);
     for (int i = 0; i < workspaces.GetSize(); ++i)
         out.Item(L"state", i, static_cast<long long>(workspaces[i].m_State));
+    Opened(out, a[0], file);
     return 0;
 }
 
@@ -136,7 +158,8 @@ void WriteInstallations(COutput& out, const CAutoCADInfos& infos)
 int Installations(COutput& out, const Args& a)
 {
     int year = 0, option = 0, without = 0;
-    if (a.size() != 3 || !ParseInt(a[0], year) || !ParseInt(a[1], option) || !ParseInt(a[2], without))
+    if (a.size() != 3 || !TakeNumber(a, 0, L"<year>", year) || !TakeNumber(a, 1, L"<product option>", option) ||
+        !TakeNumber(a, 2, L"<without-CUIx flag>", without))
         return 2;
     CComForCommand com;
     vek::WorkingReleaseScope scope(year);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace vek::tools {
@@ -43,15 +44,68 @@ CJsonValue& COutput::Array(std::wstring_view name)
     return member;
 }
 
+namespace {
+
+bool IsHigh(wchar_t c) { return (static_cast<unsigned>(c) & 0xFC00) == 0xD800; }
+bool IsLow(wchar_t c) { return (static_cast<unsigned>(c) & 0xFC00) == 0xDC00; }
+
+// The characters a line cannot carry as they are: control characters and surrogates without
+// their partner (which UTF-8 has no form for).
+bool NeedsEscape(std::wstring_view text, std::size_t i)
+{
+    const wchar_t c = text[i];
+    if (static_cast<unsigned>(c) < 0x20 || c == 0x7F)
+        return true;
+    if (IsHigh(c))
+        return i + 1 >= text.size() || !IsLow(text[i + 1]);
+    if (IsLow(c))
+        return i == 0 || !IsHigh(text[i - 1]);
+    return false;
+}
+
+}  // namespace
+
+std::wstring EscapedValue(std::wstring_view value)
+{
+    bool any = false;
+    for (std::size_t i = 0; i < value.size() && !any; ++i)
+        any = NeedsEscape(value, i);
+    if (!any)
+        return std::wstring(value);
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring out;
+    out.reserve(value.size() + 16);
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const wchar_t c = value[i];
+        switch (c) {
+        case L'\\': out += L"\\\\"; continue;
+        case L'\n': out += L"\\n"; continue;
+        case L'\r': out += L"\\r"; continue;
+        case L'\t': out += L"\\t"; continue;
+        default: break;
+        }
+        if (!NeedsEscape(value, i)) {
+            out += c;
+            continue;
+        }
+        const unsigned u = static_cast<unsigned>(c) & 0xFFFF;
+        out += L"\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += kHex[(u >> shift) & 0xF];
+    }
+    return out;
+}
+
 void COutput::Line(std::wstring_view name, std::wstring_view value)
 {
     if (m_Json) {
         Current().Member(name) = CJsonValue::String(value);
         return;
     }
+    const std::wstring text = EscapedValue(value);
     std::wstring line;
-    line.reserve(m_Prefix.size() + name.size() + value.size() + 2);
-    line.append(m_Prefix).append(name).append(L"=").append(value).append(L"\n");
+    line.reserve(m_Prefix.size() + name.size() + text.size() + 2);
+    line.append(m_Prefix).append(name).append(L"=").append(text).append(L"\n");
     Write(line, false);
 }
 
@@ -209,6 +263,23 @@ void COutput::Finish()
     ::WriteFile(h, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
 }
 
+std::wstring SystemReason(unsigned long code)
+{
+    std::wstring text = std::to_wstring(code);
+    wchar_t buffer[512] = {};
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                                     static_cast<DWORD>(std::size(buffer)), nullptr);
+    std::wstring message(buffer, n < std::size(buffer) ? n : 0);
+    for (wchar_t& c : message)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    while (!message.empty() && message.back() == L' ')
+        message.pop_back();
+    if (!message.empty())
+        text += L' ' + message;
+    return text;
+}
+
 bool ParseInt(const wchar_t* text, int& value)
 {
     if (text == nullptr || *text == L'\0')
@@ -216,7 +287,8 @@ bool ParseInt(const wchar_t* text, int& value)
     wchar_t* end = nullptr;
     errno = 0;
     const long long v = std::wcstoll(text, &end, 0);
-    if (errno != 0 || end == text || *end != L'\0' || v < INT_MIN || v > static_cast<long long>(UINT_MAX))
+    // Within the library's int: a larger number would reach it wrapped (4294967295 as -1).
+    if (errno != 0 || end == text || *end != L'\0' || v < INT_MIN || v > INT_MAX)
         return false;
     value = static_cast<int>(v);
     return true;

@@ -80,7 +80,15 @@ private:
     bool m_ErrorShown = false;
 };
 
-// Parses a whole decimal (or 0x hexadecimal) 32-bit number; false when text is not one.
+// "<code> <the system's text for it>", the text on one line.
+std::wstring SystemReason(unsigned long code);
+
+// Parses a whole decimal (or 0x hexadecimal) number within int; false when text is not one.
 bool ParseInt(const wchar_t* text, int& value);
+
+// A value as a line shows it: as it is, unless it holds a control character or a surrogate without
+// its partner; then escaped whole (\n, \r, \t, \uXXXX, and each backslash as \\), so that it stays
+// on its line and reads back exactly.
+std::wstring EscapedValue(std::wstring_view value);
 
 }  // namespace vek::tools

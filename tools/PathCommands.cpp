@@ -14,7 +14,7 @@ template <bool Store>
 int ResolveCommand(COutput& out, const Args& a)
 {
     int choice = 0;
-    if (a.size() != 2 || !ParseInt(a[1], choice))
+    if (a.size() != 2 || !TakeNumber(a, 1, L"<table choice>", choice))
         return 2;
     std::wstring portable, expanded;
     const int result = Store ? CCfgReader::GetPathWithoutVars(portable, expanded, a[0], choice)
@@ -43,7 +43,7 @@ int Expand(COutput& out, const Args& a)
 int PathVariables(COutput& out, const Args& a)
 {
     int alias = 0;
-    if (a.size() != 1 || !ParseInt(a[0], alias))
+    if (a.size() != 1 || !TakeNumber(a, 0, L"<alias flag>", alias))
         return 2;
     CStringArray names, paths;
     vek::BuildPathVariableTable(names, paths, alias);

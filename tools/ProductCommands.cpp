@@ -17,7 +17,7 @@ template <wchar_t* (*Fixed)(wchar_t*), wchar_t* (*ByYear)(wchar_t*, int)>
 int FolderCommand(COutput& out, const Args& a)
 {
     int year = 0;
-    if (a.size() > 1 || (a.size() == 1 && !ParseInt(a[0], year)))
+    if (a.size() > 1 || (a.size() == 1 && !TakeNumber(a, 0, L"<year>", year)))
         return 2;
     wchar_t buffer[260];
     if (a.size() == 1)

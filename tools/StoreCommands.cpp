@@ -2,32 +2,14 @@
 #include "tools/Commands.h"
 
 #include "config/CfgReader.h"
+#include "platform/Registry.h"
 
 #include "base/Win.h"
 
-#include <iterator>
 #include <string>
 
 namespace vek::tools {
 namespace {
-
-// "<code> <the system's text for it>", the text on one line.
-std::wstring ErrorReason(unsigned long code)
-{
-    std::wstring text = std::to_wstring(code);
-    wchar_t buffer[512] = {};
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
-                                     static_cast<DWORD>(std::size(buffer)), nullptr);
-    std::wstring message(buffer, n < std::size(buffer) ? n : 0);
-    for (wchar_t& c : message)
-        if (c == L'\r' || c == L'\n')
-            c = L' ';
-    while (!message.empty() && message.back() == L' ')
-        message.pop_back();
-    if (!message.empty())
-        text += L' ' + message;
-    return text;
-}
 
 // Saves a store that a command changed and tells whether the change reached its file or key:
 // 0 when it did or nothing changed, 1 when the save failed.
@@ -40,10 +22,31 @@ int SaveChanged(COutput& out, CCfgReader& store)
     store.Get_m_HasChanged() = 0;
     out.Line(L"saved", saved);
     if (!saved && store.GetSaveError() != 0)
-        out.Line(L"reason", ErrorReason(store.GetSaveError()));
+        out.Line(L"reason", SystemReason(store.GetSaveError()));
     if (!saved)
         out.Fail(L"vekinfo: the change did not reach the store's file or key");
     return saved ? 0 : 1;
+}
+
+// What a command opened: whether the store's file or key exists (a missing one loads as an empty
+// store, which the user should still see) and, when the store could not be read, why.
+void Opened(COutput& out, const Args& a, CCfgReader& store)
+{
+    int exists = 0;
+    if (store.Get_m_IsRegistry()) {
+        int type = 0;
+        ParseInt(a[1], type);
+        const RegView view = (type & CCfgReader::kView64)   ? RegView::Bits64
+                             : (type & CCfgReader::kView32) ? RegView::Bits32
+                                                            : RegView::Process;
+        exists = OpenRegKeyByPath(a[0], view) ? 1 : 0;
+    } else {
+        const DWORD attributes = ::GetFileAttributesW(a[0]);
+        exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+    }
+    out.Line(L"exists", exists);
+    if (store.Get_m_IsInit() == 0 && store.GetSaveError() != 0)
+        out.Line(L"reason", SystemReason(store.GetSaveError()));
 }
 
 }  // namespace
@@ -51,7 +54,7 @@ int SaveChanged(COutput& out, CCfgReader& store)
 std::unique_ptr<CCfgReader> OpenStore(const Args& a)
 {
     int regType = 0;
-    if (a.size() < 2 || !ParseInt(a[1], regType))
+    if (a.size() < 2 || !TakeRegType(a, a[1], L"<regtype>", regType))
         return nullptr;
     auto store = std::make_unique<CCfgReader>(a[0], regType);
     CCfgReader* link = store.get();
@@ -72,8 +75,7 @@ int CfgDump(COutput& out, const Args& a)
         return 2;
     out.Line(L"m_IsInit", store->Get_m_IsInit());
     // A store that could not be read says why, as a failed save does.
-    if (store->Get_m_IsInit() == 0 && store->GetSaveError() != 0)
-        out.Line(L"reason", ErrorReason(store->GetSaveError()));
+    Opened(out, a, *store);
     out.Line(L"m_IsRegistry", store->Get_m_IsRegistry());
     out.Line(L"m_FileType", static_cast<int>(store->Get_m_FileType()));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());
@@ -92,13 +94,14 @@ int CfgGet(COutput& out, const Args& a)
     const int result = store->GetValue(value, a[2], a[3], a.size() == 5 ? a[4] : nullptr);
     out.Line(L"result", result);
     out.Line(L"value", value);
+    Opened(out, a, *store);
     return 0;
 }
 
 int CfgSection(COutput& out, const Args& a)
 {
     int central = 1;
-    if ((a.size() != 3 && a.size() != 4) || (a.size() == 4 && !ParseInt(a[3], central)))
+    if ((a.size() != 3 && a.size() != 4) || (a.size() == 4 && !TakeNumber(a, 3, L"<central flag>", central)))
         return 2;
     auto store = OpenStore(a);
     if (!store)
@@ -108,6 +111,7 @@ int CfgSection(COutput& out, const Args& a)
     out.Line(L"result", result);
     out.List(L"key", keys);
     out.List(L"value", values);
+    Opened(out, a, *store);
     return 0;
 }
 
@@ -122,6 +126,7 @@ int CfgSections(COutput& out, const Args& a)
     out.List(L"name");
     for (int n = 0; store->GetSectionName(name, n); ++n)
         out.Item(L"name", n, name);
+    Opened(out, a, *store);
     return 0;
 }
 
@@ -135,13 +140,14 @@ int CfgSet(COutput& out, const Args& a)
     for (std::size_t i = 2, n = 0; i < a.size(); i += 3, ++n)
         out.Item(L"result", static_cast<int>(n), static_cast<long long>(store->SetValue(a[i], a[i + 1], a[i + 2])));
     out.Line(L"m_HasChanged", store->Get_m_HasChanged());
+    Opened(out, a, *store);
     return SaveChanged(out, *store);
 }
 
 int CfgGetInt(COutput& out, const Args& a)
 {
     int def = 0, flag = 0;
-    if (a.size() != 6 || !ParseInt(a[4], def) || !ParseInt(a[5], flag))
+    if (a.size() != 6 || !TakeNumber(a, 4, L"<default>", def) || !TakeNumber(a, 5, L"<flag mode>", flag))
         return 2;
     auto store = OpenStore(a);
     if (!store)
@@ -150,18 +156,20 @@ int CfgGetInt(COutput& out, const Args& a)
     const int result = store->GetIntValue(value, a[2], a[3], def, flag);
     out.Line(L"result", result);
     out.Line(L"value", value);
+    Opened(out, a, *store);
     return 0;
 }
 
 int CfgSetInt(COutput& out, const Args& a)
 {
     int number = 0, flag = 0;
-    if (a.size() != 6 || !ParseInt(a[4], number) || !ParseInt(a[5], flag))
+    if (a.size() != 6 || !TakeNumber(a, 4, L"<number>", number) || !TakeNumber(a, 5, L"<flag mode>", flag))
         return 2;
     auto store = OpenStore(a);
     if (!store)
         return 2;
     out.Line(L"result", store->SetIntValue(a[2], a[3], number, flag));
+    Opened(out, a, *store);
     return SaveChanged(out, *store);
 }
 

@@ -9,7 +9,6 @@
 using vek::tools::Args;
 using vek::tools::COutput;
 using vek::tools::Command;
-using vek::tools::ParseInt;
 
 namespace {
 
@@ -36,19 +35,36 @@ int wmain(int argc, wchar_t** argv)
     COutput out(json);
     try {
         LoadShell();
-        const Command* c = i < argc ? vek::tools::FindCommand(argv[i]) : nullptr;
+        const std::wstring_view first = i < argc ? std::wstring_view(argv[i]) : std::wstring_view();
+        if (first == L"--version") {
+            if (out.IsJson())
+                out.Line(L"version", vek::tools::VersionText());
+            else
+                out.Text(L"vekinfo " + vek::tools::VersionText() + L"\n");
+            out.Finish();
+            return i + 1 == argc ? 0 : 2;
+        }
+        // -h and --help are help itself, asked for: its answer on standard output, exit code 0.
+        const bool help = first == L"-h" || first == L"--help";
+        const Command* c = help ? vek::tools::FindCommand(L"help")
+                                : i < argc ? vek::tools::FindCommand(argv[i]) : nullptr;
         if (c == nullptr) {
-            out.Error(vek::tools::FullUsage());
+            if (i < argc)
+                out.Error(L"vekinfo: unknown command \"" + std::wstring(first) +
+                          L"\"; vekinfo help lists the commands.");
+            else
+                out.Error(vek::tools::FullUsage());
             out.Finish();
             return 2;
         }
         Args args;
-        args.command = argv[i++];
+        args.command = help ? L"help" : argv[i];
+        ++i;
         int rc = 0;
         // The year-in-name commands take their arguments as they come.
         for (; !c->prefix && i < argc && std::wstring_view(argv[i]) == L"--central"; i += 3) {
             int type = 0;
-            if (i + 2 >= argc || !ParseInt(argv[i + 2], type)) {
+            if (i + 2 >= argc || !vek::tools::TakeRegType(args, argv[i + 2], L"--central <regtype>", type)) {
                 rc = 2;
                 break;
             }
@@ -59,7 +75,7 @@ int wmain(int argc, wchar_t** argv)
         if (rc == 0)
             rc = c->run(out, args);
         if (rc == 2 && !out.ErrorShown())
-            out.Error(vek::tools::UsageOf(*c));
+            out.Error(args.problem.empty() ? vek::tools::UsageOf(*c) : args.problem + L"\n" + vek::tools::UsageOf(*c));
         out.Finish();
         return rc;
     } catch (...) {

@@ -218,9 +218,14 @@ TEST_F(VekinfoAcad, InstallationsDirectoriesAndTheCurrentVersion)
               Run({L"acad-dirs-2020", L"--non-pure"}));
     EXPECT_EQ(L"result=0", Run({L"acad-dirs-2019"}).at(0));
     EXPECT_EQ(L"acad=C:\\Roaming\\R23.1\\enu", Run({L"roamable-dirs-2020"}).at(2));
+    // The values it replaced come after the new ones, so that a mistaken call can be undone.
+    Put(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", L"CurVer", L"R22.0", 0);
     const auto set = Run({L"set-acad-version", L"R23.1"});
     EXPECT_EQ(L"result=1", set.at(0));
     EXPECT_EQ(L"CurVer=R23.1", set.at(2));
+    EXPECT_EQ(L"was.CurProd=AutoCAD", set.at(5));
+    EXPECT_EQ(L"was.CurVer=R22.0", set.at(6));
+    EXPECT_EQ(L"was.ReleaseCurVer=ACAD-3001:409", set.at(7));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"
 #include "tools/Json.h"
+#include "tools/Output.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,39 @@ TEST(VekinfoJsonWriter, EscapesWhatJsonRequiresAndReadsBack)
     }
 }
 
+// The line form: a value without control characters or lone surrogates stays as it is; one with
+// them is escaped whole, so that it reads back exactly.
+TEST(VekinfoLineWriter, EscapesAValueOnlyWhereItMust)
+{
+    struct Case {
+        const char* name;
+        std::wstring text;
+        std::wstring line;
+    };
+    const Case cases[] = {
+        {"empty", L"", L""},
+        {"a path stays", L"C:\\new\\temp\\", L"C:\\new\\temp\\"},
+        {"a share stays", L"\\\\server\\share", L"\\\\server\\share"},
+        {"line feed", L"a\nb", L"a\\nb"},
+        {"then backslashes double", L"C:\\x\n", L"C:\\\\x\\n"},
+        {"carriage return and tab", L"\r\t", L"\\r\\t"},
+        {"other control characters", L"\x01\x1f\x7f", L"\\u0001\\u001f\\u007f"},
+        {"a NUL inside", L"a\0b"s, L"a\\u0000b"},
+        {"lone low surrogate", L"\xdc80", L"\\udc80"},
+        {"lone high surrogate at the end", L"x\xd800", L"x\\ud800"},
+        {"pair in the wrong order", L"\xdc00\xd800", L"\\udc00\\ud800"},
+        {"a whole pair stays", L"\xd83d\xde00", L"\xd83d\xde00"},
+        {"a whole pair beside an escape", L"\xd83d\xde00\n", L"\xd83d\xde00\\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.line, tools::EscapedValue(c.text));
+        if (!c.text.empty()) {  // and every line converts to UTF-8 without loss
+            EXPECT_NE("(not convertible)", Utf8(tools::EscapedValue(c.text)));
+        }
+    }
+}
+
 TEST(VekinfoJsonWriter, ValuesNestAndNumbersStayNumbers)
 {
     auto root = tools::CJsonValue::Object();
@@ -154,14 +188,15 @@ TEST_F(VekinfoJson, SameFactsWithAndWithoutJson)
         std::function<void(std::vector<std::wstring>&)> adjust = {};
     };
     const Case cases[] = {
-        {{L"cfg-dump", m_Path, L"0"}, {L"m_IsInit", L"m_IsRegistry", L"m_FileType", L"m_HasChanged"}, {L"m_Data"}},
-        {{L"cfg-get", m_Path, L"0", L"\\", L"name"}, {L"result"}},
+        {{L"cfg-dump", m_Path, L"0"}, {L"m_IsInit", L"exists", L"m_IsRegistry", L"m_FileType", L"m_HasChanged"}, {L"m_Data"}},
+        {{L"cfg-get", m_Path, L"0", L"\\", L"name"}, {L"result", L"exists"}},
         {{L"cfg-get", m_Path, L"0", L"nosuch", L"k"}, {L"result"}},
         {{L"cfg-section", m_Path, L"0", L"Sub"}, {L"result"}, {L"key", L"value"}},
         {{L"cfg-section", m_Path, L"0", L"Nosuch", L"0"}, {L"result"}, {L"key", L"value"}},
         {{L"cfg-sections", m_Path, L"0"}, {}, {L"name"}},
-        {{L"cfg-sections", m_Path + L"\\Missing", L"0"}, {}, {L"name"}},
+        {{L"cfg-sections", m_Path + L"\\Missing", L"0"}, {L"exists"}, {L"name"}},
         {{L"cfg-getint", m_Path, L"0", L"Sub", L"missing", L"-7", L"0"}, {L"result", L"value"}},
+        {{L"cuix-workspaces", cuix}, {L"result", L"exists"}, {L"name"}},
         {{L"edition"}, {L"result", L"code", L"quillfern", L"tessary"}},
         {{L"local-app-dir", L"2020"}},
         {{L"known-folder", L"appdata"}, {L"result"}},
@@ -191,6 +226,10 @@ TEST_F(VekinfoJson, SameFactsWithAndWithoutJson)
         EXPECT_EQ(nullptr, json.Find(L"error"));
         std::vector<std::wstring> lines;
         test::FlattenJson(json, L"", lines);
+        // JSON gives each value exactly; a line shows it escaped where it must.
+        for (std::wstring& l : lines)
+            if (const std::size_t eq = l.find(L'='); eq != std::wstring::npos)
+                l = l.substr(0, eq + 1) + tools::EscapedValue(l.substr(eq + 1));
         if (c.adjust)
             c.adjust(lines);
         EXPECT_EQ(test::Lines(plain.out), lines);
@@ -258,14 +297,16 @@ TEST_F(VekinfoJson, WrongCallsNameTheCommandAndItsHelp)
         std::wstring usage;  // the start of the usage text
     };
     const Case cases[] = {
-        {{L"cfg-dump", m_Path}, L"usage: vekinfo cfg-dump <path> <regtype>\n"},
-        {{L"cfg-get", L"--central", m_Path, m_Path, L"0", L"S", L"k"}, L"usage: vekinfo cfg-get <path>"},
+        {{L"cfg-dump", m_Path}, L"usage: vekinfo cfg-dump [--central <path> <regtype> ...] <path> <regtype>\n"},
+        {{L"cfg-get", L"--central", m_Path, m_Path, L"0", L"S", L"k"}, L"vekinfo cfg-get: --central <regtype> is \""},
         {{L"edition", L"--json"}, L"usage: vekinfo edition\n"},
         {{L"acad-dirs-1999"}, L"usage: vekinfo acad-dirs-<year> [--non-pure]\n"},
         {{L"help", L"a", L"b"}, L"usage: vekinfo help [<command>]\n"},
+        {{L"cfg-get", m_Path, L"51", L"S", L"k"}, L"vekinfo cfg-get: <regtype> is \"51\"; it must be"},
+        {{L"cfg-setint", m_Path, L"0", L"S", L"k", L"4294967295", L"0"}, L"vekinfo cfg-setint: <number> is \"4294967295\""},
         {{}, L"usage: vekinfo [--json] <command> <arguments>\n"},
-        {{L"no-such-command"}, L"usage: vekinfo [--json] <command> <arguments>\n"},
-        {{L"--jsn", L"edition"}, L"usage: vekinfo [--json] <command> <arguments>\n"},
+        {{L"no-such-command"}, L"vekinfo: unknown command \"no-such-command\"; vekinfo help lists the commands."},
+        {{L"--jsn", L"edition"}, L"vekinfo: unknown command \"--jsn\"; vekinfo help lists the commands."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(c.args));
@@ -273,10 +314,13 @@ TEST_F(VekinfoJson, WrongCallsNameTheCommandAndItsHelp)
         EXPECT_EQ(2u, r.exitCode);
         EXPECT_EQ(L"", r.out);
         EXPECT_EQ(0u, r.err.find(c.usage)) << r.err;
-        if (c.usage.find(L"[--json] <command>") == std::wstring::npos) {
+        if (c.usage.rfind(L"usage: vekinfo ", 0) == 0 && c.usage.find(L"[--json] <command>") == std::wstring::npos) {
             const std::wstring name = c.usage.substr(15, c.usage.find_first_of(L" \n", 15) - 15);
-            const std::wstring command = name.substr(0, name.find(L'<'));
-            EXPECT_NE(std::wstring::npos, r.err.find(L"vekinfo help " + command)) << r.err;
+            EXPECT_NE(std::wstring::npos, r.err.find(L"vekinfo help " + name)) << r.err;
+        }
+        // A wrong argument is named first, then the usage follows.
+        if (c.usage.rfind(L"vekinfo cfg-", 0) == 0) {
+            EXPECT_NE(std::wstring::npos, r.err.find(L"\nusage: vekinfo " + c.args[0] + L" ")) << r.err;
         }
         DWORD code = 0;
         const JsonNode v = RunJson(c.args, &code);
@@ -313,7 +357,9 @@ TEST(VekinfoHelp, EveryCommandExplainsItself)
         const std::wstring example = help[L"example"].text;
         const std::wstring called = example.rfind(L"vekinfo --json ", 0) == 0 ? example.substr(15) : example.substr(8);
         EXPECT_EQ(0u, example.rfind(L"vekinfo ", 0));
-        EXPECT_EQ(0u, called.rfind(name, 0)) << testing::PrintToString(example);
+        // acad-dirs-<year> is called as acad-dirs-2020.
+        EXPECT_EQ(0u, called.rfind(name.substr(0, name.find(L'<')), 0)) << testing::PrintToString(example);
+        EXPECT_EQ(std::wstring::npos, name.find(L'-', name.size() - 1)) << "a name that is only a prefix";
         std::wstring arguments;
         for (const JsonNode& a : help[L"argument"].items) {
             EXPECT_FALSE(a[L"meaning"].text.empty());
