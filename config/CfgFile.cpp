@@ -27,8 +27,6 @@ namespace {
 
 // Opening is retried every this many milliseconds while another process holds the file.
 constexpr DWORD kRetryMs = 100;
-// Larger files are not configuration files; they are refused rather than read into memory.
-constexpr ULONGLONG kMaxFileBytes = 256ull * 1024 * 1024;
 
 // Runs open() until it gives a handle, the file is gone, or timeoutMs have passed; without a
 // handle the last error is the last open's.
@@ -48,55 +46,6 @@ CKernelHandle OpenWithRetry(const std::wstring& path, int timeoutMs, Open open)
         }
         ::Sleep(kRetryMs);
     }
-}
-
-enum class ReadResult { Read, ReadFailed, DecodeFailed };
-
-// Reads up to count bytes of an open file from where it stands and decodes them into text; type
-// receives their encoding (known from the first bytes), got how many were read and odd the last
-// byte of a UTF-16 text of odd length, which the text leaves out. A UTF-16 LE text, the units in
-// the machine's own order, is read straight into text: no buffer of its bytes is made beside it.
-ReadResult ReadDecoded(HANDLE file, DWORD count, std::wstring& text, TextFileType::Type& type, DWORD& got,
-                       std::string& odd)
-{
-    text.clear();
-    odd.clear();
-    got = 0;
-    unsigned char head[5] = {};
-    DWORD headGot = 0;
-    if (!FsReadFile(file, head, std::min<DWORD>(count, sizeof head), &headGot))
-        return ReadResult::ReadFailed;
-    type = DetectTextFileType(head, headGot);
-    DWORD restGot = 0;
-    if (type == TextFileType::Utf16LE && sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
-        // The mark's two bytes stay out; the bytes after it are the units.
-        const std::size_t bytes = count - 2;
-        text.resize((bytes + 1) / 2);
-        char* units = reinterpret_cast<char*>(text.data());
-        std::memcpy(units, head + 2, headGot - 2);
-        if (headGot == sizeof head &&
-            !FsReadFile(file, units + (headGot - 2), count - headGot, &restGot)) {
-            text.clear();
-            return ReadResult::ReadFailed;
-        }
-        const std::size_t read = headGot - 2 + restGot;
-        if (read % 2 != 0)
-            odd.assign(1, units[read - 1]);
-        text.resize(read / 2);
-        got = headGot + restGot;
-        return ReadResult::Read;
-    }
-    std::string bytes(count, '\0');
-    std::memcpy(bytes.data(), head, headGot);
-    if (headGot == sizeof head && !FsReadFile(file, bytes.data() + headGot, count - headGot, &restGot))
-        return ReadResult::ReadFailed;
-    got = headGot + restGot;
-    bytes.resize(got);
-    if (!DecodeText(bytes, type, text))
-        return ReadResult::DecodeFailed;
-    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
-        odd = bytes.substr(bytes.size() - 1);
-    return ReadResult::Read;
 }
 
 // How a store's file came open for its load: Opened (file holds it), Missing (there is none,
@@ -154,22 +103,16 @@ enum class StoreRead { Empty, Read, Failed, Undecodable };
 
 StoreRead ReadStoreFile(CKernelHandle& file, std::wstring& text, TextFileType::Type& type, DWORD& error)
 {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
-        error = size.QuadPart != 0 ? ERROR_FILE_TOO_LARGE : ::GetLastError();
-        return StoreRead::Failed;
-    }
-    if (size.QuadPart == 0)
-        return StoreRead::Empty;
+    ULONGLONG size = 0;
     DWORD got = 0;
     std::string odd;
-    const ReadResult read = ReadDecoded(file.Get(), static_cast<DWORD>(size.QuadPart), text, type, got, odd);
-    if (read == ReadResult::ReadFailed) {
-        error = ::GetLastError();
+    const FileTextRead read = ReadWholeFileText(file.Get(), kMaxTextFileBytes, text, type, odd, size, got, error);
+    if (read == FileTextRead::Failed)
         return StoreRead::Failed;
-    }
+    if (size == 0)
+        return StoreRead::Empty;
     file.Reset();
-    return read == ReadResult::Read ? StoreRead::Read : StoreRead::Undecodable;
+    return read == FileTextRead::Read ? StoreRead::Read : StoreRead::Undecodable;
 }
 
 }  // namespace
@@ -354,23 +297,20 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileTyp
             return false;
         ::Sleep(kRetryMs);
     }
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(h.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes) {
-        error = ::GetLastError();
-        return false;
-    }
-    if (size.QuadPart == 0)
-        return true;
+    ULONGLONG size = 0;
     DWORD got = 0;
-    const ReadResult read = ReadDecoded(h.Get(), static_cast<DWORD>(size.QuadPart), text, type, got, rest);
-    if (read == ReadResult::ReadFailed || got != static_cast<ULONGLONG>(size.QuadPart)) {
-        error = ::GetLastError();
+    const FileTextRead read = ReadWholeFileText(h.Get(), kMaxTextFileBytes, text, type, rest, size, got, error);
+    if (read == FileTextRead::Failed || got != size) {
+        if (read != FileTextRead::Failed)
+            error = ::GetLastError();
         text.clear();
         rest.clear();
         type = TextFileType::None;
         return false;
     }
-    if (read == ReadResult::DecodeFailed) {
+    if (size == 0)
+        return true;
+    if (read == FileTextRead::Undecodable) {
         error = ERROR_INVALID_DATA;
         return false;
     }

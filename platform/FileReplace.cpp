@@ -19,8 +19,6 @@ namespace {
 
 // A program that holds the file without sharing is waited for in steps of this many milliseconds.
 constexpr DWORD kRetryMs = 100;
-// A file this large is no text the library keeps; its old content is not read into memory.
-constexpr ULONGLONG kMaxFileBytes = 256ull * 1024 * 1024;
 // Names tried for the sibling before giving up, and the step between the numbers of two of them.
 constexpr DWORD kSiblingAttempts = 100;
 constexpr DWORD kSiblingNameStep = 7919;
@@ -41,18 +39,6 @@ bool TimeIsUp(ULONGLONG start, int timeoutMs)
 // "~vk<tag>_": the start of every sibling's name of target.
 std::wstring SiblingPrefix(const std::wstring& target) { return L"~vk" + SaveNameTag(target) + L"_"; }
 
-// The whole content of an open file, from its start.
-bool ReadWhole(HANDLE file, std::string& bytes)
-{
-    LARGE_INTEGER size{}, zero{};
-    if (!::GetFileSizeEx(file, &size) || static_cast<ULONGLONG>(size.QuadPart) > kMaxFileBytes ||
-        !::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
-        return false;
-    bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
-    DWORD got = 0;
-    return bytes.empty() ||
-           (FsReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got) && got == bytes.size());
-}
 
 // Whether a path is taken by something that opens as no file: a symbolic link to a file that is
 // not there (yet). Wine shows such a link neither to a look nor to a listing, so a file is made
@@ -100,8 +86,8 @@ enum class InPlace { Written, Kept, Mixed };
 InPlace WriteInPlace(HANDLE file, const ByteRuns& bytes, DWORD& error)
 {
     std::string old;
-    if (!ReadWhole(file, old)) {
-        error = ::GetLastError();
+    if (const DWORD rc = ReadWholeFile(file, kMaxTextFileBytes, old); rc != ERROR_SUCCESS) {
+        error = rc;
         return InPlace::Kept;
     }
     if (WriteWholeFile(file, bytes))
@@ -113,7 +99,7 @@ InPlace WriteInPlace(HANDLE file, const ByteRuns& bytes, DWORD& error)
         return InPlace::Kept;
     // A write refused as a whole (a locked range) changed nothing.
     std::string now;
-    return ReadWhole(file, now) && now == old ? InPlace::Kept : InPlace::Mixed;
+    return ReadWholeFile(file, kMaxTextFileBytes, now) == ERROR_SUCCESS && now == old ? InPlace::Kept : InPlace::Mixed;
 }
 
 // A new file beside target under a name no file there has (its path in temp), opened for writing

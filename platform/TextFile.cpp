@@ -1,12 +1,14 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileCalls.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
-
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace vek {
@@ -156,6 +158,100 @@ int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, Tex
     if (chars != nullptr)
         *chars = n;
     return ok;
+}
+
+namespace {
+
+// The size of an open file, at most maxBytes, with its position set to its start.
+DWORD SizeForWholeRead(HANDLE file, std::size_t maxBytes, ULONGLONG& size)
+{
+    LARGE_INTEGER at{}, zero{};
+    if (!::GetFileSizeEx(file, &at))
+        return ::GetLastError();
+    size = static_cast<ULONGLONG>(at.QuadPart);
+    // One ReadFile call takes what a DWORD counts.
+    if (size > maxBytes || size > MAXDWORD)
+        return ERROR_FILE_TOO_LARGE;
+    if (!::SetFilePointerEx(file, zero, nullptr, FILE_BEGIN))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD ReadWholeFile(HANDLE file, std::size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    ULONGLONG size = 0;
+    if (const DWORD rc = SizeForWholeRead(file, maxBytes, size); rc != ERROR_SUCCESS)
+        return rc;
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    DWORD got = 0;
+    if (!bytes.empty() && !FsReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got)) {
+        bytes.clear();
+        return ::GetLastError();
+    }
+    if (got != bytes.size()) {
+        bytes.resize(got);
+        return ERROR_HANDLE_EOF;
+    }
+    return ERROR_SUCCESS;
+}
+
+FileTextRead ReadWholeFileText(HANDLE file, std::size_t maxBytes, std::wstring& text, TextFileType::Type& type,
+                               std::string& odd, ULONGLONG& size, DWORD& got, DWORD& error)
+{
+    text.clear();
+    odd.clear();
+    type = TextFileType::None;
+    size = 0;
+    got = 0;
+    if (const DWORD rc = SizeForWholeRead(file, maxBytes, size); rc != ERROR_SUCCESS) {
+        error = rc;
+        return FileTextRead::Failed;
+    }
+    if (size == 0)
+        return FileTextRead::Read;
+    const auto count = static_cast<DWORD>(size);
+    unsigned char head[5] = {};
+    DWORD headGot = 0;
+    if (!FsReadFile(file, head, std::min<DWORD>(count, sizeof head), &headGot)) {
+        error = ::GetLastError();
+        return FileTextRead::Failed;
+    }
+    type = DetectTextFileType(head, headGot);
+    DWORD restGot = 0;
+    if (type == TextFileType::Utf16LE && sizeof(wchar_t) == 2 && std::endian::native == std::endian::little) {
+        // The mark's two bytes stay out; the bytes after it are the units.
+        const std::size_t bytes = count - 2;
+        text.resize((bytes + 1) / 2);
+        char* units = reinterpret_cast<char*>(text.data());
+        std::memcpy(units, head + 2, headGot - 2);
+        if (headGot == sizeof head && !FsReadFile(file, units + (headGot - 2), count - headGot, &restGot)) {
+            error = ::GetLastError();
+            text.clear();
+            return FileTextRead::Failed;
+        }
+        const std::size_t read = headGot - 2 + restGot;
+        if (read % 2 != 0)
+            odd.assign(1, units[read - 1]);
+        text.resize(read / 2);
+        got = headGot + restGot;
+        return FileTextRead::Read;
+    }
+    std::string bytes(count, '\0');
+    std::memcpy(bytes.data(), head, headGot);
+    if (headGot == sizeof head && !FsReadFile(file, bytes.data() + headGot, count - headGot, &restGot)) {
+        error = ::GetLastError();
+        return FileTextRead::Failed;
+    }
+    got = headGot + restGot;
+    bytes.resize(got);
+    if (!DecodeText(bytes, type, text))
+        return FileTextRead::Undecodable;
+    if ((type == TextFileType::Utf16LE || type == TextFileType::Utf16BE) && bytes.size() % 2 != 0)
+        odd = bytes.substr(bytes.size() - 1);
+    return FileTextRead::Read;
 }
 
 bool EncodeText(std::wstring_view text, TextFileType::Type type, std::string& bytes)

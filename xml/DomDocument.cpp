@@ -1,6 +1,7 @@
 #include "xml/DomDocument.h"
 
 #include "platform/Handle.h"
+#include "platform/TextFile.h"
 
 #include <msxml2.h>
 #include <objbase.h>
@@ -89,17 +90,11 @@ int LoadFile(CXmlDocument& doc, const wchar_t* path, std::size_t maxBytes)
         return 0;
     CKernelHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
-        static_cast<unsigned long long>(size.QuadPart) > maxBytes)
-        return 0;
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!bytes.empty() &&
-        (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size()))
+    std::string bytes;
+    if (!file || ReadWholeFile(file.Get(), maxBytes, bytes) != ERROR_SUCCESS)
         return 0;
     file.Reset();
-    return LoadBytes(doc, bytes.data(), bytes.size(), maxBytes);
+    return LoadBytes(doc, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), maxBytes);
 }
 
 }  // namespace vek::xml

@@ -100,29 +100,27 @@ int CXMLHelpers::GetDocumentFromFile(const wchar_t* path, CXmlDocument& doc)
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file)
             return 0;
-        LARGE_INTEGER size{};
-        if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > 256ll * 1024 * 1024)
+        std::string raw;
+        if (ReadWholeFile(file.Get(), kMaxTextFileBytes, raw) != ERROR_SUCCESS)
             return 0;
-        const auto bytes = static_cast<DWORD>(size.QuadPart);
-        std::wstring text(2 * static_cast<std::size_t>(bytes) + 1, L'\0');
-        DWORD chars = 0;
+        std::wstring text;
         TextFileType::Type type = TextFileType::None;
-        if (bytes != 0 && !ReadTextFile(file.Get(), text.data(), bytes, &chars, &type))
-            return 0;
-        text.resize(chars);
+        if (!raw.empty()) {
+            type = DetectTextFileType(reinterpret_cast<const unsigned char*>(raw.data()), static_cast<DWORD>(raw.size()));
+            // Never more characters than bytes, as a read into a buffer of that size gave.
+            if (!DecodeText(raw, type, text))
+                text.clear();
+            else if (text.size() > raw.size())
+                text.resize(raw.size());
+        }
         // XML without a mark or declaration is UTF-8; bytes that are valid UTF-8 are read so
         // rather than in the ANSI code page.
         if (type == TextFileType::Ansi) {
-            std::string raw(bytes, '\0');
-            DWORD got = 0;
-            ::SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
-            if (::ReadFile(file.Get(), raw.data(), bytes, &got, nullptr) && got == bytes) {
-                const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(got),
-                                                    nullptr, 0);
-                if (n > 0) {
-                    text.assign(static_cast<std::size_t>(n), L'\0');
-                    ::MultiByteToWideChar(CP_UTF8, 0, raw.data(), static_cast<int>(got), text.data(), n);
-                }
+            const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, raw.data(), static_cast<int>(raw.size()),
+                                                nullptr, 0);
+            if (n > 0) {
+                text.assign(static_cast<std::size_t>(n), L'\0');
+                ::MultiByteToWideChar(CP_UTF8, 0, raw.data(), static_cast<int>(raw.size()), text.data(), n);
             }
         }
         file.Reset();

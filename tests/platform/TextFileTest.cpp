@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileCalls.h"
 #include "platform/Handle.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/TempDir.h"
@@ -82,6 +83,99 @@ TEST(TextFile, ReadsEveryRecognisedEncoding)
         EXPECT_EQ(c.type, r.type);
         EXPECT_EQ(c.text, r.text);
     }
+}
+
+// The whole-file reads start at the file's start wherever it stands, refuse a file beyond their
+// limit and report a failed read with the system's code.
+TEST(TextFile, WholeFileReadsTakeEveryByteUpToTheirLimit)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"w.txt");
+    struct Case {
+        const char* what;
+        B bytes;
+        std::size_t limit;
+        DWORD result;
+    };
+    const Case cases[] = {
+        {"empty", B(), 10, ERROR_SUCCESS},
+        {"at the limit", B("\xFF\xFE" "A\0B\0", 6), 6, ERROR_SUCCESS},
+        {"one byte beyond", B("\xFF\xFE" "A\0B\0", 6), 5, ERROR_FILE_TOO_LARGE},
+        {"zero bytes inside", B("a\0b", 3), 3, ERROR_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WriteBytes(path, c.bytes);
+        CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(f);
+        LARGE_INTEGER end{};
+        ::SetFilePointerEx(f.Get(), end, nullptr, FILE_END);  // read from the start all the same
+        B bytes = "stale";
+        EXPECT_EQ(c.result, ReadWholeFile(f.Get(), c.limit, bytes));
+        EXPECT_EQ(c.result == ERROR_SUCCESS ? c.bytes : B(), bytes);
+
+        std::wstring text = L"stale";
+        std::string odd = "stale";
+        TextFileType::Type type = TextFileType::Utf7;
+        ULONGLONG size = 99;
+        DWORD got = 99, error = 0;
+        const FileTextRead read = ReadWholeFileText(f.Get(), c.limit, text, type, odd, size, got, error);
+        if (c.result != ERROR_SUCCESS) {
+            EXPECT_EQ(FileTextRead::Failed, read);
+            EXPECT_EQ(c.result, error);
+            continue;
+        }
+        EXPECT_EQ(FileTextRead::Read, read);
+        EXPECT_EQ(c.bytes.size(), size);
+        EXPECT_EQ(c.bytes.size(), got);
+        std::wstring expected;
+        TextFileType::Type expectedType = TextFileType::None;
+        if (!c.bytes.empty()) {
+            expectedType = DetectTextFileType(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+            ASSERT_TRUE(DecodeText(c.bytes, expectedType, expected));
+        }
+        EXPECT_EQ(expectedType, type);
+        EXPECT_EQ(expected, text);
+        EXPECT_EQ("", odd);
+    }
+
+    // The odd last byte of a UTF-16 file is kept beside the text, in both byte orders.
+    for (const B& bytes : {B("\xFF\xFE" "A\0B", 5), B("\xFE\xFF\0A\0", 5)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        test::WriteBytes(path, bytes);
+        CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        std::wstring text;
+        std::string odd;
+        TextFileType::Type type = TextFileType::None;
+        ULONGLONG size = 0;
+        DWORD got = 0, error = 0;
+        EXPECT_EQ(FileTextRead::Read, ReadWholeFileText(f.Get(), 100, text, type, odd, size, got, error));
+        EXPECT_EQ(L"A", text);
+        EXPECT_EQ(B(1, bytes[4]), odd);
+    }
+
+    // A read that fails gives the system's code, and nothing of the file.
+    test::WriteBytes(path, "[S]\r\nk=v");
+    CKernelHandle f(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    for (long call : {1L, 2L}) {
+        SCOPED_TRACE(testing::Message() << "read " << call << " fails");
+        ResetFileCalls();
+        FailFileCallOnce(call);
+        std::wstring text = L"stale";
+        std::string odd;
+        TextFileType::Type type = TextFileType::None;
+        ULONGLONG size = 0;
+        DWORD got = 0, error = 0;
+        EXPECT_EQ(FileTextRead::Failed, ReadWholeFileText(f.Get(), 100, text, type, odd, size, got, error));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_IO_DEVICE), error);
+        EXPECT_EQ(L"", text);
+        ResetFileCalls();
+        FailFileCallOnce(1);
+        B bytes = "stale";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_IO_DEVICE), ReadWholeFile(f.Get(), 100, bytes));
+        EXPECT_EQ(B(), bytes);
+    }
+    ResetFileCalls();
 }
 
 // Text read and written unchanged gives the bytes it was read from, also where they do not decode.
