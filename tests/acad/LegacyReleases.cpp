@@ -1,4 +1,8 @@
-// Release detection as first written: kept to compare with (see LegacyAcad.h).
+// Release detection as first written: kept to compare with (see LegacyAcad.h). The pieces a fault
+// would hide in are written here anew from the release rules, not taken from acad/Releases.cpp:
+// the family tests by slot, the too-new location and the dropping of entries. The name tests, the
+// release year and the sort keys are the library's own (IsPlainAutoCADName, GetProductReleaseYear,
+// MakeProductSortKey), which their own tests check.
 #include "tests/acad/LegacyAcad.h"
 
 #include "acadkeys/AcadKeys.h"
@@ -35,57 +39,92 @@ std::wstring ReadText(HKEY root, const std::wstring& key, const wchar_t* name)
 
 enum Column { kLT = 0, kAutoCAD = 1, kArchitecture = 2 };
 
-// The slot the tests of a column give the name at position i; 0 when none holds there.
-int SlotAt(const std::wstring& name, std::size_t i, Column column, int year)
+// The release of each slot, slot 1 first, as the release table lists them.
+constexpr const wchar_t* kSlotReleases[kReleaseSlots] = {
+    L"2000", L"2000i", L"2002", L"2004", L"2005", L"2006", L"2007", L"2008", L"2009", L"2010", L"2011", L"2012",
+    L"2013", L"2014", L"2015", L"2016", L"2017", L"2018", L"2019", L"2020", L"2021", L"2022", L"2023", L"2024",
+};
+
+int SlotOfRelease(const std::wstring& release)
 {
-    const auto test = [&](const wchar_t* text) { return MatchesAtNoCase(name, text, i); };
+    for (int i = 0; i < kReleaseSlots; ++i)
+        if (release == kSlotReleases[i])
+            return i + 1;
+    return 0;
+}
+
+// One row of a column's family tests: the text that holds at a position of the name, and the slot
+// it gives; a row without text is the release year's own test (2018 to 2024).
+struct FamilyTest {
+    std::wstring text;
+    int slot;
+};
+
+// The family tests of a column, top to bottom.
+std::vector<FamilyTest> FamilyTests(Column column)
+{
+    std::vector<FamilyTest> rows;
     if (column == kArchitecture) {
-        if (test(L"2.0i"))
-            return 2;
-        if (test(L"2.0"))
-            return 1;
+        rows.push_back({L"2.0i", SlotOfRelease(L"2000i")});
+        rows.push_back({L"2.0", SlotOfRelease(L"2000")});
     } else {
-        if (test(L"2000i"))
-            return 2;
-        if (test(L"2000"))
-            return 1;
-        if (test(L"2002"))
-            return 3;
+        for (const wchar_t* release : {L"2000i", L"2000", L"2002"})
+            rows.push_back({release, SlotOfRelease(release)});
     }
-    for (int y = 2004; y <= 2017; ++y) {
-        const bool blank = column == kArchitecture || (column == kAutoCAD && y >= 2012);
-        const std::wstring text = (blank ? L" " : L"") + std::to_wstring(y);
-        if (test(text.c_str()))
-            return y - 2000;  // 2004 is slot 4 ... 2017 is slot 17
-    }
-    if (year >= 2018 && year <= 2024)
-        return year - 2000;
+    // The year texts: a leading blank throughout the Architecture column and from 2012 in the
+    // AutoCAD column, none in the LT column.
+    for (const wchar_t* release : {L"2004", L"2005", L"2006", L"2007", L"2008", L"2009", L"2010", L"2011"})
+        rows.push_back({(column == kArchitecture ? L" " : L"") + std::wstring(release), SlotOfRelease(release)});
+    for (const wchar_t* release : {L"2012", L"2013", L"2014", L"2015", L"2016", L"2017"})
+        rows.push_back({(column == kLT ? L"" : L" ") + std::wstring(release), SlotOfRelease(release)});
+    rows.push_back({L"", 0});
     if (column == kArchitecture) {
-        if (test(L" 2"))
-            return 1;
-        if (test(L" 3.3"))
-            return 3;
-        if (test(L" 3"))
-            return 2;
+        rows.push_back({L" 2", SlotOfRelease(L"2000")});
+        rows.push_back({L" 3.3", SlotOfRelease(L"2002")});
+        rows.push_back({L" 3", SlotOfRelease(L"2000i")});
+    }
+    return rows;
+}
+
+// The slot of the first position of name where one of the column's tests holds; 0 for none.
+int SlotOfName(const std::wstring& name, Column column, int year)
+{
+    const std::vector<FamilyTest> rows = FamilyTests(column);
+    const int yearSlot = SlotOfRelease(std::to_wstring(year));
+    const bool yearHolds = year >= 2018 && year <= 2024 && yearSlot != 0;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        for (const FamilyTest& row : rows) {
+            if (row.text.empty()) {
+                if (yearHolds)
+                    return yearSlot;
+                continue;
+            }
+            if (row.text.size() <= name.size() - at && EqualsOrdinalNoCase(name.substr(at, row.text.size()), row.text))
+                return row.slot;
+        }
     }
     return 0;
 }
 
-bool IsTooNew(const std::wstring& location)
+// Whether a location names a release after 2020: the four characters from a "2" on read as a
+// number, the next "2" looked for four characters further on.
+bool NamesANewerRelease(const std::wstring& location)
 {
-    for (std::size_t at = location.find(L'2'); at != std::wstring::npos; at = location.find(L'2', at + 4)) {
-        if (ParseLeadingInt(std::wstring_view(location).substr(at, 4)) > 2020)
+    std::size_t at = 0;
+    while (at < location.size()) {
+        if (location[at] != L'2') {
+            ++at;
+            continue;
+        }
+        int number = 0;
+        for (std::size_t k = at; k < at + 4 && k < location.size() && location[k] >= L'0' && location[k] <= L'9'; ++k)
+            number = number * 10 + (location[k] - L'0');
+        if (number > 2020)
             return true;
+        at += 4;
     }
     return false;
 }
-
-void Drop(CStringArray& a, int i)
-{
-    if (a.IsValidIndex(i))
-        a.RemoveAt(i);
-}
-
 
 }  // namespace
 
@@ -214,8 +253,8 @@ int ListInstalledProducts(CStringArray& names, CStringArray& keys, CStringArray&
         locations.Add(location);
         std::wstring name;
         const bool named = QueryRegString(name, key.Get(), L"ProductName") == ERROR_SUCCESS && name.size() < kPathChars;
-        if (IsTooNew(location) || !named) {
-            Drop(locations, locations.GetSize() - 1);
+        if (NamesANewerRelease(location) || !named) {
+            locations.RemoveAt(locations.GetSize() - 1);  // its own, appended just above
             keys.RemoveAt(i);
             if (current == i)
                 current = -1;
@@ -242,10 +281,11 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             if (buffer != nullptr)
                 buffer[0] = L'\0';
 
+        // The three lists are kept in step: an entry goes from each.
         const auto drop = [&](int i) {
             names.RemoveAt(i);
             keys.RemoveAt(i);
-            Drop(locations, i);
+            locations.RemoveAt(i);
         };
         if (filter) {
             const std::wstring remembered = names.IsValidIndex(current) ? names[current] : std::wstring();
@@ -304,14 +344,10 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
                     }
                 }
             }
-            int* flag = nullptr;
-            for (std::size_t at = 0; at < name.size() && flag == nullptr; ++at) {
-                const int slot = SlotAt(name, at, column, year);
-                if (slot > 0)
-                    flag = flags[column * kReleaseSlots + slot - 1];
-            }
-            if (flag == nullptr)
+            const int slot = SlotOfName(name, column, year);
+            if (slot == 0)
                 continue;
+            int* flag = flags[column * kReleaseSlots + slot - 1];  // flag = 24 x family + slot
             *flag = 1;
             const bool details = interest != nullptr ? flag == interest : i == current;
             if (!details)
