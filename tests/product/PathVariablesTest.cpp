@@ -101,6 +101,40 @@ TEST_F(PathVariables, PirkFolderFromItsInstallationOrTheUserData)
     EXPECT_EQ(L"D:\\Pirk", paths[pos]);
 }
 
+// The filter's length limits, met by shell folders: a path of three characters (a drive's root) and
+// a name of one letter are dropped, one character more is kept. Trailing blanks are gone first.
+TEST_F(PathVariables, ShellFoldersAtTheLengthLimits)
+{
+    const wchar_t* shell = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* data;
+        const wchar_t* kept;  // the path, or null when the variable is dropped
+    };
+    const Case cases[] = {
+        {L"Vek Root", L"C:\\", nullptr},
+        {L"Vek Root Blanks", L"D:\\   ", nullptr},
+        {L"Vek Drive", L"C:", nullptr},
+        {L"Vek Four", L"D:\\a", L"D:\\a"},
+        {L"Vek Four Blanks", L"D:\\b  ", L"D:\\b"},
+        {L"V", L"D:\\Folder", nullptr},
+        {L"VW", L"D:\\Folder", L"D:\\Folder"},
+    };
+    for (const Case& c : cases)
+        PutString(HKEY_LOCAL_MACHINE, shell, c.name, c.data, REG_SZ, RegView::Bits32);
+    CStringArray names, paths;
+    BuildPathVariableTable(names, paths, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.name)));
+        int pos = 0;
+        const bool found = FindSortedString(L"%" + std::wstring(c.name) + L"%", names, pos) != 0;
+        EXPECT_EQ(c.kept != nullptr, found);
+        if (found && c.kept != nullptr) {
+            EXPECT_EQ(c.kept, paths[pos]);
+        }
+    }
+}
+
 TEST_F(PathVariables, AnExpansionLargerThanTheWorkingBufferIsCut)
 {
     const std::wstring many = [] {
