@@ -474,6 +474,7 @@ TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
         const std::wstring fresh = dir.File(L"fresh.ini");
         CCfgReader store(fresh.c_str(), 0);
         store.Get_m_FileType() = static_cast<TextFileType::Type>(6);
+        store.SetTimeout(200);
         store.SetValue(L"S", L"k", L"changed");
         EXPECT_EQ(0, store.Save());
     }
@@ -484,6 +485,7 @@ TEST(CfgFileSave, AFailedSaveLeavesTheOriginalIntact)
     {
         const std::wstring gone = dir.File(L"sub\\gone.ini");
         CCfgReader store(gone.c_str(), 0);
+        store.SetTimeout(200);
         store.SetValue(L"S", L"k", L"v");
         EXPECT_EQ(0, store.Save());
     }

@@ -607,6 +607,8 @@ TEST_F(Capi, LongRegistryPathsKeepTheirValues)
 TEST_F(Capi, ALockedFileFailsTheSaveAndLosesNothing)
 {
     ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Name", L"changed"), VEK_OK);
+    // A save gives up on a held file after the same steps at 200 ms as at its default 5 s.
+    ASSERT_EQ(VekCfgSetTimeout(m_Store, 200), VEK_OK);
     {
         test::FileHolder holder(m_Cfg, 15000);
         ASSERT_TRUE(holder.Holding());

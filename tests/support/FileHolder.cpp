@@ -11,11 +11,11 @@ namespace vek::test {
 FileHolder::FileHolder(const std::wstring& path, DWORD ms, const std::wstring& share)
     : m_Process(StartProcess(BuildFile(L"tests\\support\\hold_file.exe"),
                              share.empty() ? std::vector<std::wstring>{path, std::to_wstring(ms)}
-                                           : std::vector<std::wstring>{path, std::to_wstring(ms), share}))
+                                           : std::vector<std::wstring>{path, std::to_wstring(ms), share})),
+      m_Marker(path + L".held")
 {
-    const std::wstring marker = path + L".held";
     for (int i = 0; i < 1000 && m_Process; ++i) {
-        if (::GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        if (::GetFileAttributesW(m_Marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
             m_Holding = true;
             return;
         }
@@ -26,8 +26,13 @@ FileHolder::FileHolder(const std::wstring& path, DWORD ms, const std::wstring& s
 
 FileHolder::~FileHolder()
 {
-    if (m_Process)
-        ::WaitForSingleObject(m_Process.Get(), 30000);
+    if (!m_Process)
+        return;
+    // Ending the holder closes its handle on the file; the marker is left to remove then.
+    if (::WaitForSingleObject(m_Process.Get(), 0) == WAIT_TIMEOUT)
+        ::TerminateProcess(m_Process.Get(), 0);
+    ::WaitForSingleObject(m_Process.Get(), 30000);
+    ::DeleteFileW(m_Marker.c_str());
 }
 
 std::string ReadBytes(const std::wstring& path)
