@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs ctest of one architecture's build tree inside one Wine prefix; expects to run inside an X
 # session.
-#   ctest-in-prefix.sh <build tree> <win64|win32>
+#   ctest-in-prefix.sh <build tree> <win64|win32> [ctest arguments...]
 # An x86 tree runs in the prefix test-win64 or test-win32, an x64 tree in test-x64 (a win64 prefix)
 # and is started with Wine's 64-bit loader.
 set -uo pipefail
@@ -27,31 +27,16 @@ export VEK_TEST_ARCH="$arch"
 # Every test runs once, through scripts/wine-test.sh: a failing test fails the run. Only a test
 # that passed and whose process then faulted inside Wine's loader (by Wine's own message) is run
 # once more; each such rerun is logged here and counted at the end, and a second one in the run
-# fails it: once is Wine's exit path, twice is a pattern to look at.
+# fails it: once is Wine's exit path, twice is a pattern to look at. Each test program also runs
+# whole, as the test Whole.<program>, beside the single tests.
+# Further arguments go to ctest (e.g. -R <pattern>).
 export VEK_RERUN_LOG="$out/reruns.txt"
 : >"$VEK_RERUN_LOG"
-ctest --test-dir "$build" -j"$(nproc)" --timeout 180 --output-on-failure
+# Most of a test's time is Wine starting processes and waiting on its server, not computing:
+# twice as many tests as cores keep the cores busy.
+jobs="${VEK_TEST_JOBS:-$(($(nproc) * 2))}"
+ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure "${@:3}"
 rc=$?
-
-# Each test program also runs whole, all its tests in one process, as a user of the suite may
-# run it: tests then share every once-per-process state and must leave none for later ones.
-# One program at a time, after ctest, since some use the desktop or the machine's keys.
-echo "== each test program whole ($tree on $arch)"
-for exe in $(find "$build/tests" -name '*_tests.exe' | sort); do
-  name=$(basename "$exe" .exe)
-  log="$out/whole-$name.log"
-  start=$SECONDS
-  timeout 900 "$here/wine-test.sh" "$exe" </dev/null >"$log" 2>&1
-  status=$?
-  summary=$(grep -oE '^\[  (PASSED  |SKIPPED )\] [0-9]+ tests?' "$log" | tr -s ' ' | paste -sd ',')
-  if [ "$status" -eq 0 ]; then
-    echo "   ok     $name: ${summary:-no summary} ($((SECONDS - start)) s)"
-  else
-    echo "   FAILED $name (exit status $status), output in $log:"
-    grep -E '^\[  FAILED  \]|Unhandled|^rerun after' "$log" | sed 's/^/     /'
-    rc=1
-  fi
-done
 wine_stop
 
 reruns=$(grep -c . "$VEK_RERUN_LOG")
