@@ -23,8 +23,10 @@ host_arch() {
     if [ ! -x "$work/x86-probe" ] || [ "$src" -nt "$work/x86-probe" ]; then
       cc -O1 -no-pie -o "$work/x86-probe" "$src"
     fi
+    # Bash reports a child that a signal ended on its own standard error, outside the child's
+    # redirections: the braces send that report away too, since the fault is the expected answer.
     local status=0
-    ( "$work/x86-probe" ) >/dev/null 2>&1 || status=$?
+    { "$work/x86-probe" >/dev/null 2>&1; } 2>/dev/null || status=$?
     if [ "$status" -ne 0 ]; then
       VEK_HOST_X86=0
       VEK_X86_REASON="this host does not run 32-bit x86 code (a far call into the 32-bit code segment ended with status $status)"
