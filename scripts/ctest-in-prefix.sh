@@ -25,10 +25,10 @@ rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
 export VEK_TEST_ARCH="$arch"
 # Every test runs once, through scripts/wine-test.sh: a failing test fails the run. Only a test
-# that passed and whose process then faulted inside Wine's loader (by Wine's own message) is run
-# once more; each such rerun is logged here and counted at the end, and a second one in the run
-# fails it: once is Wine's exit path, twice is a pattern to look at. Each test program also runs
-# whole, as the test Whole.<program>, beside the single tests.
+# that passed and whose process then faulted in Wine's own process-exit code (by the backtrace of
+# the fault) is run once more; each such rerun is logged here with its backtrace and counted at
+# the end, and a second one in the run fails it: once is Wine's exit path, twice is a pattern to
+# look at. Each test program also runs whole, as the test Whole.<program>, beside the single tests.
 # Further arguments go to ctest (e.g. -R <pattern>).
 export VEK_RERUN_LOG="$out/reruns.txt"
 : >"$VEK_RERUN_LOG"
@@ -39,11 +39,11 @@ ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure "${@:3}"
 rc=$?
 wine_stop
 
-reruns=$(grep -c . "$VEK_RERUN_LOG")
-echo "== reruns after loader crash ($tree on $arch): $reruns"
+reruns=$(grep -c '^[^ ]' "$VEK_RERUN_LOG")
+echo "== reruns after a fault in Wine's process exit ($tree on $arch): $reruns"
 sed 's/^/   /' "$VEK_RERUN_LOG"
 if [ "$reruns" -ge 2 ]; then
-  echo "   FAILED: $reruns reruns after loader crash in one run (one is tolerated)"
+  echo "   FAILED: $reruns reruns in one run (one is tolerated)"
   rc=1
 fi
 # Screenshots the tests saved as bitmaps, as PNG beside them.

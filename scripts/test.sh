@@ -45,7 +45,7 @@ suite() {
   [ "$status" = 0 ] || rc=1
   local log="$tree/test-output/test-$arch/reruns.txt" reruns=0
   [ "$(basename "$tree")" = x64 ] && log="$tree/test-output/test-x64/reruns.txt"
-  [ -f "$log" ] && reruns=$(grep -c . "$log" || true)
+  [ -f "$log" ] && reruns=$(grep -c '^[^ ]' "$log" || true)
   times+=("$name suite $(duration $((SECONDS - start))) ($([ "$status" = 0 ] && echo passed || echo FAILED), reruns $reruns)")
 }
 

@@ -4,6 +4,8 @@
 // overrides or the working release would otherwise change what every later test sees.
 #include "tests/support/TestMain.h"
 
+#include "tests/support/Backtrace.h"
+
 #include "acadkeys/AcadKeys.h"
 #include "base/Win.h"
 
@@ -91,6 +93,8 @@ bool vek::test::FirstTestOfProcess() { return g_First; }
 
 int main(int argc, char** argv)
 {
+    // A fault after the tests passed is rerun only where its frames show Wine's own exit code.
+    vek::test::InstallBacktrace();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateRestorer);
     return RUN_ALL_TESTS();
