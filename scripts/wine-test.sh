@@ -33,6 +33,7 @@ run() {
   "${VEK_WINE:-wine}" "$@" >"$out" 2>&1
   local status=$?
   cat "$out"
+  [ -s "$out" ] || echo "wine-test.sh: $1 ended with status $status and printed nothing"
   return "$status"
 }
 
