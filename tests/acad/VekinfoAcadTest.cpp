@@ -97,11 +97,13 @@ TEST_F(VekinfoAcad, AutoCADsFoldersReachThePathVariables)
     const std::wstring p = L"Software\\Autodesk\\AutoCAD\\R23.1\\ACAD-3001:409";
     Put(HKEY_LOCAL_MACHINE, p, L"AllUsersRootFolder", L"C:\\ProgramData\\Autodesk\\R23.1\\", KEY_WOW64_64KEY);
     Put(HKEY_CURRENT_USER, p, L"LocalRootFolder", L"C:\\Local\\R23.1\\", KEY_WOW64_64KEY);
+    const std::wstring acad = L"C:\\Program Files\\Autodesk\\AutoCAD 2020";
+    // The machine's keys in the 64-bit view only, as a 64-bit AutoCAD leaves them.
+    EXPECT_EQ((std::vector<std::wstring>{L"result=1", L"value=" + acad + L"\\x"}), Run({L"expand", L"%AutoCAD_Location%\\x"}));
     if (test::Is64BitWindows()) {
         Put(HKEY_LOCAL_MACHINE, p, L"Location", L"C:\\Decoy32", KEY_WOW64_32KEY);
         Put(HKEY_LOCAL_MACHINE, p, L"AllUsersRootFolder", L"C:\\Decoy32", KEY_WOW64_32KEY);
     }
-    const std::wstring acad = L"C:\\Program Files\\Autodesk\\AutoCAD 2020";
     struct Case {
         std::vector<std::wstring> args;
         std::vector<std::wstring> lines;
