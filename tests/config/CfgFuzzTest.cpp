@@ -6,6 +6,8 @@
 #include "config/CfgText.h"
 
 #include "platform/Handle.h"
+#include "platform/SortKey.h"
+#include "platform/TextFile.h"
 #include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <set>
 #include <tuple>
@@ -322,6 +328,198 @@ TEST(CfgFuzz, SavedFilesLoadAgainAsTheyWereAndKeepUntouchedLines)
             ++next;
         }
     }
+}
+
+// Random merges under the system's own comparison: a store loads a file, changes some of it (sets,
+// sets of the value it holds, deletes of values and sections), another program meanwhile rewrites
+// the file (values, the case of names in letters the system folds, "ß" for "ss", indentation, line
+// ends, its encoding, new entries and sections, deleted entries), and the store saves. A reload must
+// give each name the store changed as the store held it and every other one as the other program
+// left it, read by the store's own lookups. VEK_FUZZ_SECONDS runs it for that long instead.
+TEST(CfgFuzz, MergesIntoAnotherProgramsRewriteKeepWhatEachHeld)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"merge.ini"), side = dir.File(L"side.ini");
+    const wchar_t* const sections[] = {L"A", L"a", L"\u00c4rger", L"\u00e4RGER", L"Stra\u00dfe", L"STRASSE", L"B", L"\u00ff"};
+    const wchar_t* const keys[] = {L"k", L"K", L"\u00df", L"ss", L"\u00e9", L"\u00c9", L"x", L"\u0178"};
+    const wchar_t* const values[] = {L"1", L"2", L"v", L"\u00e9", L"", L"a b", L"\u00c4\u00df"};
+    const TextFileType::Type types[] = {TextFileType::Ansi, TextFileType::Utf16LE, TextFileType::Utf8Bom};
+    std::mt19937 rng(30);
+    const auto pick = [&](const auto& pool) { return pool[rng() % std::size(pool)]; };
+    // Another spelling of a name that the system's comparison finds equal.
+    const auto recase = [](std::wstring_view name) {
+        std::wstring out;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const wchar_t c = name[i];
+            if (c == 0xDF)
+                out += L"SS";
+            else if ((c == L's' || c == L'S') && i + 1 < name.size() && (name[i + 1] == L's' || name[i + 1] == L'S'))
+                out += wchar_t(0xDF), ++i;
+            else if ((c >= L'a' && c <= L'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+                out += static_cast<wchar_t>(c - 32);
+            else if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+                out += static_cast<wchar_t>(c + 32);
+            else if (c == 0xFF || c == 0x178)
+                out += static_cast<wchar_t>(c == 0xFF ? 0x178 : 0xFF);
+            else
+                out += c;
+        }
+        return out;
+    };
+    const auto encode = [](const std::wstring& text, TextFileType::Type type) {
+        std::string bytes;
+        EXPECT_TRUE(EncodeText(text, type, bytes));
+        return bytes;
+    };
+    const char* seconds = std::getenv("VEK_FUZZ_SECONDS");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 0);
+    long merges = 0, refused = 0;
+    for (int i = 0; seconds != nullptr ? std::chrono::steady_clock::now() < until : i < Iterations(150); ++i) {
+        std::vector<std::wstring> loaded;
+        for (int n = static_cast<int>(rng() % 14); n > 0; --n) {
+            switch (rng() % 6) {
+            case 0: loaded.push_back(L"[" + std::wstring(pick(sections)) + L"]"); break;
+            case 1:
+            case 2: loaded.push_back(std::wstring(pick(keys)) + L"=" + pick(values)); break;
+            case 3: loaded.push_back(L";c"); break;
+            case 4: loaded.emplace_back(); break;
+            default: loaded.push_back(L"t"); break;
+            }
+        }
+        std::wstring loadedText;
+        for (const std::wstring& l : loaded)
+            loadedText += l + L"\r\n";
+        test::WriteBytes(path, encode(loadedText, pick(types)));
+        SCOPED_TRACE(testing::Message() << "iteration " << i << ": " << testing::PrintToString(loadedText));
+
+        // The store's reads of every name, the store's lines of them, and the names it set again.
+        using Name = std::pair<std::wstring, std::wstring>;
+        std::vector<Name> names;
+        for (const wchar_t* s : sections)
+            for (const wchar_t* k : keys)
+                names.emplace_back(s, k);
+        names.emplace_back(L"N", L"k");
+        const auto read = [&](CCfgReader& store) {
+            std::vector<std::optional<std::wstring>> got;
+            for (const auto& [s, k] : names) {
+                std::wstring v;
+                got.push_back(store.GetValue(v, s.c_str(), k.c_str()) == 1 ? std::optional<std::wstring>(v) : std::nullopt);
+            }
+            return got;
+        };
+        // The key of an entry as the store holds it (with its value: its line), for each name.
+        const auto lines = [&](CCfgReader& store) {
+            std::vector<std::optional<std::wstring>> got;
+            for (const auto& [s, k] : names) {
+                CStringArray ks, vs;
+                store.GetSection(ks, vs, s.c_str(), 0);
+                std::optional<std::wstring> line;
+                for (int j = 0; j < ks.GetSize() && !line; ++j)
+                    if (MakeSortKey(ks[j]) == MakeSortKey(k))
+                        line = ks[j] + L"=" + vs[j];
+                got.push_back(line);
+            }
+            return got;
+        };
+        std::vector<std::optional<std::wstring>> was, is, mineLines, wasLines;
+        std::set<Name> setAgain;
+        bool wide = false;
+        std::string other;
+        {
+            CCfgReader store(path.c_str(), 0);
+            ASSERT_EQ(1, store.IsInit());
+            was = read(store);
+            wasLines = lines(store);
+            for (int n = static_cast<int>(rng() % 5); n > 0; --n) {
+                const wchar_t* s = pick(sections);
+                const wchar_t* k = pick(keys);
+                std::wstring v = pick(values), current;
+                switch (rng() % 5) {
+                case 0:
+                    if (rng() % 4 == 0)
+                        v = L"\u4e2d";  // no code page of the tests holds it: an ANSI store refuses it
+                    [[fallthrough]];
+                case 1:
+                    if (store.GetValue(current, s, k) == 1) {
+                        if (rng() % 2 == 0)
+                            v = current;
+                        if (v == current)
+                            for (const Name& name : names)
+                                if (MakeSortKey(name.first) == MakeSortKey(s) && MakeSortKey(name.second) == MakeSortKey(k))
+                                    setAgain.insert(name);
+                    }
+                    if (store.SetValue(s, k, v.c_str()) == 1)
+                        wide = wide || v == L"\u4e2d";
+                    else
+                        EXPECT_TRUE(v == L"\u4e2d" && store.Get_m_FileType() == TextFileType::Ansi);
+                    break;
+                case 2: EXPECT_LE(0, store.DeleteValue(s, k)); break;
+                default: EXPECT_LE(0, store.DeleteSection(s)); break;
+                }
+            }
+            is = read(store);
+            mineLines = lines(store);
+
+            // The other program's file, in an encoding of its own.
+            std::wstring file;
+            int fresh = 0;
+            const auto end = [&] { file += rng() % 8 == 0 ? L"\r" : L"\r\n"; };
+            for (const std::wstring& l : loaded) {
+                const unsigned edit = rng() % 7;
+                const std::size_t eq = l.find(L'=');
+                const bool entry = !l.empty() && l[0] != L'[' && l[0] != L';' && eq != std::wstring::npos;
+                std::wstring line = l;
+                if (edit == 1 && entry)
+                    line = l.substr(0, eq + 1) + pick(values);
+                else if (edit == 2 && entry)
+                    line = recase(l.substr(0, eq)) + l.substr(eq);
+                else if (edit == 2 && !l.empty() && l[0] == L'[')
+                    line = L"[" + recase(l.substr(1, l.size() - 2)) + L"]";
+                else if (edit == 3 && entry)
+                    continue;
+                else if (edit == 4)
+                    line = L" \t" + line + L" ";
+                file += line;
+                end();
+                if (edit == 5 && (l.empty() || l[0] != L';')) {
+                    file += L"n" + std::to_wstring(fresh++) + L"=o";
+                    end();
+                }
+            }
+            if (rng() % 4 == 0) {
+                file += L"[N]\r\nk=o";
+                end();
+            }
+            const TextFileType::Type otherType = pick(types);
+            other = encode(file, otherType);
+            test::WriteBytes(path, other);
+            const int saved = store.Save();
+            if (saved == 0) {
+                // Only a character the other program's encoding cannot hold refuses the save.
+                EXPECT_TRUE(wide && otherType == TextFileType::Ansi);
+                EXPECT_EQ(static_cast<unsigned long>(ERROR_NO_UNICODE_TRANSLATION), store.GetSaveError());
+                EXPECT_EQ(other, test::ReadBytes(path));
+                ++refused;
+                store.Delete();
+                continue;
+            }
+        }
+        ++merges;
+        test::WriteBytes(side, other);
+        CCfgReader theirs(side.c_str(), 0), merged(path.c_str(), 0);
+        ASSERT_EQ(1, merged.IsInit());
+        const std::vector<std::optional<std::wstring>> their = read(theirs), got = read(merged);
+        for (std::size_t n = 0; n < names.size(); ++n) {
+            const bool mine = wasLines[n] != mineLines[n] || setAgain.count(names[n]) != 0;
+            ASSERT_EQ(mine ? is[n] : their[n], got[n])
+                << testing::PrintToString(names[n].first) << " " << testing::PrintToString(names[n].second)
+                << (mine ? " (the store's)" : " (the other program's)") << "\nfile: " << testing::PrintToString(other)
+                << "\nmerged: " << testing::PrintToString(test::ReadBytes(path));
+        }
+    }
+    if (seconds != nullptr)
+        std::printf("merges=%ld refused=%ld divergences=0\n", merges, refused);
+    EXPECT_LT(0, merges);
 }
 
 }  // namespace
