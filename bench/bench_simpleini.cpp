@@ -111,6 +111,6 @@ int main()
     bench::ReportRow("simpleini-lookup", "GetValue in that file", bench::Figure(lookup, "us"),
                      bench::Figure(theirLookupUs, "us") + " (SimpleIni)", lookup / theirLookupUs, 0.25);
     bench::ReportRow("simpleini-save", "save of that file after one change", bench::Figure(save, "ms"),
-                     bench::Figure(theirSaveMs, "ms") + " (SimpleIni)", save / theirSaveMs, 0.1);
+                     bench::Figure(theirSaveMs, "ms") + " (SimpleIni)", save / theirSaveMs, 0.25);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -317,6 +318,48 @@ bool ReadCurrentText(const std::wstring& target, std::wstring& text, TextFileTyp
     return true;
 }
 
+// Whether a line feed in text follows no carriage return.
+bool HasLoneLineFeed(std::wstring_view text) noexcept
+{
+    for (std::size_t at = text.find(L'\n'); at != std::wstring_view::npos; at = text.find(L'\n', at + 1))
+        if (at == 0 || text[at - 1] != L'\r')
+            return true;
+    return false;
+}
+
+// Whether the file holds exactly base as a UTF-16 LE file (mark, then the units in the machine's
+// order): compared a part at a time, so that no copy of an unchanged file is made.
+bool FileHoldsUtf16(const std::wstring& target, const std::wstring& base)
+{
+    if (sizeof(wchar_t) != 2 || std::endian::native != std::endian::little || base.empty())
+        return false;
+    CKernelHandle h(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    LARGE_INTEGER size{};
+    const ULONGLONG bytes = 2 + 2ull * base.size();
+    if (!h || !::GetFileSizeEx(h.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes || bytes > kMaxFileBytes)
+        return false;
+    constexpr DWORD kPart = 1u << 20;
+    std::string part(std::min<ULONGLONG>(kPart, bytes), '\0');
+    const char* expected = reinterpret_cast<const char*>(base.data());
+    for (ULONGLONG done = 0; done < bytes;) {
+        const DWORD want = static_cast<DWORD>(std::min<ULONGLONG>(kPart, bytes - done));
+        DWORD got = 0;
+        if (!::ReadFile(h.Get(), part.data(), want, &got, nullptr) || got != want)
+            return false;
+        std::size_t from = 0;
+        if (done == 0) {
+            if (got < 2 || part[0] != '\xFF' || part[1] != '\xFE')
+                return false;
+            from = 2;
+        }
+        if (std::memcmp(part.data() + from, expected + (done + from - 2), got - from) != 0)
+            return false;
+        done += got;
+    }
+    return true;
+}
+
 // An expandable string as the store reads it from a "REGEDIT4" export ("name"=SZ_EX:"text") goes
 // back in the export's own form, hex(2): and the text's ANSI bytes, so that the export still
 // imports with the value's type.
@@ -359,17 +402,39 @@ void ToRegedit4Line(std::wstring& line)
 
 // What the file holds now (current) with the changes from base to text applied to it (merged),
 // those that extra adds as well, the file's encoding as a read of it detects it now (currentType;
-// None for a missing or empty file) and the bytes after its text (rest). False with the system's
-// reason when the file could not be read, and with ERROR_NO_UNICODE_TRANSLATION when a line to
-// write holds a character that encoding cannot hold.
+// None for a missing or empty file) and the bytes after its text (rest). A file that still holds
+// base in baseType takes text itself (asText; merged, and current when the bytes alone told it,
+// left empty): nobody changed it since. False with the system's reason when the file could not be
+// read, and with ERROR_NO_UNICODE_TRANSLATION when a line to write holds a character that
+// encoding cannot hold.
 template <typename Extra>
-bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, const std::wstring& text, Extra extra,
-                      int timeoutMs, std::wstring& current, std::wstring& merged, TextFileType::Type& currentType,
-                      std::string& rest, DWORD& error)
+bool MergeIntoCurrent(const std::wstring& target, const std::wstring& base, TextFileType::Type baseType,
+                      const std::wstring& text, Extra extra, int timeoutMs, std::wstring& current, std::wstring& merged,
+                      bool& asText, TextFileType::Type& currentType, std::string& rest, DWORD& error)
 {
     currentType = TextFileType::None;
+    asText = false;
+    rest.clear();
+    current.clear();
+    // An export's lines go back in its own forms (ToRegedit4Line), and the text after a lone line
+    // feed in a line was never the store's to change (ApplyCfgChanges keeps it): such texts are
+    // always merged.
+    const bool mergeAlways = IsRegistryExportText(base) || HasLoneLineFeed(base);
+    if (!mergeAlways && baseType == TextFileType::Utf16LE && FileHoldsUtf16(target, base)) {
+        currentType = baseType;
+        asText = true;
+        return true;
+    }
     if (!ReadCurrentText(target, current, currentType, rest, timeoutMs, error))
         return false;
+    // The text the store loaded or saved last, in its encoding, at most with empty lines after it
+    // (which the store's text leaves out): the store's text is the file's.
+    if (!mergeAlways && !base.empty() && currentType == baseType && current.size() >= base.size() &&
+        std::wmemcmp(current.data(), base.data(), base.size()) == 0 &&
+        current.find_first_not_of(L" \t\r\n", base.size()) == std::wstring::npos) {
+        asText = true;
+        return true;
+    }
     CfgTextOrder& order = StoreTextOrder();
     bool baseFileLines = false;
     const std::vector<std::wstring_view> before = SplitJoinedLines(base, &baseFileLines), now = SplitJoinedLines(text);
@@ -461,13 +526,15 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
         TextFileType::Type currentType = TextFileType::None;
         DWORD readError = 0;
         const auto extra = [this](CfgChangeSet& changes) { AddSetsAsLoaded(changes); };
-        if (!MergeIntoCurrent(target, m_Original, text, extra, m_Timeout, current, merged, currentType, rest,
-                              readError))
+        bool asText = false;
+        if (!MergeIntoCurrent(target, m_Original, m_FileType, text, extra, m_Timeout, current, merged, asText,
+                              currentType, rest, readError))
             return fail(readError == ERROR_NO_UNICODE_TRANSLATION ? StoreStep::Write : StoreStep::Read, readError);
-        if (current.empty() && !m_Original.empty() && !text.empty()) {
-            merged = text;  // the file went or was emptied since the store loaded it
+        whole = asText;
+        if (!asText && current.empty() && !m_Original.empty() && !text.empty()) {
+            whole = true;  // the file went or was emptied since the store loaded it
             rest.clear();
-        } else if (merged == current && (existed || merged.empty())) {
+        } else if (asText ? text == m_Original : merged == current && (existed || current.empty())) {
             m_Original = text;
             m_HasChanged = 0;
             m_SetAsLoaded.clear();
