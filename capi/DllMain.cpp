@@ -42,6 +42,33 @@ void ReleaseThreadRecord() noexcept
 #endif
 }
 
+#if defined(__WINPTHREADS_VERSION)
+// The static thread runtime keeps its per-thread records in one TLS index of its own, taken with
+// TlsAlloc on first use and never given back (its variable is private to it): every load that calls
+// in would keep one of the process's 1,088 indexes. Its index is the one whose value on this thread
+// the release of this thread's record clears: the record is made (pthread_self) and released, and
+// exactly one index must go from set to clear; on any doubt nothing is freed.
+void FreeThreadRuntimeIndex() noexcept
+{
+    constexpr DWORD kIndexes = 1088;  // TLS_MINIMUM_AVAILABLE plus the expansion slots
+    static void* before[kIndexes];    // no allocation, no large frame under the loader lock
+    (void)pthread_self();
+    for (DWORD i = 0; i < kIndexes; ++i)
+        before[i] = ::TlsGetValue(i);
+    ReleaseThreadRecord();
+    DWORD found = TLS_OUT_OF_INDEXES;
+    for (DWORD i = 0; i < kIndexes; ++i) {
+        if (before[i] != nullptr && ::TlsGetValue(i) == nullptr) {
+            if (found != TLS_OUT_OF_INDEXES)
+                return;  // two changed: not certain which is the runtime's
+            found = i;
+        }
+    }
+    if (found != TLS_OUT_OF_INDEXES)
+        ::TlsFree(found);
+}
+#endif
+
 // Registered first, so it runs after every static of the module has been destroyed: what the
 // static runtimes keep until the end of the process, given back when only this module ends. Other
 // threads hold nothing by then: each exported call gives back its thread's record as it returns.
@@ -49,9 +76,12 @@ void ReleaseRuntimeState()
 {
     if (!g_Unloaded)
         return;
-    ReleaseThreadRecord();
 #if defined(__GLIBCXX__)
     __gnu_cxx::__freeres();
+#endif
+#if defined(__WINPTHREADS_VERSION)
+    // Last: nothing of the module uses the thread runtime after it.
+    FreeThreadRuntimeIndex();
 #endif
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -284,6 +285,105 @@ TEST(LoadUnload, AThreadThatOutlivesEveryLoadKeepsNothingOfThem)
     // Two handles a round (the record's event and thread handle) are 180 after the first ten.
     EXPECT_LE(late.handles, early.handles + 5) << early.handles << " -> " << late.handles;
     EXPECT_LE(late.privateBytes, early.privateBytes + 128 * 1024) << early.privateBytes << " -> " << late.privateBytes;
+}
+
+// What a host that runs for months counts: free TLS indexes (allocated until none is left, then
+// given back: the system's limit is 1,088 per process), handles (probed values: Wine answers 0 for
+// GetProcessHandleCount) and committed private memory (walked: Wine answers 0 for PrivateUsage).
+struct HostFigures {
+    std::size_t freeTlsSlots = 0;
+    std::size_t handles = 0;
+    std::size_t privateBytes = 0;
+};
+
+HostFigures MeasureHost()
+{
+    HostFigures f;
+    std::vector<DWORD> taken;
+    for (DWORD index; (index = ::TlsAlloc()) != TLS_OUT_OF_INDEXES;)
+        taken.push_back(index);
+    f.freeTlsSlots = taken.size();
+    for (DWORD index : taken)
+        ::TlsFree(index);
+    f.handles = Measure().handles;
+    MEMORY_BASIC_INFORMATION info{};
+    for (const char* at = nullptr; ::VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<const char*>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            f.privateBytes += info.RegionSize;
+        if (static_cast<const char*>(info.BaseAddress) + info.RegionSize < at)
+            break;
+    }
+    return f;
+}
+
+// 5,000 loads, each with calls from the loading thread and from a host thread that lives across
+// every load, then the unload. Each load that kept one TLS index ran the process out of them after
+// about 1,085 rounds; an event and a thread handle a round, or a few hundred bytes, add up the same
+// way. After ten rounds (first-use state of the system's own modules) the figures stay flat.
+TEST(LoadUnload, FiveThousandRoundsKeepTlsSlotsHandlesAndMemory)
+{
+    const std::wstring dll = test::BuildFile(L"sdk-run\\c-gcc\\VekSupport.dll");
+    ASSERT_NE(::GetFileAttributesW(dll.c_str()), INVALID_FILE_ATTRIBUTES);
+    test::TempDir dir;
+    const std::wstring cfg = dir.File(L"host.cfg");
+    test::WriteBytes(cfg, "[Host]\r\nRounds=7\r\n");
+    Worker worker;
+    // The test framework's own per-thread state (a watcher thread, its stack) is made here, before
+    // the first figures, not at the first check.
+    SCOPED_TRACE("5,000 rounds");
+    HostFigures early;
+    for (int round = 1; round <= 5000; ++round) {
+        HMODULE module = ::LoadLibraryW(dll.c_str());
+        ASSERT_NE(module, nullptr) << "round " << round << ": " << ::GetLastError();
+        decltype(&VekCfgOpen) open = nullptr;
+        decltype(&VekCfgGetInt) getInt = nullptr;
+        decltype(&VekCfgDiscard) discard = nullptr;
+        decltype(&VekListCount) count = nullptr;
+        decltype(&VekErrorText) errorText = nullptr;
+        Resolve(module, "VekCfgOpen", open);
+        Resolve(module, "VekCfgGetInt", getInt);
+        Resolve(module, "VekCfgDiscard", discard);
+        Resolve(module, "VekListCount", count);
+        Resolve(module, "VekErrorText", errorText);
+        ASSERT_FALSE(HasFatalFailure());
+        // The host thread makes the load's first call, a failing one (its detail is kept for it).
+        VEK_RESULT failed = VEK_OK;
+        worker.Run([&] {
+            int n = 0;
+            failed = count(nullptr, &n);
+        });
+        ASSERT_EQ(failed, VEK_E_INVALID_HANDLE) << "round " << round;
+        VekStore store = nullptr;
+        ASSERT_EQ(open(cfg.c_str(), 0, &store), VEK_OK) << "round " << round;
+        int rounds = 0;
+        EXPECT_EQ(getInt(store, L"Host", L"Rounds", 0, VEK_FLAG_NUMBER, &rounds), VEK_OK);
+        EXPECT_EQ(rounds, 7);
+        EXPECT_EQ(discard(store), VEK_OK);
+        wchar_t text[128];
+        unsigned int size = 128;
+        EXPECT_EQ(errorText(VEK_E_NOT_FOUND, text, &size), VEK_OK);
+        ASSERT_TRUE(::FreeLibrary(module));
+        if (round == 10) {
+            early = MeasureHost();
+            ASSERT_GT(early.freeTlsSlots, 0u);
+            ASSERT_GT(early.handles, 0u);
+            ASSERT_GT(early.privateBytes, 0u);
+        }
+        // Checked every 500 rounds, so that a leak is reported with its figures before the process
+        // runs out of TLS indexes (the thread runtime then aborts it).
+        if (round % 500 == 0) {
+            const HostFigures late = MeasureHost();
+            std::printf("round %d: free TLS slots %zu -> %zu, handles %zu -> %zu, private bytes %zu -> %zu\n", round,
+                        early.freeTlsSlots, late.freeTlsSlots, early.handles, late.handles, early.privateBytes,
+                        late.privateBytes);
+            EXPECT_EQ(late.freeTlsSlots, early.freeTlsSlots) << "round " << round;
+            EXPECT_LE(late.handles, early.handles + 2) << "round " << round;
+            EXPECT_LE(late.privateBytes, early.privateBytes + 64 * 1024) << "round " << round;
+            if (HasFailure())
+                break;
+        }
+    }
 }
 
 }  // namespace
