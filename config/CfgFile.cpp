@@ -337,7 +337,7 @@ bool FileHoldsUtf16(const std::wstring& target, const std::wstring& base)
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     LARGE_INTEGER size{};
     const ULONGLONG bytes = 2 + 2ull * base.size();
-    if (!h || !::GetFileSizeEx(h.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes || bytes > kMaxFileBytes)
+    if (!h || !::GetFileSizeEx(h.Get(), &size) || static_cast<ULONGLONG>(size.QuadPart) != bytes || bytes > kMaxTextFileBytes)
         return false;
     constexpr DWORD kPart = 1u << 20;
     std::string part(std::min<ULONGLONG>(kPart, bytes), '\0');
