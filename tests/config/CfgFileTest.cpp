@@ -1298,5 +1298,34 @@ TEST(CfgFileMerge, NothingWrittenUnlessChangedAndNothingLost)
     EXPECT_EQ("[S]\r\nk=1\r\n", ReadBytes(path));
 }
 
+// Two programs of ours meet in one file: vekinfo saves its sets between this store's load and save,
+// naming the section in other letters that compare equal, and setting a value this store then sets
+// back to the one it loaded. Both saves merge; a reload holds each program's last word.
+TEST(CfgFileMerge, TwoOfOurProgramsMeetInOneFile)
+{
+    test::TempDir dir;
+    const std::wstring path = dir.File(L"two.ini");
+    WriteBytes(path, "[\xC4rger]\r\nk=1\r\nk1=v1\r\n\r\n[Stra\xDF" "e]\r\nx=1\r\n");
+    {
+        CCfgReader store(path.c_str(), 0);
+        ASSERT_EQ(1, store.IsInit());
+        const test::ProcessResult other = test::RunProcess(
+            test::BuildFile(L"tools\\vekinfo.exe"),
+            {L"cfg-set", path, L"0", L"\u00e4RGER", L"j", L"3", L"\u00e4rger", L"k1", L"OTHER", L"STRASSE", L"y", L"2"});
+        ASSERT_EQ(0u, other.exitCode) << testing::PrintToString(other.err);
+        EXPECT_EQ(1, store.SetValue(L"\u00c4rger", L"k", L"2"));
+        EXPECT_EQ(1, store.SetValue(L"\u00c4rger", L"k1", L"v1"));
+        EXPECT_EQ(1, store.DeleteValue(L"strasse", L"x"));
+        EXPECT_EQ(1, store.Save());
+    }
+    EXPECT_EQ("[\xC4rger]\r\nj=3\r\nk=2\r\nk1=v1\r\n\r\n[Stra\xDF" "e]\r\ny=2\r\n", ReadBytes(path));
+    CCfgReader again(path.c_str(), 0);
+    EXPECT_EQ(2, again.Get_m_KeyStrings().GetSize());
+    EXPECT_EQ(L"3", Value(again, L"\u00c4rger", L"j"));
+    EXPECT_EQ(L"2", Value(again, L"\u00e4rger", L"k"));
+    EXPECT_EQ(L"v1", Value(again, L"\u00c4RGER", L"k1"));
+    EXPECT_EQ(L"2", Value(again, L"strasse", L"y"));
+}
+
 }  // namespace
 }  // namespace vek

@@ -107,6 +107,36 @@ TEST_F(CfgRegistryWrite, MultiStringsRoundTripThroughTheirMemberEntries)
     EXPECT_EQ((std::vector<BYTE>{'a', 0, 0, 0, 0, 0, 'c', 0, 0, 0, 0, 0}), data);
 }
 
+// A set of the value the store loaded is written over another program's change made meanwhile,
+// for a value of the key and of a subkey named in other letters; values the store did not set stay
+// as the other program left them, and an unchanged store writes nothing.
+TEST_F(CfgRegistryWrite, ASetOfTheLoadedValueIsWrittenOverAnotherProgramsChange)
+{
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"k1", L"v1");
+    PutString(HKEY_LOCAL_MACHINE, kSub, L"k2", L"v2");
+    PutString(HKEY_LOCAL_MACHINE, std::wstring(kSub) + L"\\\u00c4rger", L"s", L"1");
+    {
+        CCfgReader store(kPath, 257);
+        PutString(HKEY_LOCAL_MACHINE, kSub, L"k1", L"OTHER");
+        PutString(HKEY_LOCAL_MACHINE, kSub, L"k2", L"OTHER");
+        PutString(HKEY_LOCAL_MACHINE, std::wstring(kSub) + L"\\\u00c4rger", L"s", L"OTHER");
+        EXPECT_EQ(1, store.SetValue(L"\\", L"K1", L"v1"));
+        EXPECT_EQ(1, store.SetValue(L"\u00e4rger", L"s", L"1"));
+        EXPECT_EQ(0, store.Get_m_HasChanged());  // the store's own lines did not change
+    }
+    CCfgReader again(kPath, 257);
+    EXPECT_EQ(L"v1", Value(again, L"\\", L"k1"));
+    EXPECT_EQ(L"OTHER", Value(again, L"\\", L"k2"));
+    EXPECT_EQ(L"1", Value(again, L"\u00c4rger", L"s"));
+    {
+        CCfgReader unchanged(kPath, 257);
+        PutString(HKEY_LOCAL_MACHINE, kSub, L"k1", L"LATER");
+        EXPECT_EQ(1, unchanged.Save());
+    }
+    CCfgReader third(kPath, 257);
+    EXPECT_EQ(L"LATER", Value(third, L"\\", L"k1"));
+}
+
 // Registry data may hold line breaks: registry stores take them as they are. A name the lines
 // would not give back ("k=1" reads as "k") is refused rather than written under another name.
 TEST_F(CfgRegistryWrite, LineBreaksAreRegistryData)
