@@ -185,15 +185,20 @@ constexpr Command kCommands[] = {
      L"was.CurProd, was.CurVer, was.ReleaseCurVer, was.LastLaunchedProduct: the same before the call (for the "
      L"release asked for), to set back a mistaken call",
      L"vekinfo set-acad-version R23.1"},
-    {L"report", Report, L"", L"What the library sees on this machine, section by section; it only reads.", L"",
+    {L"report", Report, L"[--all]",
+     L"What the library sees on this machine, section by section, where it looked and why it found nothing; it only reads.",
+     L"--all: lists the path variables (JSON always does)",
      L"edition: the edition and the module folder it was detected from\n"
      L"folders: the central, local and user folders for the product year (2020)\n"
      L"config: the configuration folders and the environment variables they set\n"
-     L"path-variables: the path variables after filtering, with their values\n"
+     L"path-variables: counts, the number of path variables and of their folders that are missing; with --all (and in "
+     L"JSON) name and path, the variables after filtering and their values, as path-variables gives them\n"
      L"acad: the AutoCAD products in the library's order, the working release, the current product's key, "
      L"executable and folder\ninstallations: the installations with profiles, workspaces and product menu state\n"
      L"support-path: the support path of the current profile\n"
-     L"missing: in a section, what it did not find\n"
+     L"looked: in each section, where it looked: key and view, file, variable\n"
+     L"missing: in each section, one line per thing not found or not usable and why: missing, "
+     L"wrong view: found in the 64-bit view (or 32-bit), skipped: no LocaleID, not a folder, not a file, relative\n"
      L"error: in a section, why that part could not be read",
      L"vekinfo --json report"},
     {L"help", Help, L"[<command>]", L"The commands, or one command's usage, arguments, output and an example.",

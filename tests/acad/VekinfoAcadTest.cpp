@@ -279,10 +279,10 @@ std::wstring MachineState()
            Snapshot(HKEY_LOCAL_MACHINE, L"Software\\Vekto", KEY_WOW64_32KEY);
 }
 
-// report with lines and with --json: both exit 0 and carry the same facts; gives the JSON.
+// report --all with lines and report with --json: both exit 0 and carry the same facts; gives the JSON.
 test::JsonNode RunReport(const std::wstring& exe = test::BuildFile(L"tools\\vekinfo.exe"))
 {
-    const auto plain = test::RunProcess(exe, {L"report"});
+    const auto plain = test::RunProcess(exe, {L"report", L"--all"});
     EXPECT_EQ(0u, plain.exitCode) << plain.err;
     const auto json = test::RunProcess(exe, {L"--json", L"report"});
     EXPECT_EQ(0u, json.exitCode) << json.err;
@@ -363,7 +363,7 @@ TEST_F(VekinfoAcad, ReportShowsThePreparedMachineAndWritesNothing)
     EXPECT_EQ(p, acad[L"key"].text);
     EXPECT_EQ(folder, acad[L"folder"].text);
     EXPECT_FALSE(acad[L"exe"].text.empty());
-    EXPECT_EQ(nullptr, acad.Find(L"missing"));
+    EXPECT_TRUE(acad[L"missing"].items.empty()) << testing::PrintToString(acad[L"missing"].items.at(0).text);
 
     const auto& info = v[L"installations"][L"info"];
     ASSERT_EQ(1u, info.items.size());
@@ -388,7 +388,7 @@ TEST_F(VekinfoAcad, ReportShowsThePreparedMachineAndWritesNothing)
     EXPECT_EQ(L"1", main[L"set"].text);
 
     EXPECT_FALSE(v[L"edition"][L"module-folder"].text.empty());
-    EXPECT_FALSE(v[L"path-variables"][L"variable"].items.empty());
+    EXPECT_FALSE(v[L"path-variables"][L"name"].items.empty());
 }
 
 // A machine without AutoCAD or the product: every section still comes and names what is missing.
@@ -404,9 +404,10 @@ TEST(VekinfoReport, EmptyMachineSaysWhatIsMissing)
     for (const wchar_t* s : {L"acad", L"installations", L"support-path"}) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(s)));
         ASSERT_NE(nullptr, v[s].Find(L"missing"));
-        EXPECT_EQ(0u, v[s][L"missing"].text.find(L"not found: "));
+        ASSERT_FALSE(v[s][L"missing"].items.empty());
+        EXPECT_NE(std::wstring::npos, v[s][L"missing"].items[0].text.find(L": missing")) << v[s][L"missing"].items[0].text;
     }
-    EXPECT_NE(std::wstring::npos, v[L"acad"][L"missing"].text.find(L"products"));
+    EXPECT_EQ(L"products: missing: no product key in the 64-bit view", v[L"acad"][L"missing"].items.at(0).text);
     EXPECT_TRUE(v[L"acad"][L"product"].items.empty());
     EXPECT_TRUE(v[L"installations"][L"info"].items.empty());
     EXPECT_TRUE(v[L"support-path"][L"path"].items.empty());
@@ -426,6 +427,10 @@ std::vector<std::wstring> WithoutPerArchitectureVariables(const std::vector<std:
         if (eq == std::wstring::npos)
             continue;
         const std::wstring key = line.substr(0, eq), value = line.substr(eq + 1);
+        // The report's line about such a variable's folder.
+        if (key.rfind(L"missing[", 0) == 0 &&
+            std::any_of(std::begin(names), std::end(names), [&](const wchar_t* n) { return value.rfind(std::wstring(n) + L" ", 0) == 0; }))
+            drop.push_back(line);
         if (std::find(std::begin(names), std::end(names), value) == std::end(names))
             continue;
         if (key.size() > 5 && key.compare(key.size() - 5, 5, L".name") == 0) {
