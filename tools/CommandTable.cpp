@@ -11,7 +11,8 @@ namespace {
                   L"<regtype>: 0 or 1 for the process's registry view, 256 or 257 for the 64-bit view, 512 or 513 for the 32-bit view\n"
 #define VEK_CENTRAL L"[--central <path> <regtype> ...] "
 // What every store command tells first: what it opened.
-#define VEK_OPENED L"exists: 1 when the store's file or key exists\nreason: why the store could not be read, or after saved=0 why the change was not saved\n"
+#define VEK_OPENED L"exists: 1 when the store's file or key exists\nreason: why the store could not be read, or after saved=0 why the change was not saved\n" \
+                   L"step: where that failed: open, read, lock, write or replace\n"
 
 constexpr Command kCommands[] = {
     {L"cfg-dump", CfgDump, VEK_CENTRAL L"<path> <regtype>", L"Loads a configuration store and shows its state and lines.",

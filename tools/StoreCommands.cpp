@@ -6,10 +6,25 @@
 
 #include "base/Win.h"
 
+#include <iterator>
 #include <string>
 
 namespace vek::tools {
 namespace {
+
+// The store's last failure: reason=<code> <text> (where the system gave a code) and the step it
+// failed at (open, read, lock, write, replace).
+void Failure(COutput& out, const CCfgReader& store)
+{
+    const StoreFailure failure = store.GetLastStoreError();
+    static constexpr const wchar_t* kSteps[] = {L"", L"open", L"read", L"lock", L"write", L"replace"};
+    const int step = static_cast<int>(failure.step);
+    if (step <= 0 || step >= static_cast<int>(std::size(kSteps)))
+        return;
+    if (failure.code != 0)
+        out.Line(L"reason", SystemReason(failure.code));
+    out.Line(L"step", kSteps[step]);
+}
 
 // Saves a store that a command changed and tells whether the change reached its file or key:
 // 0 when it did or nothing changed, 1 when the save failed.
@@ -21,8 +36,8 @@ int SaveChanged(COutput& out, CCfgReader& store)
     // Saved or not, the store must not try again on its way out: the answer is given.
     store.Get_m_HasChanged() = 0;
     out.Line(L"saved", saved);
-    if (!saved && store.GetSaveError() != 0)
-        out.Line(L"reason", SystemReason(store.GetSaveError()));
+    if (!saved)
+        Failure(out, store);
     if (!saved)
         out.Fail(L"vekinfo: the change did not reach the store's file or key");
     return saved ? 0 : 1;
@@ -45,8 +60,7 @@ void Opened(COutput& out, const Args& a, CCfgReader& store)
         exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
     }
     out.Line(L"exists", exists);
-    if (store.Get_m_IsInit() == 0 && store.GetSaveError() != 0)
-        out.Line(L"reason", SystemReason(store.GetSaveError()));
+    Failure(out, store);
 }
 
 }  // namespace

@@ -370,13 +370,13 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
     };
     const Case cases[] = {
         {"read-only file, set", locked, {L"cfg-set", locked, L"0", L"S", L"k", L"w"},
-         {L"result[0]=1", L"m_HasChanged=1", L"exists=1", L"saved=0"}, 1},
+         {L"result[0]=1", L"m_HasChanged=1", L"exists=1", L"saved=0", L"step=replace"}, 1},
         {"read-only file, setint", locked, {L"cfg-setint", locked, L"0", L"S", L"n", L"5", L"0"},
-         {L"result=1", L"exists=1", L"saved=0"}, 1},
+         {L"result=1", L"exists=1", L"saved=0", L"step=replace"}, 1},
         {"read-only file, unchanged", locked, {L"cfg-set", locked, L"0", L"S", L"k", L"v"},
          {L"result[0]=1", L"m_HasChanged=0", L"exists=1"}, 0},
     };
-    // A failed save says why, right after saved=0: the system's code and its text.
+    // A failed save says why, right after saved=0: the system's code and its text, then the step.
     const auto withoutReason = [](std::vector<std::wstring> lines, const std::wstring& code) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (lines[i] == L"saved=0") {
@@ -403,7 +403,10 @@ TEST_F(VekinfoFiles, ChangedStoreTellsWhetherItWasSaved)
         ASSERT_TRUE(holder.Holding());
         const auto r = Run({L"cfg-set", held, L"0", L"S", L"k", L"w"});
         EXPECT_EQ(1u, r.exitCode) << r.err;
-        EXPECT_EQ(L"saved=0", withoutReason(test::Lines(r.out), L"32").back());
+        const auto lines = withoutReason(test::Lines(r.out), L"32");
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(L"saved=0", lines[lines.size() - 2]);
+        EXPECT_EQ(L"step=open", lines.back());
     }
     EXPECT_EQ(text, test::ReadBytes(held));
 
@@ -437,6 +440,7 @@ TEST_F(VekinfoFiles, AStoreThatCouldNotBeReadSaysWhy)
         EXPECT_EQ(L"m_IsInit=0", lines[0]);
         EXPECT_EQ(L"exists=1", lines[1]);
         EXPECT_TRUE(lines[2].starts_with(L"reason=32 ")) << lines[2];
+        EXPECT_EQ(L"step=open", lines.at(3));
     }
     const auto r = Run({L"cfg-dump", held, L"0"});
     const auto lines = test::Lines(r.out);
