@@ -33,7 +33,7 @@ int wmain()
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VekSdkCppClient");
     {
         // A store on a key that is not there yet: set, save, read back through a second store.
-        vek::CCfgReader store(kKey, 0);
+        vek::CCfgReader store(kKey, vek::CCfgReader::kProcessViewType);
         Line("store.init", store.IsInit());
         HKEY key = nullptr;
         ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\VekSdkCppClient", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
@@ -49,7 +49,7 @@ int wmain()
                                          std::char_traits<char>::length(store.GetRuntimeClass()->m_ClassName)));
     }
     {
-        vek::CCfgReader again(kKey, 0);
+        vek::CCfgReader again(kKey, vek::CCfgReader::kProcessViewType);
         std::wstring value;
         Line("reread.result", again.GetValue(value, L"Section", L"Key"));
         Line("reread.value", value);
