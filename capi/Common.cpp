@@ -53,10 +53,10 @@ VEK_RESULT PutNothing(VEK_RESULT result, wchar_t* buffer, unsigned int* size) no
 
 VEK_RESULT GiveList(std::shared_ptr<Records> records, VekList* list)
 {
-    const std::uint32_t h = Handles().Add(HandleKind::List, std::move(records));
+    const std::uintptr_t h = Handles().Add(HandleKind::List, std::move(records));
     if (h == 0)
         return VEK_E_NO_MEMORY;
-    *list = reinterpret_cast<VekList>(static_cast<std::uintptr_t>(h));
+    *list = reinterpret_cast<VekList>(h);
     return VEK_OK;
 }
 

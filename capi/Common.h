@@ -44,14 +44,14 @@ VEK_RESULT PutText(std::wstring_view text, wchar_t* buffer, unsigned int* size) 
 // An empty output for a result other than success; gives back result.
 VEK_RESULT PutNothing(VEK_RESULT result, wchar_t* buffer, unsigned int* size) noexcept;
 
-// A handle's value in the handle table.
-inline std::uint32_t Value(VekStore h) noexcept
+// A handle's value in the handle table: every bit of it.
+inline std::uintptr_t Value(VekStore h) noexcept
 {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+    return reinterpret_cast<std::uintptr_t>(h);
 }
-inline std::uint32_t Value(VekList h) noexcept
+inline std::uintptr_t Value(VekList h) noexcept
 {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+    return reinterpret_cast<std::uintptr_t>(h);
 }
 
 // A new list handle over records in *list; VEK_E_NO_MEMORY (and *list untouched) when the table is full.

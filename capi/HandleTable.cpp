@@ -2,12 +2,7 @@
 
 namespace vek::capi {
 
-namespace {
-constexpr std::uint32_t kGenerationShift = CHandleTable::kIndexBits + CHandleTable::kKindBits;
-constexpr std::uint32_t kGenerationMask = (1u << (32 - kGenerationShift)) - 1;
-}  // namespace
-
-std::uint32_t CHandleTable::Add(HandleKind kind, std::shared_ptr<void> object)
+CHandleTable::Value CHandleTable::Add(HandleKind kind, std::shared_ptr<void> object)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     std::uint32_t index = 0;
@@ -24,21 +19,20 @@ std::uint32_t CHandleTable::Add(HandleKind kind, std::shared_ptr<void> object)
         index = static_cast<std::uint32_t>(m_Slots.size());
     }
     Slot& slot = m_Slots[index - 1];
-    // Generation 0 never appears in a handle: a zeroed or small number is never live.
-    slot.generation = (slot.generation + 1) & kGenerationMask;
-    if (slot.generation == 0)
-        slot.generation = 1;
+    // Generation 0 never appears in a handle (a zeroed or small number is never live); a slot at
+    // the last generation was retired when it was freed, so this one is below it.
+    ++slot.generation;
     slot.kind = kind;
     slot.object = std::move(object);
-    return (slot.generation << kGenerationShift) | (static_cast<std::uint32_t>(kind) << kIndexBits) | index;
+    return (slot.generation << kGenerationShift) | (static_cast<Value>(kind) << kIndexBits) | index;
 }
 
-const CHandleTable::Slot* CHandleTable::Decode(std::uint32_t handle, HandleKind kind, std::size_t& index) const
+const CHandleTable::Slot* CHandleTable::Decode(Value handle, HandleKind kind, std::size_t& index) const
 {
     index = handle & kMaxSlots;
-    const std::uint32_t k = (handle >> kIndexBits) & ((1u << kKindBits) - 1);
-    const std::uint32_t generation = handle >> kGenerationShift;
-    if (index == 0 || index > m_Slots.size() || k != static_cast<std::uint32_t>(kind))
+    const Value k = (handle >> kIndexBits) & ((Value{1} << kKindBits) - 1);
+    const Value generation = handle >> kGenerationShift;
+    if (index == 0 || index > m_Slots.size() || k != static_cast<Value>(kind))
         return nullptr;
     const Slot& slot = m_Slots[index - 1];
     if (!slot.object || slot.kind != kind || slot.generation != generation)
@@ -46,7 +40,7 @@ const CHandleTable::Slot* CHandleTable::Decode(std::uint32_t handle, HandleKind 
     return &slot;
 }
 
-std::shared_ptr<void> CHandleTable::Find(std::uint32_t handle, HandleKind kind) const
+std::shared_ptr<void> CHandleTable::Find(Value handle, HandleKind kind) const
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     std::size_t index = 0;
@@ -54,16 +48,32 @@ std::shared_ptr<void> CHandleTable::Find(std::uint32_t handle, HandleKind kind) 
     return slot != nullptr ? slot->object : nullptr;
 }
 
-std::shared_ptr<void> CHandleTable::Remove(std::uint32_t handle, HandleKind kind)
+std::shared_ptr<void> CHandleTable::Remove(Value handle, HandleKind kind)
 {
     std::lock_guard<std::mutex> guard(m_Lock);
     std::size_t index = 0;
     if (Decode(handle, kind, index) == nullptr)
         return nullptr;
-    std::shared_ptr<void> object = std::move(m_Slots[index - 1].object);
-    m_Slots[index - 1].object.reset();
-    m_Free.push_back(static_cast<std::uint32_t>(index));
+    Slot& slot = m_Slots[index - 1];
+    std::shared_ptr<void> object = std::move(slot.object);
+    slot.object.reset();
+    // A slot whose next generation would wrap is retired: its values are never issued again.
+    if (slot.generation < kMaxGeneration)
+        m_Free.push_back(static_cast<std::uint32_t>(index));
     return object;
+}
+
+CHandleTable::Value CHandleTable::SetGeneration(Value handle, Value generation)
+{
+    std::lock_guard<std::mutex> guard(m_Lock);
+    std::size_t index = 0;
+    for (HandleKind kind : {HandleKind::Store, HandleKind::List}) {
+        if (Decode(handle, kind, index) != nullptr && generation >= 1 && generation <= kMaxGeneration) {
+            m_Slots[index - 1].generation = generation;
+            return (generation << kGenerationShift) | (handle & ((Value{1} << kGenerationShift) - 1));
+        }
+    }
+    return 0;
 }
 
 CHandleTable& Handles()

@@ -169,10 +169,10 @@ VEK_RESULT VEKAPI_CALL VekCfgOpenEx(const wchar_t* path, int registryType, int o
                              : options == VEK_OPEN_NEW_FILE_UTF16 ? TextFileType::Utf16LE
                                                                   : TextFileType::Ansi;
         s.Load(path);  // a key or file that cannot be read gives a store VekCfgIsLoaded reports
-        const std::uint32_t h = Handles().Add(HandleKind::Store, object);
+        const std::uintptr_t h = Handles().Add(HandleKind::Store, object);
         if (h == 0)
             return VEK_E_NO_MEMORY;
-        *store = reinterpret_cast<VekStore>(static_cast<std::uintptr_t>(h));
+        *store = reinterpret_cast<VekStore>(h);
         return VEK_OK;
     });
 }

@@ -4,6 +4,7 @@
 #include "vek/VekSupport.h"
 #include "vek/Revision.h"
 
+#include "capi/HandleTable.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
 #include "tests/support/RegistryFixture.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -517,6 +519,113 @@ TEST_F(Capi, NullClosedForeignAndWrongKindHandlesAreRecognised)
     EXPECT_EQ(VekListCount(m_List, &n), VEK_OK);
     EXPECT_EQ(n, 2);
     EXPECT_EQ(VekCfgDiscard(reused), VEK_OK);
+}
+
+// A live handle with any one bit of its value changed is another value, never the live object:
+// on x64 also the upper 32 bits, which a value cut to 32 bits would not see.
+TEST_F(Capi, ALiveHandleWithAnyBitChangedIsRefused)
+{
+    const std::uintptr_t live = reinterpret_cast<std::uintptr_t>(m_Store);
+    const std::uintptr_t liveList = reinterpret_cast<std::uintptr_t>(m_List);
+    constexpr unsigned bits = sizeof(std::uintptr_t) * 8;
+    const struct {
+        const char* name;
+        std::uintptr_t flip;
+    } rows[] = {
+        {"index bit 0", 1},
+        {"index bit 15", std::uintptr_t{1} << 15},
+        {"kind bit 16", std::uintptr_t{1} << 16},
+        {"kind bit 17", std::uintptr_t{1} << 17},
+        {"generation bit 18", std::uintptr_t{1} << 18},
+        {"bit 31", std::uintptr_t{1} << 31},
+        {"bit 32 (x64)", bits > 32 ? std::uintptr_t{1} << (32 % bits) : 0},
+        {"bit 47 (x64)", bits > 32 ? std::uintptr_t{1} << (47 % bits) : 0},
+        {"bit 63 (x64)", bits > 32 ? std::uintptr_t{1} << (63 % bits) : 0},
+    };
+    wchar_t b[64];
+    int n = 0;
+    for (const auto& row : rows) {
+        if (row.flip == 0)
+            continue;  // no such bit in this process's pointers
+        SCOPED_TRACE(row.name);
+        const VekStore forged = reinterpret_cast<VekStore>(live ^ row.flip);
+        unsigned size = 64;
+        EXPECT_EQ(VekCfgGet(forged, L"Settings", L"Name", nullptr, b, &size), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgSet(forged, L"Settings", L"Name", L"forged"), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekCfgDiscard(forged), VEK_E_INVALID_HANDLE);
+        const VekList forgedList = reinterpret_cast<VekList>(liveList ^ row.flip);
+        EXPECT_EQ(VekListCount(forgedList, &n), VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(VekListClose(forgedList), VEK_E_INVALID_HANDLE);
+    }
+    // The live handles are untouched.
+    unsigned size = 64;
+    ASSERT_EQ(VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, &size), VEK_OK);
+    EXPECT_STREQ(b, L"Vek Tessary");
+    EXPECT_EQ(VekListCount(m_List, &n), VEK_OK);
+}
+
+// The generation takes every bit above index and kind: 46 on x64, where 2^24 rounds of one slot
+// never give a value twice, and 14 on x86, where the slot is retired at its last generation.
+TEST(CapiHandles, ASlotsValueIsNeverIssuedAgain)
+{
+    using capi::CHandleTable;
+    static_assert(CHandleTable::kGenerationBits == (sizeof(void*) == 8 ? 46u : 14u));
+    CHandleTable table;
+    const auto object = std::make_shared<int>(1);
+    const CHandleTable::Value first = table.Add(capi::HandleKind::Store, object);
+    ASSERT_NE(first, 0u);
+    ASSERT_TRUE(table.Remove(first, capi::HandleKind::Store));
+    // Real rounds of one slot: 16,383 on x86 (all its generations), 2^24 on x64.
+    const CHandleTable::Value rounds = std::min<CHandleTable::Value>(CHandleTable::kMaxGeneration, 1u << 24);
+    CHandleTable::Value last = first;
+    for (CHandleTable::Value round = 2; round <= rounds; ++round) {
+        last = table.Add(capi::HandleKind::Store, object);
+        ASSERT_EQ(last & CHandleTable::kMaxSlots, first & CHandleTable::kMaxSlots) << "round " << round;
+        ASSERT_NE(last, first) << "round " << round;
+        ASSERT_TRUE(table.Remove(last, capi::HandleKind::Store)) << "round " << round;
+    }
+    EXPECT_EQ(last >> CHandleTable::kGenerationShift, rounds);
+    EXPECT_FALSE(table.Find(first, capi::HandleKind::Store));
+    const CHandleTable::Value next = table.Add(capi::HandleKind::Store, object);
+    if (rounds == CHandleTable::kMaxGeneration) {
+        // x86: the slot gave its last generation and is retired; the next handle is another slot's.
+        EXPECT_NE(next & CHandleTable::kMaxSlots, first & CHandleTable::kMaxSlots);
+    } else {
+        EXPECT_EQ(next & CHandleTable::kMaxSlots, first & CHandleTable::kMaxSlots);
+    }
+    EXPECT_NE(next, first);
+}
+
+// At the last generation (set rather than reached, on x64 it is 2^46 rounds away): the slot is
+// retired once closed, and each of its values stays refused.
+TEST(CapiHandles, ASlotAtItsLastGenerationIsRetired)
+{
+    using capi::CHandleTable;
+    CHandleTable table;
+    const auto object = std::make_shared<int>(1);
+    CHandleTable::Value h = table.Add(capi::HandleKind::List, object);
+    h = table.SetGeneration(h, CHandleTable::kMaxGeneration - 2);
+    ASSERT_NE(h, 0u);
+    std::vector<CHandleTable::Value> issued;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(table.Remove(h, capi::HandleKind::List));
+        h = table.Add(capi::HandleKind::List, object);
+        issued.push_back(h);
+    }
+    // The slot's last two generations, then another slot.
+    EXPECT_EQ(issued[0] >> CHandleTable::kGenerationShift, CHandleTable::kMaxGeneration - 1);
+    EXPECT_EQ(issued[1] >> CHandleTable::kGenerationShift, CHandleTable::kMaxGeneration);
+    EXPECT_EQ(issued[0] & CHandleTable::kMaxSlots, issued[1] & CHandleTable::kMaxSlots);
+    EXPECT_NE(issued[2] & CHandleTable::kMaxSlots, issued[1] & CHandleTable::kMaxSlots);
+    EXPECT_EQ(issued[2] >> CHandleTable::kGenerationShift, 1u);
+    EXPECT_FALSE(table.Find(issued[0], capi::HandleKind::List));
+    EXPECT_FALSE(table.Find(issued[1], capi::HandleKind::List));
+    EXPECT_TRUE(table.Find(issued[2], capi::HandleKind::List));
+    // A closed retired slot refuses its last value too, and stays out of use.
+    for (int i = 0; i < 4; ++i) {
+        const CHandleTable::Value more = table.Add(capi::HandleKind::List, object);
+        EXPECT_NE(more & CHandleTable::kMaxSlots, issued[1] & CHandleTable::kMaxSlots);
+    }
 }
 
 TEST_F(Capi, ListIndicesAndFieldsOutsideTheItemGiveNoMoreItems)
