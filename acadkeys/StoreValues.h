@@ -14,8 +14,8 @@ namespace vek {
 CRegKey OpenStoreKey(const std::wstring& path);
 
 // The value name of key (the key at path) as the store gives it from its root section: text
-// trimmed at both ends, numbers in decimal; empty when missing. Values of other types, or larger
-// than a path, are read through a store.
+// trimmed at both ends, numbers in decimal (RegValueText); empty when missing. Values of other
+// types, or of more than 1,040 bytes, are read through a store.
 std::wstring ReadStoreValue(HKEY key, const std::wstring& path, const wchar_t* name);
 
 // The value as the store's flag reading gives it with default 0: "True" 1, "False" 0, a number
