@@ -493,7 +493,7 @@ bool EncodeFileText(const std::wstring& text, TextFileType::Type type, const std
 // name holds the old text or the new one at every instant, under the file's save lock. The leftovers
 // of saves stopped part way go first. A file found missing or empty where the store loaded text
 // gets all of it: what the store holds must not shrink to its latest changes.
-int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
+int CCfgReader::WriteFileText(std::wstring& text, bool whole)
 {
     const auto fail = [&](StoreStep step, DWORD error) { return NoteFailure(step, error); };
     DWORD openError = 0;
@@ -535,7 +535,7 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
             whole = true;  // the file went or was emptied since the store loaded it
             rest.clear();
         } else if (asText ? text == m_Original : merged == current && (existed || current.empty())) {
-            m_Original = text;
+            m_Original.swap(text);
             m_HasChanged = 0;
             m_SetAsLoaded.clear();
             return 1;
@@ -552,7 +552,7 @@ int CCfgReader::WriteFileText(const std::wstring& text, bool whole)
     ReplaceFailure failure;
     if (!ReplaceFileBytes(target, existed, bytes.runs, m_Timeout, failure))
         return fail(failure.stage == ReplaceStage::Write ? StoreStep::Write : StoreStep::Replace, failure.error);
-    m_Original = text;
+    m_Original.swap(text);
     m_HasChanged = 0;
     m_FileType = type;
     m_SetAsLoaded.clear();

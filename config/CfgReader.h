@@ -294,8 +294,9 @@ private:
     // (m_SetAsLoaded), with the line the store holds for it now; entries gone since are left out.
     void AddSetsAsLoaded(CfgChangeSet& changes);
     // Writes text to m_File: whole when it is to replace everything, else the changes since
-    // m_Original applied to what the file holds now, under the file's save lock.
-    int WriteFileText(const std::wstring& text, bool whole);
+    // m_Original applied to what the file holds now, under the file's save lock. Once the file holds
+    // it, text becomes m_Original (taken over, not copied); after a failure text is as it was.
+    int WriteFileText(std::wstring& text, bool whole);
     // The registry part of Save: writes the values whose entries changed or came since m_Original,
     // leaving every other value as it is (also those whose entries went).
     int SaveRegistryChanges(const std::wstring& text);
