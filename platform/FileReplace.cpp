@@ -254,8 +254,10 @@ std::wstring FinalFilePath(const std::wstring& path, DWORD* error)
         out.assign(n + 1, L'\0');
         n = ::GetFinalPathNameByHandleW(h.Get(), out.data(), static_cast<DWORD>(out.size()), FILE_NAME_NORMALIZED);
     }
+    // Wine answers no final path for a name longer than MAX_PATH: the file is there, under path.
+    // Wine answers no final path for a name longer than MAX_PATH: the file is there, under path.
     if (n == 0 || n >= out.size())
-        return {};
+        return LongPathForm(path);
     out.resize(n);
     return out;
 }
