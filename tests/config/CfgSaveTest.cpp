@@ -4,6 +4,7 @@
 #include "platform/FileReplace.h"
 #include "platform/Handle.h"
 #include "platform/Lock.h"
+#include "tests/config/CfgTestSupport.h"
 #include "tests/support/FileHolder.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -11,15 +12,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vek {
 namespace {
 
 using test::FilesIn;
+using test::Value;
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -258,6 +263,140 @@ TEST(CfgSave, ALoadsFailureKeepsItsStep)
     EXPECT_EQ(0, key.LoadRegistry());
     EXPECT_EQ(StoreStep::Open, key.GetLastStoreError().step);
     EXPECT_EQ(static_cast<unsigned long>(ERROR_FILE_NOT_FOUND), key.GetLastStoreError().code);
+}
+
+std::wstring SaveLoop() { return test::BuildFile(L"tests\\support\\save_loop.exe"); }
+
+// Programs of our own saving one file at once, each its own keys, many rounds: every key is in
+// the file with its last value, another program's section stays, and nothing is left beside it.
+// Also where the file's name leaves no room for "<name>.lock", and where the folder takes no new
+// file (the savers lock a range of the file itself).
+TEST(CfgSave, SaversOfSeveralProgramsLoseNothing)
+{
+    test::TempDir dir;
+    struct Case {
+        const char* what;
+        int savers;
+        std::wstring name;
+        const wchar_t* flags;
+    };
+    const Case cases[] = {
+        {"two savers", 2, L"two.ini", L""},
+        {"four savers", 4, L"four.ini", L""},
+        {"four savers, a name of 255 characters", 4, std::wstring(251, L'l') + L".ini", L""},
+        {"two savers, a folder that takes no new file", 2, L"closed.ini", L"c"},
+    };
+    constexpr long kRounds = 30, kKeys = 3;
+    int folder = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring sub = dir.File(std::wstring(1, static_cast<wchar_t>(L'a' + folder++)));
+        ASSERT_TRUE(::CreateDirectoryW(sub.c_str(), nullptr));
+        const std::wstring path = LongPathForm(sub + L"\\" + c.name);
+        WriteBytes(path, "[Other]\r\no=1\r\n");
+        std::vector<CKernelHandle> savers;
+        for (int i = 0; i < c.savers; ++i) {
+            savers.emplace_back(test::StartProcess(SaveLoop(), {path, L"Savers", L"p" + std::to_wstring(i) + L"_",
+                                                                std::to_wstring(kKeys), std::to_wstring(kRounds),
+                                                                c.flags},
+                                                   DETACHED_PROCESS));
+            ASSERT_TRUE(savers.back()) << "save_loop did not start";
+        }
+        for (CKernelHandle& p : savers) {
+            ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(p.Get(), 60000));
+            DWORD code = 0;
+            ::GetExitCodeProcess(p.Get(), &code);
+            EXPECT_EQ(0u, code) << "loads or saves failed";
+        }
+        CCfgReader check(path.c_str(), 0);
+        ASSERT_EQ(1, check.IsInit());
+        EXPECT_EQ(L"1", Value(check, L"Other", L"o"));
+        for (int i = 0; i < c.savers; ++i)
+            for (long k = 0; k < kKeys; ++k) {
+                const std::wstring key = L"p" + std::to_wstring(i) + L"_" + std::to_wstring(k);
+                EXPECT_EQ(std::to_wstring(kRounds), Value(check, L"Savers", key.c_str())) << test::WideToUtf8(key);
+            }
+        EXPECT_EQ(std::vector<std::wstring>{}, SaveLeftovers(sub));
+    }
+}
+
+// A saving program killed at random instants, 200 times, four at a time, each over a file of
+// 100,000 lines: the file is never missing or cut, and the next save removes what a killed one
+// left beside it.
+TEST(CfgSave, KilledSavesNeverLeaveTheFileMissingOrCut)
+{
+    constexpr int kLoops = 4, kKillsEach = 50;
+    std::string body;
+    for (int section = 0; section < 1000; ++section) {
+        body += "[S" + std::to_string(section) + "]\r\n";
+        for (int k = 1; k < 100; ++k)
+            body += "k" + std::to_string(k) + "=value " + std::to_string(section * 100 + k) + "\r\n";
+    }
+    static const std::string head = "[Kill]\r\nn0=";  // save_loop sets key n0
+    // Whole: the head, the round's number, and every line after it as it was.
+    const auto whole = [&](const std::string& bytes) {
+        if (bytes.compare(0, head.size(), head) != 0)
+            return false;
+        std::size_t at = head.size();
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
+            ++at;
+        return at > head.size() && bytes.compare(at, std::string::npos, "\r\n" + body) == 0;
+    };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    test::TempDir dir;
+    std::atomic<int> broken{0}, leftBehind{0}, started{0};
+    std::vector<std::string> failures(kLoops);
+    const auto loop = [&](int n) {
+        std::mt19937 random(seed + static_cast<unsigned>(n));
+        const std::wstring sub = dir.File(std::wstring(1, static_cast<wchar_t>(L'a' + n)));
+        ::CreateDirectoryW(sub.c_str(), nullptr);
+        const std::wstring path = sub + L"\\big.ini";
+        WriteBytes(path, head + "0\r\n" + body);
+        wchar_t name[64];
+        swprintf(name, 64, L"Local\\vek-kill-%lu-%d", static_cast<unsigned long>(::GetCurrentProcessId()), n);
+        const CKernelHandle saved(::CreateEventW(nullptr, FALSE, FALSE, name));
+        for (int kill = 0; kill < kKillsEach; ++kill) {
+            const CKernelHandle child(
+                test::StartProcess(SaveLoop(), {path, L"Kill", L"n", L"1", L"0", L"o", name}, DETACHED_PROCESS));
+            if (!child) {
+                failures[n] = "save_loop did not start";
+                return;
+            }
+            const HANDLE both[] = {saved.Get(), child.Get()};
+            if (::WaitForMultipleObjects(2, both, FALSE, 30000) != WAIT_OBJECT_0) {
+                ::TerminateProcess(child.Get(), 9);
+                failures[n] = "save_loop never saved";
+                return;
+            }
+            ++started;
+            // Somewhere in the saves that follow the first one.
+            ::Sleep(std::uniform_int_distribution<DWORD>(0, 80)(random));
+            ::TerminateProcess(child.Get(), 9);
+            ::WaitForSingleObject(child.Get(), INFINITE);
+            if (!whole(ReadBytes(path)))
+                ++broken;
+            if (!SaveLeftovers(sub).empty())
+                ++leftBehind;
+        }
+        CCfgReader last(path.c_str(), 0);
+        if (last.SetValue(L"Kill", L"n0", L"999999") != 1 || last.Save() != 1 || !whole(ReadBytes(path)))
+            failures[n] = "the save after the kills failed";
+        else if (!SaveLeftovers(sub).empty())
+            failures[n] = "the save after the kills left " + test::WideToUtf8(SaveLeftovers(sub).front());
+    };
+    std::vector<std::thread> loops;
+    for (int n = 0; n < kLoops; ++n)
+        loops.emplace_back(loop, n);
+    for (std::thread& t : loops)
+        t.join();
+    for (const std::string& f : failures)
+        EXPECT_EQ("", f);
+    EXPECT_EQ(kLoops * kKillsEach, started.load());
+    EXPECT_EQ(0, broken.load()) << "kills that left the file missing or cut";
+    // Kills that fell inside a save's write: the test proves nothing without them.
+    EXPECT_GT(leftBehind.load(), 0) << "no kill left a sibling or lock";
+    std::printf("%d kills, %d of them left a sibling or lock\n", started.load(), leftBehind.load());
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
     return result;
 }
 
-HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args)
+HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args, DWORD creationFlags)
 {
     std::wstring cmd = Quote(program);
     for (const auto& a : args)
@@ -133,7 +133,7 @@ HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
                           &si, &pi))
         return nullptr;
     ::CloseHandle(pi.hThread);

@@ -21,7 +21,10 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
                          const std::wstring& folder = {});
 
 // Starts program with arguments and gives its process handle (invalid when it did not start).
-HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args);
+// creationFlags DETACHED_PROCESS starts it without a console: Wine then makes no console host
+// for it, which may outlive a program that is killed and hold the test's output open.
+HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                    DWORD creationFlags = CREATE_NO_WINDOW);
 
 // The folder of this test program, without trailing backslash.
 std::wstring ProgramFolder();
