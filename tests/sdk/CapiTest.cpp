@@ -265,6 +265,23 @@ TEST_F(Capi, Utf8InputsReachTheStoreAsTheirUtf16Twins)
     EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
 }
 
+// The deletes find a section as the store reads its headers (up to the first "]", names compared
+// as lookups compare them) and write what the store then holds; a name the store lacks is not found.
+TEST_F(Capi, DeletesFindSectionsAsTheStoreReadsThem)
+{
+    const std::wstring file = m_Dir.File(L"deletes.cfg");
+    test::WriteBytes(file, "[A] ; see [B]\r\nk=1\r\nj=2\r\n[B]\r\nb=1\r\n[\xC4rger]]\r\nx=1\r\n");
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpen(file.c_str(), 0, &store), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteValue(store, L"a", L"K"), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteSection(store, L"\u00e4RGER"), VEK_OK);
+    EXPECT_EQ(VekCfgDeleteValue(store, L"A", L"k"), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekCfgDeleteSection(store, L"C"), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekCfgSave(store), VEK_OK);
+    EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+    EXPECT_EQ(test::ReadBytes(file), "[A] ; see [B]\r\nj=2\r\n[B]\r\nb=1\r\n");
+}
+
 TEST_F(Capi, Utf8TextsThatAreNoUtf8OrUnterminatedAreRefused)
 {
     const std::string unterminated(VEK_MAX_TEXT, 'a');  // no terminator within the limit (std::string adds one after)
