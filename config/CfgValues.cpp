@@ -94,11 +94,17 @@ int CCfgReader::SetIntValue(const wchar_t* section, const wchar_t* key, int valu
 int CCfgReader::SetCommentValue(std::wstring_view section, std::wstring_view key, std::wstring_view value)
 {
     Settle();
-    const std::wstring header = L"[" + std::wstring(section) + L"]";
+    // The section's first header, as the index reads headers and compares names.
+    CfgTextOrder& order = StoreTextOrder();
+    std::string wanted, name;
+    order.SortKey(section, wanted);
     const int lines = m_Data.GetSize();
     int p = 0;
-    while (p < lines && !EqualsOrdinalNoCase(m_Data[p], header))
-        ++p;
+    for (; p < lines; ++p) {
+        std::wstring_view read;
+        if (ReadCfgLine(m_Data[p], read) == CfgLineKind::Header && (order.SortKey(read, name), name == wanted))
+            break;
+    }
     if (p == lines)
         return -1;
     const std::wstring prefix = std::wstring(key) + L"=";

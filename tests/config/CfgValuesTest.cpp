@@ -135,6 +135,12 @@ TEST(CfgValues, CommentKeysAreUpdatedInPlace)
     EXPECT_EQ(L";;Note=t", store.Get_m_Data()[7]);
     EXPECT_EQ(1, store.SetValue(L"S", L"//Memo", L"m"));
     EXPECT_EQ(8, store.Get_m_Data().GetSize());
+    // The section is found as lookups find it: by its header's name, compared as names compare.
+    CCfgReader headers;
+    LoadLines(headers, {L"[\u00c4rger] ; see [B]", L";;Note=a"});
+    EXPECT_EQ(1, headers.SetValue(L"\u00e4RGER", L";;Note", L"b"));
+    EXPECT_EQ(L";;Note=b", headers.Get_m_Data()[1]);
+    EXPECT_EQ(2, headers.Get_m_Data().GetSize());
     // No such comment line: an entry of that name, as any key.
     EXPECT_EQ(1, store.SetValue(L"T", L";;Other", L"o"));
     EXPECT_EQ(L";;Other=o", store.Get_m_Data()[7]);
