@@ -379,5 +379,29 @@ TEST(VekinfoHelp, EveryCommandExplainsItself)
     EXPECT_NE(std::wstring::npos, unknown[L"error"].text.find(L"no-such-command"));
 }
 
+// README lists the commands as vekinfo help gives them, in its order, between two markers.
+TEST(VekinfoHelp, ReadmeListsTheCommandsAsHelpDoes)
+{
+    std::wstring readme;
+    {
+        const std::string bytes = test::ReadBytes(L"" VEK_README);
+        ASSERT_FALSE(bytes.empty()) << "README.md not read from " << VEK_README;
+        readme.resize(bytes.size());
+        readme.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                                     readme.data(), static_cast<int>(readme.size()))));
+    }
+    const std::wstring begin = L"<!-- vekinfo help: begin -->\n", end = L"<!-- vekinfo help: end -->";
+    const std::size_t from = readme.find(begin), to = readme.find(end);
+    ASSERT_NE(std::wstring::npos, from);
+    ASSERT_NE(std::wstring::npos, to);
+    ASSERT_LT(from, to);
+    const auto listed = test::Lines(readme.substr(from + begin.size(), to - from - begin.size()));
+    std::vector<std::wstring> help;
+    const JsonNode list = RunJson({L"help"});
+    for (const JsonNode& c : list[L"command"].items)
+        help.push_back(L"    vekinfo " + c[L"usage"].text);
+    EXPECT_EQ(help, listed);
+}
+
 }  // namespace
 }  // namespace vek
