@@ -330,7 +330,8 @@ TEST(CfgSave, KilledSavesNeverLeaveTheFileMissingOrCut)
     for (int section = 0; section < 1000; ++section) {
         body += "[S" + std::to_string(section) + "]\r\n";
         for (int k = 1; k < 100; ++k)
-            body += "k" + std::to_string(k) + "=value " + std::to_string(section * 100 + k) + "\r\n";
+            // Appended piece by piece: gcc 12 reads "k" + a temporary as an overlapping copy (-Wrestrict).
+            body.append("k").append(std::to_string(k)).append("=value ").append(std::to_string(section * 100 + k)).append("\r\n");
     }
     static const std::string head = "[Kill]\r\nn0=";  // save_loop sets key n0
     // Whole: the head, the round's number, and every line after it as it was.
