@@ -1,6 +1,8 @@
 // vekinfo help: the usage lines, and one command's arguments, output fields and example.
 #include "tools/Commands.h"
 
+#include "vek/Revision.h"
+
 #include <string>
 #include <string_view>
 
@@ -45,7 +47,8 @@ void Pairs(COutput& out, const wchar_t* list, const wchar_t* what)
 
 std::wstring DisplayName(const Command& c) { return c.prefix ? std::wstring(c.name) + L"<year>" : std::wstring(c.name); }
 
-std::wstring VersionText() { return VEKINFO_VERSION; }
+// The same text as VekGetVersionString: both come from the build's one revision header.
+std::wstring VersionText() { return L"" VEK_VERSION_WITH_REVISION; }
 
 std::wstring UsageOf(const Command& c)
 {

@@ -3,6 +3,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/RegistryFixture.h"
 #include "tests/support/TempDir.h"
+#include "vek/Revision.h"
 
 using namespace std::string_literals;
 
@@ -162,7 +163,9 @@ TEST(VekinfoCall, NoArgumentUnknownCommandHelpAndVersion)
     r = run({L"--version"});
     EXPECT_EQ(0u, r.exitCode);
     EXPECT_EQ(L"", r.err);
-    const std::wregex version(L"vekinfo [0-9]+\\.[0-9]+\\.[0-9]+( \\(([0-9a-f]{7,}|unknown)\\))?\n");
+    // As the DLL's version string: the version and the source revision it was built from.
+    EXPECT_EQ(L"vekinfo " L"" VEK_VERSION_WITH_REVISION L"\n", r.out);
+    const std::wregex version(L"vekinfo [0-9]+\\.[0-9]+\\.[0-9]+ \\(([0-9a-f]{7,}|unknown)\\)\n");
     EXPECT_TRUE(std::regex_match(r.out, version)) << testing::PrintToString(r.out);
     EXPECT_EQ(2u, run({L"--version", L"extra"}).exitCode);
 }
