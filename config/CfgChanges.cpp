@@ -624,8 +624,8 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
     LineEdits edits;
     const std::vector<const CfgChange*> droppedSections = PlanChanges(text, raw, side, changes, where, edits);
     if (!changes.empty()) {
-        // The simple list's lines go out as the entries the store reads them as; a change of one
-        // of them has put that already.
+        // The simple list's plain lines go out as the entries the store reads them as ("00001=alpha"),
+        // so that their keys no longer hang on their places; a change of one has put that already.
         for (const std::size_t i : listed) {
             if (edits.replaced.count(i) != 0 || edits.removed.count(i) != 0)
                 continue;
@@ -634,13 +634,11 @@ std::wstring ApplyCfgChanges(std::wstring_view text, const CfgChangeSet& changes
             const std::size_t indent = std::min(content.find_first_not_of(L" \t\n"), content.size());
             const std::wstring_view line = trimmed[i];
             const std::size_t eq = line.find(L'=');
-            if (eq == std::wstring_view::npos)
+            // The switch stays: without it, a later "SimpleList=1" would switch the list on there.
+            if (eq == std::wstring_view::npos || i == listed.front())
                 continue;
-            if (i == listed.front())  // the switch
-                edits.replaced[i] = std::wstring(content.substr(0, indent)) + std::wstring(line) + RestOf(text, r);
-            else
-                edits.replaced[i] = std::wstring(content.substr(0, indent)) + std::wstring(line.substr(0, eq + 1)) +
-                                    std::wstring(content.substr(indent));
+            edits.replaced[i] = std::wstring(content.substr(0, indent)) + std::wstring(line.substr(0, eq + 1)) +
+                                std::wstring(content.substr(indent));
         }
     }
     DropEmptyHeaders(text, raw, droppedSections, side, trimmed, edits);

@@ -70,7 +70,7 @@ void AddCfgSet(CfgChangeSet& changes, std::wstring_view section, std::wstring_vi
 // a line of a section the text lacks comes in a new section at the end; a section the store
 // dropped loses each of its headers under which no line is left. The text's lines are read as the
 // store reads them: once a simple list is switched on, a plain line is the entry its counter
-// names, and such lines are written as the store holds them ("SimpleList=0", "00001=alpha"), so
+// names, and such lines are written as the store holds them ("00001=alpha"; the switch stays), so
 // that their keys no longer hang on their places. Gives the new text.
 // In a registry export (exportText) a line ending in a backslash goes on in the indented lines
 // after it: such a value is found, changed and removed as the one line it is.
