@@ -4,12 +4,15 @@
 // and the store's changes are merged into that file. A plain reader of the merged text must find
 // every name the store changed as the store holds it and every other one as the other program left
 // it. Names compare by a case rule that folds Latin-1 and takes "ß" for "ss", as the system's does.
+// A simple list ("SimpleList=1", then plain lines) is read as the store reads it: each plain line
+// the entry its counter names.
 #include "config/CfgChanges.h"
 #include "config/CfgIndex.h"
 #include "config/CfgText.h"
 #include "FuzzSupport.h"
 #include "base/Win.h"  // the fuzz build's case fold
 
+#include <cwchar>
 #include <map>
 #include <optional>
 #include <set>
@@ -67,7 +70,7 @@ struct Input {
 };
 
 const wchar_t* const kSections[] = {L"A", L"a", L"\u00c4rger", L"\u00e4RGER", L"Stra\u00dfe", L"STRASSE", L"B", L"\u00ff"};
-const wchar_t* const kKeys[] = {L"k", L"K", L"\u00df", L"ss", L"\u00e9", L"\u00c9", L"x", L"\u0178"};
+const wchar_t* const kKeys[] = {L"k", L"K", L"\u00df", L"ss", L"\u00e9", L"\u00c9", L"x", L"\u0178", L"00001", L"00002"};
 const wchar_t* const kValues[] = {L"1", L"2", L"v", L"\u00e9", L"", L"a b"};
 template <typename T, std::size_t N>
 const wchar_t* Pick(Input& in, T (&pool)[N])
@@ -117,14 +120,58 @@ std::wstring_view Trim(std::wstring_view s)
     return s;
 }
 
-Values Read(std::wstring_view text)
+bool SameLetters(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fuzz::FoldCase(a[i]) != fuzz::FoldCase(b[i]))
+            return false;
+    return true;
+}
+
+// The lines of a text, trimmed, as a store reads them: once an entry "SimpleList" = "True" or "1"
+// was seen (the first only, rewritten to "=0"), a plain line is "0000n=" + itself, n counting the
+// lines since that entry or the last header.
+std::vector<std::wstring> StoreLines(std::wstring_view text, bool lists = true)
+{
+    std::vector<std::wstring> lines;
+    bool list = !lists;  // a store's own lines are read as they are: switched already
+    int counter = 0;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t cr = text.find(L'\r', start);
+        std::wstring line(Trim(text.substr(start, (cr == std::wstring_view::npos ? text.size() : cr) - start)));
+        ++counter;
+        const std::size_t eq = line.find(L'=');
+        const bool comment = !line.empty() && (line[0] == L';' || line[0] == L'/' || line[0] == L':');
+        if (!line.empty() && line[0] == L'[') {
+            counter = 0;
+        } else if (!line.empty() && !comment && eq == std::wstring::npos && list && lists) {
+            wchar_t key[16];
+            std::swprintf(key, 16, L"%05d=", counter);
+            line = key + line;
+        } else if (!list && !comment && eq != std::wstring::npos && SameLetters(Trim(std::wstring_view(line).substr(0, eq)), L"SimpleList")) {
+            const std::wstring_view value = Trim(std::wstring_view(line).substr(eq + 1));
+            if (value == L"1" || SameLetters(value, L"True")) {
+                line = std::wstring(Trim(std::wstring_view(line).substr(0, eq))) + L"=0";
+                list = true;
+                counter = 0;
+            }
+        }
+        lines.push_back(std::move(line));
+        if (cr == std::wstring_view::npos || cr + 1 == text.size())
+            break;
+        start = cr + 1 + (text[cr + 1] == L'\n' ? 1 : 0);
+    }
+    return lines;
+}
+
+Values Read(std::wstring_view text, bool stored = false)
 {
     Values values;
     std::optional<std::string> section;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t cr = text.find(L'\r', start);
-        const std::wstring_view line = Trim(text.substr(start, (cr == std::wstring_view::npos ? text.size() : cr) - start));
+    for (const std::wstring& l : StoreLines(text, !stored)) {
+        const std::wstring_view line = l;
         if (!line.empty() && line[0] == L'[') {
             const std::wstring_view inner = line.substr(1);
             section = Key(Trim(inner.substr(0, inner.find(L']'))));
@@ -134,9 +181,6 @@ Values Read(std::wstring_view text)
                 values.try_emplace({*section, Key(Trim(line.substr(0, eq)))},
                                    Entry{std::wstring(Trim(line.substr(eq + 1))), std::wstring(line)});
         }
-        if (cr == std::wstring_view::npos)
-            break;
-        start = cr + 1 + (cr + 1 < text.size() && text[cr + 1] == L'\n' ? 1 : 0);
     }
     return values;
 }
@@ -226,18 +270,30 @@ struct Store {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Input in{fuzz::Bytes(data, size)};
-    // The lines loaded, as a store holds them: trimmed, headers tidy.
-    std::vector<std::wstring> loaded;
+    // The file's lines, trimmed and with tidy headers, and the lines a store loads from them.
+    std::vector<std::wstring> raw;
+    bool switched = false;
     for (unsigned n = in.Next(14); n > 0; --n) {
-        switch (in.Next(6)) {
-        case 0: loaded.push_back(L"[" + std::wstring(Pick(in, kSections)) + L"]"); break;
+        switch (in.Next(7)) {
+        case 0: raw.push_back(L"[" + std::wstring(Pick(in, kSections)) + L"]"); break;
         case 1:
-        case 2: loaded.push_back(std::wstring(Pick(in, kKeys)) + L"=" + Pick(in, kValues)); break;
-        case 3: loaded.push_back(L";c"); break;
-        case 4: loaded.emplace_back(); break;
-        default: loaded.push_back(L"t"); break;
+        case 2: raw.push_back(std::wstring(Pick(in, kKeys)) + L"=" + Pick(in, kValues)); break;
+        case 3: raw.push_back(L";c"); break;
+        case 4: raw.emplace_back(); break;
+        case 5:
+            // One switch at most: a second one would switch the list on where a store that
+            // deletes the first one's section writes it (as a store writing its whole text would).
+            if (!switched)
+                raw.push_back(in.Next(2) ? L"SimpleList=1" : L"simplelist = TRUE");
+            switched = true;
+            break;
+        default: raw.push_back(in.Next(2) ? L"t" : L"\u00e9 t"); break;
         }
     }
+    std::wstring rawText;
+    for (const std::wstring& l : raw)
+        rawText += l + L"\r\n";
+    std::vector<std::wstring> loaded = StoreLines(rawText);
     Store store{loaded, {}};
     for (unsigned n = in.Next(5); n > 0; --n) {
         const wchar_t* section = Pick(in, kSections);
@@ -258,19 +314,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Another program's file: the loaded lines rewritten, never a header taken away or a name
-    // added twice, so that every line keeps the section and the place among its equals it had.
+    // added twice, so that every line keeps the section and the place among its equals it had;
+    // once a simple list is on, no line comes or goes (its plain lines' keys are their places).
     std::wstring file;
     unsigned fresh = 0;
     const auto end = [&] { file += in.Next(8) == 0 ? L"\r" : L"\r\n"; };
-    for (const std::wstring& l : loaded) {
-        const unsigned edit = in.Next(7);
+    bool inList = false;
+    for (const std::wstring& l : raw) {
+        unsigned edit = in.Next(7);
+        const bool isSwitch = l.find(L'=') != std::wstring::npos &&
+                              SameLetters(Trim(std::wstring_view(l).substr(0, l.find(L'='))), L"SimpleList");
+        inList = inList || isSwitch;
+        if (inList && (edit == 3 || edit == 5))
+            edit = 0;
         const std::size_t eq = l.find(L'=');
-        const bool entry = !l.empty() && l[0] != L'[' && l[0] != L';' && eq != std::wstring::npos;
+        // The switch of a simple list keeps its value: another value would end the list.
+        const bool entry = !l.empty() && l[0] != L'[' && l[0] != L';' && eq != std::wstring::npos &&
+                           !SameLetters(Trim(std::wstring_view(l).substr(0, eq)), L"SimpleList");
         std::wstring line = l;
         if (edit == 1 && entry)
             line = l.substr(0, eq + 1) + Pick(in, kValues);
         else if (edit == 2 && entry)
             line = Recase(l.substr(0, eq)) + l.substr(eq);
+        else if (edit == 1 && !l.empty() && l[0] != L'[' && l[0] != L';' && eq == std::wstring::npos)
+            line = std::wstring(Pick(in, kValues)) + L" t";  // a list item (or plain text) rewritten
         else if (edit == 2 && !l.empty() && l[0] == L'[')
             line = L"[" + Recase(l.substr(1, l.size() - 2)) + L"]";
         else if (edit == 3 && entry)
@@ -293,7 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool fileLines = false;
     const std::vector<std::wstring_view> before = SplitJoinedLines(base, &fileLines);
     CfgChangeSet changes = FindCfgChanges(before, SplitJoinedLines(now), g_Order);
-    const Values was = Read(base), is = Read(now), other = Read(file);
+    const Values was = Read(base, true), is = Read(now, true), other = Read(file);
     std::set<std::pair<std::string, std::string>> setAgain;
     for (const auto& [section, key] : store.loadedSets) {
         std::size_t header = 0;
