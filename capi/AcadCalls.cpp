@@ -45,11 +45,11 @@ VEK_RESULT VEKAPI_CALL VekAcadListProducts(const wchar_t* release, VekList* list
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (list == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+            return r;
         *list = nullptr;
-        if (!OptionalTextOk(release))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOptionalText(call, release, L"release"))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         CStringArray keys;
         ListAcadProductKeys(keys, release);
@@ -61,8 +61,8 @@ VEK_RESULT VEKAPI_CALL VekAcadGetWorkingRelease(wchar_t* buffer, unsigned int* s
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         const std::wstring release = GetWorkingRelease();
         return PutText(release, buffer, size);
@@ -83,8 +83,8 @@ VEK_RESULT VEKAPI_CALL VekAcadReleaseOfYear(int year, wchar_t* buffer, unsigned 
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         const wchar_t* release = ReleaseOfYear(year);
         return PutText(release != nullptr ? release : L"", buffer, size);
     });
@@ -94,11 +94,15 @@ VEK_RESULT VEKAPI_CALL VekAcadGet(int what, const wchar_t* productKey, wchar_t* 
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size) || what < VEK_ACAD_KEY || what > VEK_ACAD_DIR || !OptionalTextOk(productKey))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
+        if (const VEK_RESULT r = Need(call, what >= VEK_ACAD_KEY && what <= VEK_ACAD_DIR, L"what"))
+            return r;
+        if (const VEK_RESULT r = NeedOptionalText(call, productKey, L"productKey"))
+            return r;
         // The key queries answer for the current product only.
         if (productKey != nullptr && (what == VEK_ACAD_KEY || what == VEK_ACAD_PROFILE_KEY))
-            return VEK_E_INVALID_ARG;
+            return call.Invalid(L"productKey");
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         std::wstring value;
         switch (what) {
@@ -107,8 +111,11 @@ VEK_RESULT VEKAPI_CALL VekAcadGet(int what, const wchar_t* productKey, wchar_t* 
         case VEK_ACAD_EXE: GetAcadExe(value, productKey); break;
         default: GetAcadDir(value, productKey); break;
         }
-        if (value.empty())
+        if (value.empty()) {
+            static const wchar_t* const steps[] = {L"find key", L"find profile key", L"find executable", L"find folder"};
+            call.Note(steps[what], productKey != nullptr ? productKey : L"current product");
             return PutNothing(VEK_E_NOT_FOUND, buffer, size);
+        }
         return PutText(value, buffer, size);
     });
 }
@@ -117,8 +124,8 @@ VEK_RESULT VEKAPI_CALL VekAcadIsLT(int* isLT)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (isLT == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, isLT, L"isLT"))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         *isLT = IsAutoCADLT() != 0 ? 1 : 0;
         return VEK_OK;
@@ -129,18 +136,20 @@ VEK_RESULT VEKAPI_CALL VekAcadDirsOfYear(int year, int roamable, VekList* list)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (list == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+            return r;
         *list = nullptr;
         if (roamable != 0 && roamable != 1)
-            return VEK_E_INVALID_ARG;
+            return call.Invalid(L"roamable");
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         ComScope com;
         wchar_t dirs[5][kPathChars] = {};
         const int found = roamable ? GetAcadRoamableDirs(year, dirs[0], dirs[1], dirs[2], dirs[3], dirs[4])
                                    : GetAcadDirs(year, dirs[0], dirs[1], dirs[2], dirs[3], dirs[4]);
-        if (!found)
+        if (!found) {
+            call.Note(L"find folders", L"year " + std::to_wstring(year));
             return VEK_E_NOT_FOUND;
+        }
         CStringArray items;
         for (auto& dir : dirs) {
             dir[kPathChars - 1] = L'\0';
@@ -154,8 +163,8 @@ VEK_RESULT VEKAPI_CALL VekAcadSupportPath(int allProfiles, VekList* list)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (list == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+            return r;
         *list = nullptr;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         CStringArray paths;
@@ -168,12 +177,16 @@ VEK_RESULT VEKAPI_CALL VekAcadFindFile(const wchar_t* name, wchar_t* buffer, uns
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!TextOk(name) || *name == L'\0' || !OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedName(call, name, L"name"))
+            return r;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         std::wstring path;
-        if (!AcadFindFile(name, path) || path.empty())
+        if (!AcadFindFile(name, path) || path.empty()) {
+            call.Note(L"find file", name, ERROR_FILE_NOT_FOUND);
             return PutNothing(VEK_E_NOT_FOUND, buffer, size);
+        }
         return PutText(path, buffer, size);
     });
 }
@@ -184,11 +197,13 @@ enum class CuixQuery { Workspaces, Tabs, Partials };
 
 VEK_RESULT CuixList(CCall& call, CuixQuery query, const wchar_t* file, const wchar_t* workspace, VekList* list)
 {
-    if (list == nullptr)
-        return VEK_E_INVALID_ARG;
+    if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+        return r;
     *list = nullptr;
-    if (!TextOk(file) || *file == L'\0' || !OptionalTextOk(workspace))
-        return VEK_E_INVALID_ARG;
+    if (const VEK_RESULT r = NeedName(call, file, L"file"))
+        return r;
+    if (const VEK_RESULT r = NeedOptionalText(call, workspace, L"workspace"))
+        return r;
     std::lock_guard<std::recursive_mutex> guard(LibraryLock());
     ComScope com;
     _CReadOnlyCuixFile cuix(file);
@@ -236,8 +251,8 @@ VEK_RESULT VEKAPI_CALL VekAcadInstallations(int year, int productOption, int wit
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (list == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+            return r;
         *list = nullptr;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         ComScope com;

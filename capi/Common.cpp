@@ -26,6 +26,29 @@ bool OutputOk(const wchar_t* buffer, const unsigned int* size) noexcept
     return size != nullptr && (buffer != nullptr || *size == 0);
 }
 
+VEK_RESULT NeedText(CCall& call, const wchar_t* text, const wchar_t* name) noexcept
+{
+    return TextOk(text) ? VEK_OK : call.Invalid(name);
+}
+VEK_RESULT NeedName(CCall& call, const wchar_t* text, const wchar_t* name) noexcept
+{
+    return TextOk(text) && *text != L'\0' ? VEK_OK : call.Invalid(name);
+}
+VEK_RESULT NeedOptionalText(CCall& call, const wchar_t* text, const wchar_t* name) noexcept
+{
+    return OptionalTextOk(text) ? VEK_OK : call.Invalid(name);
+}
+VEK_RESULT NeedPointer(CCall& call, const void* pointer, const wchar_t* name) noexcept
+{
+    return pointer != nullptr ? VEK_OK : call.Invalid(name);
+}
+VEK_RESULT NeedOutput(CCall& call, const void* buffer, const unsigned int* size) noexcept
+{
+    if (size == nullptr)
+        return call.Invalid(L"size");
+    return buffer != nullptr || *size == 0 ? VEK_OK : call.Invalid(L"buffer");
+}
+
 VEK_RESULT PutText(std::wstring_view text, wchar_t* buffer, unsigned int* size) noexcept
 {
     const std::size_t needed = text.size() + 1;

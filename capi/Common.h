@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Array.h"
+#include "capi/ErrorDetail.h"
 
 namespace vek::capi {
 
@@ -29,6 +30,21 @@ using Records = std::vector<Record>;
 
 // The library's process-wide state (working release, caches) is shared by every caller.
 std::recursive_mutex& LibraryLock();
+
+// Argument checks that name the argument they refuse (CCall::Invalid); VEK_OK when it passes.
+// A text terminated within VEK_MAX_TEXT characters; NeedName also refuses an empty one.
+VEK_RESULT NeedText(CCall& call, const wchar_t* text, const wchar_t* name) noexcept;
+VEK_RESULT NeedName(CCall& call, const wchar_t* text, const wchar_t* name) noexcept;
+VEK_RESULT NeedOptionalText(CCall& call, const wchar_t* text, const wchar_t* name) noexcept;
+// A pointer the call writes to or reads.
+VEK_RESULT NeedPointer(CCall& call, const void* pointer, const wchar_t* name) noexcept;
+// An output buffer and its size ("Text out" in the header).
+VEK_RESULT NeedOutput(CCall& call, const void* buffer, const unsigned int* size) noexcept;
+// Any other rule of an argument.
+inline VEK_RESULT Need(CCall& call, bool ok, const wchar_t* name) noexcept
+{
+    return ok ? VEK_OK : call.Invalid(name);
+}
 
 // A text argument: false when it lacks a terminator within VEK_MAX_TEXT characters.
 bool TextOk(const wchar_t* text) noexcept;

@@ -5,6 +5,7 @@
 #include "capi/Unload.h"
 #include "vek/VekSupport.h"
 
+#include <cstddef>
 #include <string>
 
 namespace vek::capi {
@@ -26,6 +27,18 @@ public:
 
     // What the call is working on; the last note before a failure is recorded.
     void Note(const wchar_t* step, std::wstring_view object = {}, unsigned int systemCode = 0) noexcept;
+    // A refused argument, named as the failure's object: VEK_E_INVALID_ARG.
+    VEK_RESULT Invalid(const wchar_t* argument) noexcept
+    {
+        Note(L"check arguments", argument);
+        return VEK_E_INVALID_ARG;
+    }
+    // A handle argument that names no live object of its kind: VEK_E_INVALID_HANDLE.
+    VEK_RESULT NoHandle(const wchar_t* argument) noexcept
+    {
+        Note(L"find handle", argument);
+        return VEK_E_INVALID_HANDLE;
+    }
 
     template <typename F>
     VEK_RESULT Run(F&& body) noexcept
@@ -40,10 +53,15 @@ public:
         }
         if (result != VEK_OK)
             m_PassedOn ? Rename() : Record(result);
+        else if (m_RecordSuccess)
+            Record(result);
         // The calling thread leaves with nothing of the module's runtimes (ReleaseCallingThread).
         ReleaseCallingThread();
         return result;
     }
+
+    // Records the last note although the call succeeds (a store opened on what it could not read).
+    void RecordEvenOnSuccess() noexcept { m_RecordSuccess = true; }
 
     // A result of another interface function this one called, whose own detail stays (renamed
     // to this function).
@@ -62,6 +80,7 @@ private:
     std::wstring m_Object;
     unsigned int m_SystemCode = 0;
     bool m_PassedOn = false;
+    bool m_RecordSuccess = false;
 };
 
 // The calling thread's detail, or null when none of its calls failed yet. Valid until the thread's
@@ -69,6 +88,27 @@ private:
 ErrorDetail* LastErrorDetail() noexcept;
 // Forgets the calling thread's detail (its end, DLL_THREAD_DETACH).
 void DropThreadDetail() noexcept;
+
+// The fields of a size-first detail struct that end within its size, in order.
+template <typename Ex, typename Char>
+void FillFitting(Ex& detail, const ErrorDetail& last, const Char* function, const Char* object, const Char* step,
+                 const Char* systemText) noexcept
+{
+    const std::size_t size = detail.size;
+    const auto fits = [size](std::size_t offset, std::size_t bytes) { return offset + bytes <= size; };
+    if (fits(offsetof(Ex, result), sizeof detail.result))
+        detail.result = last.result;
+    if (fits(offsetof(Ex, systemCode), sizeof detail.systemCode))
+        detail.systemCode = last.systemCode;
+    if (fits(offsetof(Ex, function), sizeof detail.function))
+        detail.function = function;
+    if (fits(offsetof(Ex, object), sizeof detail.object))
+        detail.object = object;
+    if (fits(offsetof(Ex, step), sizeof detail.step))
+        detail.step = step;
+    if (fits(offsetof(Ex, systemText), sizeof detail.systemText))
+        detail.systemText = systemText;
+}
 
 // The system's text of a code, without the line break at its end; empty when it has none.
 std::wstring SystemText(unsigned int code);

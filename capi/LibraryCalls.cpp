@@ -6,10 +6,12 @@
 #include "capi/ErrorDetail.h"
 #include "vek/Revision.h"
 
+#include <cstddef>
 #include <string>
 
 using namespace vek;
 using namespace vek::capi;
+
 
 extern "C" {
 
@@ -22,8 +24,8 @@ VEK_RESULT VEKAPI_CALL VekGetVersionString(wchar_t* buffer, unsigned int* size)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         return PutText(L"" VEK_VERSION_WITH_REVISION, buffer, size);
     });
 }
@@ -32,15 +34,15 @@ VEK_RESULT VEKAPI_CALL VekErrorText(VEK_RESULT code, wchar_t* buffer, unsigned i
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         static const struct {
             VEK_RESULT code;
             const wchar_t* text;
         } own[] = {
             {VEK_OK, L"done"},
             {VEK_E_NOT_FOUND, L"no such value, section, folder or file"},
-            {VEK_E_ACCESS_DENIED, L"the store is read-only"},
+            {VEK_E_ACCESS_DENIED, L"access denied"},
             {VEK_E_INVALID_HANDLE, L"the handle is null, closed, foreign or of another kind"},
             {VEK_E_NO_MEMORY, L"out of memory; nothing changed"},
             {VEK_E_NOT_SUPPORTED, L"the store cannot do this"},
@@ -70,6 +72,24 @@ VEK_RESULT VEKAPI_CALL VekLastErrorDetail(VekErrorDetail* detail)
         return VEK_E_NOT_FOUND;
     *detail = {last->result,          last->systemCode,         last->function.c_str(),
                last->object.c_str(), last->step.c_str(),       last->systemText.c_str()};
+    return VEK_OK;
+}
+
+VEK_RESULT VEKAPI_CALL VekLastErrorDetailEx(VekErrorDetailEx* detail)
+{
+    if (detail == nullptr || detail->size < offsetof(VekErrorDetailEx, result) + sizeof detail->result)
+        return VEK_E_INVALID_ARG;
+    const ErrorDetail* last = LastErrorDetail();
+    if (last == nullptr)
+        return VEK_E_NOT_FOUND;
+    FillFitting(*detail, *last, last->function.c_str(), last->object.c_str(), last->step.c_str(),
+                last->systemText.c_str());
+    return VEK_OK;
+}
+
+VEK_RESULT VEKAPI_CALL VekClearLastError(void)
+{
+    DropThreadDetail();
     return VEK_OK;
 }
 

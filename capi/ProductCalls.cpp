@@ -21,8 +21,10 @@ VEK_RESULT VEKAPI_CALL VekGetEdition(int* code, wchar_t* buffer, unsigned int* s
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (code == nullptr || !OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, code, L"code"))
+            return r;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         int c = 0;
         std::wstring name;
@@ -36,8 +38,10 @@ VEK_RESULT VEKAPI_CALL VekGetProductFolder(int kind, int year, wchar_t* buffer, 
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!OutputOk(buffer, size) || kind < VEK_FOLDER_CENTRAL || kind > VEK_FOLDER_USER)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
+        if (const VEK_RESULT r = Need(call, kind >= VEK_FOLDER_CENTRAL && kind <= VEK_FOLDER_USER, L"kind"))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         wchar_t folder[kPathChars] = {};
         switch (kind) {
@@ -48,8 +52,10 @@ VEK_RESULT VEKAPI_CALL VekGetProductFolder(int kind, int year, wchar_t* buffer, 
         default: GetUserAppDir(folder, year); break;
         }
         folder[kPathChars - 1] = L'\0';
-        if (folder[0] == L'\0')
+        if (folder[0] == L'\0') {
+            call.Note(L"find folder", L"kind " + std::to_wstring(kind) + L" year " + std::to_wstring(year));
             return PutNothing(VEK_E_NOT_FOUND, buffer, size);
+        }
         return PutText(folder, buffer, size);
     });
 }
@@ -58,8 +64,10 @@ VEK_RESULT VEKAPI_CALL VekExpandPath(const wchar_t* text, wchar_t* buffer, unsig
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!TextOk(text) || !OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedText(call, text, L"text"))
+            return r;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         std::wstring out;
         ExpandPathVariables(text, out);
@@ -71,8 +79,10 @@ VEK_RESULT VEKAPI_CALL VekPortablePath(const wchar_t* path, int tableChoice, wch
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (!TextOk(path) || !OutputOk(buffer, size))
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedText(call, path, L"path"))
+            return r;
+        if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+            return r;
         std::lock_guard<std::recursive_mutex> guard(LibraryLock());
         std::wstring portable, expanded;
         ResolvePathVariables(portable, expanded, path, tableChoice);

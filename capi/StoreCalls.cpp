@@ -48,6 +48,11 @@ std::shared_ptr<StoreObject> FindStore(VekStore h)
     return std::static_pointer_cast<StoreObject>(Handles().Find(Value(h), HandleKind::Store));
 }
 
+bool FlagModeOk(int mode) noexcept
+{
+    return mode == VEK_FLAG_NUMBER || mode == VEK_FLAG_TRUE_FALSE;
+}
+
 bool RegistryTypeOk(int type) noexcept
 {
     constexpr int views = CCfgReader::kView64 | CCfgReader::kView32;
@@ -56,32 +61,52 @@ bool RegistryTypeOk(int type) noexcept
 
 // fill on a live store's object, under its lock.
 template <typename Fill>
-VEK_RESULT ObjectCall(VekStore h, Fill&& fill)
+VEK_RESULT ObjectCall(CCall& call, VekStore h, Fill&& fill)
 {
     std::shared_ptr<StoreObject> object = FindStore(h);
     if (!object)
-        return VEK_E_INVALID_HANDLE;
+        return call.NoHandle(L"store");
     std::lock_guard<std::mutex> guard(object->lock);
     if (object->closed)
-        return VEK_E_INVALID_HANDLE;
+        return call.NoHandle(L"store");
     return fill(*object);
 }
 
 template <typename Fill>
-VEK_RESULT StoreCall(VekStore h, Fill&& fill)
+VEK_RESULT StoreCall(CCall& call, VekStore h, Fill&& fill)
 {
-    return ObjectCall(h, [&](StoreObject& o) { return fill(*o.store); });
+    return ObjectCall(call, h, [&](StoreObject& o) { return fill(*o.store); });
 }
 
 // The same for calls that change the store: a read-only one refuses them.
 template <typename Fill>
-VEK_RESULT ChangeCall(VekStore h, Fill&& fill)
+VEK_RESULT ChangeCall(CCall& call, VekStore h, Fill&& fill)
 {
-    return ObjectCall(h, [&](StoreObject& o) -> VEK_RESULT {
-        if (o.readOnly)
+    return ObjectCall(call, h, [&](StoreObject& o) -> VEK_RESULT {
+        if (o.readOnly) {
+            call.Note(L"change a read-only store", o.store->Get_m_File());
             return VEK_E_ACCESS_DENIED;
+        }
         return fill(*o.store);
     });
+}
+
+// A lookup's object: the section and the key, as a file writes them.
+std::wstring Entry(const wchar_t* section, const wchar_t* key)
+{
+    return L"[" + std::wstring(section) + L"] " + key;
+}
+
+const wchar_t* StepName(StoreStep step) noexcept
+{
+    switch (step) {
+    case StoreStep::Open: return L"open";
+    case StoreStep::Read: return L"read";
+    case StoreStep::Lock: return L"lock";
+    case StoreStep::Write: return L"write";
+    case StoreStep::Replace: return L"replace";
+    default: return nullptr;
+    }
 }
 
 // Writes the store; the failure's detail names the file or key and the system's code of the write.
@@ -90,9 +115,11 @@ VEK_RESULT SaveStore(CCall& call, CCfgReader& s)
     if (s.Save() == 1)
         return VEK_OK;
     // The system's reason for the failed write (5 access denied, 32 held by another program, 112
-    // disk full, ...) is the result where the save had one.
-    const unsigned long error = s.GetSaveError();
-    call.Note(L"write", s.Get_m_File(), static_cast<unsigned int>(error));
+    // disk full, ...) is the result where the save had one; the store tells the step.
+    const StoreFailure failure = s.GetLastStoreError();
+    const unsigned long error = failure.code != 0 ? failure.code : s.GetSaveError();
+    const wchar_t* step = StepName(failure.step);
+    call.Note(step != nullptr ? step : L"write", s.Get_m_File(), static_cast<unsigned int>(error));
     return error != 0 ? static_cast<VEK_RESULT>(error) : VEK_E_FAILED;
 }
 
@@ -118,22 +145,65 @@ VEK_RESULT SaveBeforeClose(CCall& call, StoreObject& object)
 
 // Takes a store's handle out of the table under its lock, after check (the lock held) allowed it.
 template <typename Check>
-VEK_RESULT CloseStore(VekStore h, Check&& check)
+VEK_RESULT CloseStore(CCall& call, VekStore h, const wchar_t* name, Check&& check)
 {
     std::shared_ptr<StoreObject> object = FindStore(h);
     if (!object)
-        return VEK_E_INVALID_HANDLE;
+        return call.NoHandle(name);
     std::lock_guard<std::mutex> guard(object->lock);
     if (object->closed)
-        return VEK_E_INVALID_HANDLE;
+        return call.NoHandle(name);
     const VEK_RESULT allowed = check(*object);
     if (allowed != VEK_OK)
         return allowed;
     if (!Handles().Remove(Value(h), HandleKind::Store))
-        return VEK_E_INVALID_HANDLE;
+        return call.NoHandle(name);
     object->closed = true;
     return VEK_OK;
 }
+
+VEK_RESULT OpenStore(CCall& call, const wchar_t* path, int registryType, int options, VekStore* store)
+{
+    if (const VEK_RESULT r = NeedPointer(call, store, L"store"))
+        return r;
+    *store = nullptr;
+    if (const VEK_RESULT r = NeedName(call, path, L"path"))
+        return r;
+    if (const VEK_RESULT r = Need(call, RegistryTypeOk(registryType), L"registryType"))
+        return r;
+    if (const VEK_RESULT r =
+            Need(call, options >= VEK_OPEN_NEW_FILE_ANSI && options <= VEK_OPEN_NEW_FILE_UTF16, L"options"))
+        return r;
+    {
+        auto object = std::make_shared<StoreObject>();
+        // The encoding goes in before the load: a file with content replaces it with its own, a
+        // new or empty one keeps it for its first save.
+        object->store = std::make_unique<CCfgReader>();
+        CCfgReader& s = *object->store;
+        s.SetRegistryType(registryType);
+        s.Get_m_FileType() = options == VEK_OPEN_NEW_FILE_UTF8    ? TextFileType::Utf8Bom
+                             : options == VEK_OPEN_NEW_FILE_UTF16 ? TextFileType::Utf16LE
+                                                                  : TextFileType::Ansi;
+        // A key or file that cannot be read gives a store VekCfgIsLoaded reports, and the reason
+        // stays in the calling thread's detail although the open succeeds.
+        s.Load(path);
+        if (s.IsInit() == 0) {
+            const StoreFailure failure = s.GetLastStoreError();
+            const wchar_t* step = StepName(failure.step);
+            call.Note(step != nullptr ? step : L"read", s.Get_m_File().empty() ? std::wstring(path) : s.Get_m_File(),
+                      static_cast<unsigned int>(failure.code != 0 ? failure.code : s.GetSaveError()));
+            call.RecordEvenOnSuccess();
+        }
+        const std::uintptr_t h = Handles().Add(HandleKind::Store, object);
+        if (h == 0) {
+            call.Note(L"add handle");
+            return VEK_E_NO_MEMORY;
+        }
+        *store = reinterpret_cast<VekStore>(h);
+        return VEK_OK;
+    }
+}
+
 
 }  // namespace
 
@@ -144,46 +214,26 @@ using namespace vek::capi;
 
 extern "C" {
 
+
 VEK_RESULT VEKAPI_CALL VekCfgOpen(const wchar_t* path, int registryType, VekStore* store)
 {
-    return VekCfgOpenEx(path, registryType, VEK_OPEN_NEW_FILE_ANSI, store);
+    CCall call(__func__);
+    return call.Run([&] { return OpenStore(call, path, registryType, VEK_OPEN_NEW_FILE_ANSI, store); });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgOpenEx(const wchar_t* path, int registryType, int options, VekStore* store)
 {
     CCall call(__func__);
-    return call.Run([&]() -> VEK_RESULT {
-        if (store == nullptr)
-            return VEK_E_INVALID_ARG;
-        *store = nullptr;
-        if (!TextOk(path) || *path == L'\0' || !RegistryTypeOk(registryType) || options < VEK_OPEN_NEW_FILE_ANSI ||
-            options > VEK_OPEN_NEW_FILE_UTF16)
-            return VEK_E_INVALID_ARG;
-        auto object = std::make_shared<StoreObject>();
-        // The encoding goes in before the load: a file with content replaces it with its own, a
-        // new or empty one keeps it for its first save.
-        object->store = std::make_unique<CCfgReader>();
-        CCfgReader& s = *object->store;
-        s.SetRegistryType(registryType);
-        s.Get_m_FileType() = options == VEK_OPEN_NEW_FILE_UTF8    ? TextFileType::Utf8Bom
-                             : options == VEK_OPEN_NEW_FILE_UTF16 ? TextFileType::Utf16LE
-                                                                  : TextFileType::Ansi;
-        s.Load(path);  // a key or file that cannot be read gives a store VekCfgIsLoaded reports
-        const std::uintptr_t h = Handles().Add(HandleKind::Store, object);
-        if (h == 0)
-            return VEK_E_NO_MEMORY;
-        *store = reinterpret_cast<VekStore>(h);
-        return VEK_OK;
-    });
+    return call.Run([&] { return OpenStore(call, path, registryType, options, store); });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgIsLoaded(VekStore store, int* loaded)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (loaded == nullptr)
-                return VEK_E_INVALID_ARG;
+        return StoreCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedPointer(call, loaded, L"loaded"))
+                return r;
             *loaded = s.IsInit() != 0 ? 1 : 0;
             return VEK_OK;
         });
@@ -195,12 +245,19 @@ VEK_RESULT VEKAPI_CALL VekCfgGet(VekStore store, const wchar_t* section, const w
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (!OutputOk(buffer, size) || !TextOk(section) || !TextOk(key) || !OptionalTextOk(defaultValue))
-                return VEK_E_INVALID_ARG;
+        return StoreCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+                return r;
+            for (const auto& [text, name] : {std::pair{section, L"section"}, std::pair{key, L"key"}})
+                if (const VEK_RESULT r = NeedText(call, text, name))
+                    return r;
+            if (const VEK_RESULT r = NeedOptionalText(call, defaultValue, L"defaultValue"))
+                return r;
             std::wstring value;
-            if (s.GetValue(value, section, key, defaultValue) != 1)
+            if (s.GetValue(value, section, key, defaultValue) != 1) {
+                call.Note(L"find value", Entry(section, key));
                 return PutNothing(VEK_E_NOT_FOUND, buffer, size);
+            }
             return PutText(value, buffer, size);
         });
     });
@@ -211,13 +268,22 @@ VEK_RESULT VEKAPI_CALL VekCfgGetInt(VekStore store, const wchar_t* section, cons
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (value == nullptr || !TextOk(section) || !TextOk(key))
-                return VEK_E_INVALID_ARG;
+        return StoreCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedPointer(call, value, L"value"))
+                return r;
+            for (const auto& [text, name] : {std::pair{section, L"section"}, std::pair{key, L"key"}})
+                if (const VEK_RESULT r = NeedText(call, text, name))
+                    return r;
+            if (const VEK_RESULT r = Need(call, FlagModeOk(flagMode), L"flagMode"))
+                return r;
             int out = defaultValue;
             const int found = s.GetIntValue(out, section, key, defaultValue, flagMode);
             *value = out;
-            return found == 1 ? VEK_OK : VEK_E_NOT_FOUND;
+            if (found != 1) {
+                call.Note(L"find section", Entry(section, key));
+                return VEK_E_NOT_FOUND;
+            }
+            return VEK_OK;
         });
     });
 }
@@ -226,10 +292,16 @@ VEK_RESULT VEKAPI_CALL VekCfgSet(VekStore store, const wchar_t* section, const w
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (!TextOk(section) || !TextOk(key) || !TextOk(value) || *section == L'\0' || *key == L'\0')
-                return VEK_E_INVALID_ARG;
-            return s.SetValue(section, key, value) == 1 ? VEK_OK : VEK_E_FAILED;
+        return ChangeCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            for (const auto& [text, name] : {std::pair{section, L"section"}, std::pair{key, L"key"}})
+                if (const VEK_RESULT r = NeedName(call, text, name))
+                    return r;
+            if (const VEK_RESULT r = NeedText(call, value, L"value"))
+                return r;
+            if (s.SetValue(section, key, value) == 1)
+                return VEK_OK;
+            call.Note(L"set value", Entry(section, key));
+            return VEK_E_FAILED;
         });
     });
 }
@@ -239,10 +311,16 @@ VEK_RESULT VEKAPI_CALL VekCfgSetInt(VekStore store, const wchar_t* section, cons
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (!TextOk(section) || !TextOk(key) || *section == L'\0' || *key == L'\0')
-                return VEK_E_INVALID_ARG;
-            return s.SetIntValue(section, key, value, flagMode) == 1 ? VEK_OK : VEK_E_FAILED;
+        return ChangeCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            for (const auto& [text, name] : {std::pair{section, L"section"}, std::pair{key, L"key"}})
+                if (const VEK_RESULT r = NeedName(call, text, name))
+                    return r;
+            if (const VEK_RESULT r = Need(call, FlagModeOk(flagMode), L"flagMode"))
+                return r;
+            if (s.SetIntValue(section, key, value, flagMode) == 1)
+                return VEK_OK;
+            call.Note(L"set value", Entry(section, key));
+            return VEK_E_FAILED;
         });
     });
 }
@@ -251,9 +329,9 @@ VEK_RESULT VEKAPI_CALL VekCfgListSections(VekStore store, VekList* list)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (list == nullptr)
-                return VEK_E_INVALID_ARG;
+        return StoreCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+                return r;
             *list = nullptr;
             CStringArray names;
             std::wstring name;
@@ -268,18 +346,20 @@ VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section,
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return StoreCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (list == nullptr)
-                return VEK_E_INVALID_ARG;
+        return StoreCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedPointer(call, list, L"list"))
+                return r;
             *list = nullptr;
-            if (!TextOk(section))
-                return VEK_E_INVALID_ARG;
+            if (const VEK_RESULT r = NeedText(call, section, L"section"))
+                return r;
             CStringArray keys, values;
             if (!s.GetSection(keys, values, section, central)) {
                 // A section without entries still exists; only a missing one is "not found".
                 std::wstring ignored;
-                if (s.GetValue(ignored, section, L"\x01", L"") != 1)
+                if (s.GetValue(ignored, section, L"\x01", L"") != 1) {
+                    call.Note(L"find section", L"[" + std::wstring(section) + L"]");
                     return VEK_E_NOT_FOUND;
+                }
             }
             auto records = std::make_shared<Records>();
             for (int i = 0; i < keys.GetSize() && i < values.GetSize(); ++i)
@@ -293,7 +373,7 @@ VEK_RESULT VEKAPI_CALL VekCfgSave(VekStore store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+        return ObjectCall(call, store, [&](StoreObject& o) -> VEK_RESULT {
             if (o.readOnly)
                 return RefusesSave(call, o) ? VEK_E_ACCESS_DENIED : VEK_OK;
             return SaveStore(call, *o.store);
@@ -305,7 +385,7 @@ VEK_RESULT VEKAPI_CALL VekCfgClose(VekStore store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return CloseStore(store, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
+        return CloseStore(call, store, L"store", [&](StoreObject& o) { return SaveBeforeClose(call, o); });
     });
 }
 
@@ -313,7 +393,7 @@ VEK_RESULT VEKAPI_CALL VekCfgDiscard(VekStore store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return CloseStore(store, [](StoreObject& o) -> VEK_RESULT {
+        return CloseStore(call, store, L"store", [](StoreObject& o) -> VEK_RESULT {
             o.store->Get_m_HasChanged() = 0;
             return VEK_OK;
         });
@@ -325,18 +405,19 @@ VEK_RESULT VEKAPI_CALL VekCfgSetCentral(VekStore store, VekStore central)
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
         if (central != nullptr && Value(central) == Value(store))
-            return VEK_E_INVALID_ARG;
+            return call.Invalid(L"central");
         std::shared_ptr<StoreObject> outer = FindStore(store);
         if (!outer)
-            return VEK_E_INVALID_HANDLE;
+            return call.NoHandle(L"store");
         std::unique_ptr<CCfgReader> taken;
         if (central != nullptr) {
             // The central store leaves the table first, written if changed, so that no call reaches
             // it any more; the outer store's lock is not held meanwhile (no two locks at once).
             std::shared_ptr<StoreObject> inner = FindStore(central);
             if (!inner)
-                return VEK_E_INVALID_HANDLE;
-            const VEK_RESULT closed = CloseStore(central, [&](StoreObject& o) { return SaveBeforeClose(call, o); });
+                return call.NoHandle(L"central");
+            const VEK_RESULT closed =
+                CloseStore(call, central, L"central", [&](StoreObject& o) { return SaveBeforeClose(call, o); });
             if (closed != VEK_OK)
                 return closed;
             std::lock_guard<std::mutex> guard(inner->lock);
@@ -346,7 +427,7 @@ VEK_RESULT VEKAPI_CALL VekCfgSetCentral(VekStore store, VekStore central)
         if (outer->closed) {
             // Closed in between: the central store goes with nobody to own it, unwritten changes
             // there are none (it was written above).
-            return VEK_E_INVALID_HANDLE;
+            return call.NoHandle(L"store");
         }
         outer->store->SetCentral(taken.release(), 1);
         return VEK_OK;
@@ -357,9 +438,9 @@ VEK_RESULT VEKAPI_CALL VekCfgSetTimeout(VekStore store, int milliseconds)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+        return ObjectCall(call, store, [&](StoreObject& o) -> VEK_RESULT {
             if (milliseconds < 0)
-                return VEK_E_INVALID_ARG;
+                return call.Invalid(L"milliseconds");
             o.timeout = milliseconds;
             o.store->SetTimeout(milliseconds);
             return VEK_OK;
@@ -371,9 +452,9 @@ VEK_RESULT VEKAPI_CALL VekCfgSetReadOnly(VekStore store, int readOnly)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+        return ObjectCall(call, store, [&](StoreObject& o) -> VEK_RESULT {
             if (readOnly != 0 && readOnly != 1)
-                return VEK_E_INVALID_ARG;
+                return call.Invalid(L"readOnly");
             o.readOnly = readOnly == 1;
             o.store->SetReadOnly(readOnly);
             return VEK_OK;
@@ -385,7 +466,7 @@ VEK_RESULT VEKAPI_CALL VekCfgReload(VekStore store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ObjectCall(store, [&](StoreObject& o) -> VEK_RESULT {
+        return ObjectCall(call, store, [&](StoreObject& o) -> VEK_RESULT {
             CCfgReader& s = *o.store;
             ::SetLastError(0);
             const int loaded = s.Load(nullptr);
@@ -418,7 +499,8 @@ VEK_RESULT RemoveLines(CCall& call, CCfgReader& s, const wchar_t* section, const
     }
     const int removed = key != nullptr ? s.DeleteValue(section, key) : s.DeleteSection(section);
     if (removed == 0) {
-        call.Note(key != nullptr ? L"find value" : L"find section", key != nullptr ? key : section);
+        call.Note(key != nullptr ? L"find value" : L"find section",
+                  key != nullptr ? Entry(section, key) : L"[" + std::wstring(section) + L"]");
         return VEK_E_NOT_FOUND;
     }
     if (removed < 0) {
@@ -434,9 +516,10 @@ VEK_RESULT VEKAPI_CALL VekCfgDeleteValue(VekStore store, const wchar_t* section,
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (!TextOk(section) || !TextOk(key) || *section == L'\0' || *key == L'\0')
-                return VEK_E_INVALID_ARG;
+        return ChangeCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            for (const auto& [text, name] : {std::pair{section, L"section"}, std::pair{key, L"key"}})
+                if (const VEK_RESULT r = NeedName(call, text, name))
+                    return r;
             return RemoveLines(call, s, section, key);
         });
     });
@@ -446,9 +529,9 @@ VEK_RESULT VEKAPI_CALL VekCfgDeleteSection(VekStore store, const wchar_t* sectio
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        return ChangeCall(store, [&](CCfgReader& s) -> VEK_RESULT {
-            if (!TextOk(section) || *section == L'\0')
-                return VEK_E_INVALID_ARG;
+        return ChangeCall(call, store, [&](CCfgReader& s) -> VEK_RESULT {
+            if (const VEK_RESULT r = NeedName(call, section, L"section"))
+                return r;
             return RemoveLines(call, s, section, nullptr);
         });
     });

@@ -2,10 +2,12 @@
 // UTF-16 function, so both forms answer alike; sizes count bytes.
 #include "vek/VekSupport.h"
 
+#include "capi/Common.h"
 #include "capi/ErrorDetail.h"
 
 #include "base/Win.h"
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -44,17 +46,30 @@ std::optional<Wide> In(const char* text)
     return out;
 }
 
+// A text in UTF-8. strict: false (and out untouched) for a lone surrogate, which UTF-8 cannot hold;
+// otherwise it becomes U+FFFD (the failure detail's own texts are given whole).
+bool ToUtf8(std::wstring_view text, std::string& out, bool strict)
+{
+    out.clear();
+    if (text.empty())
+        return true;
+    const DWORD flags = strict ? WC_ERR_INVALID_CHARS : 0;
+    const int n = ::WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+    if (n <= 0) {
+        if (strict && ::GetLastError() == ERROR_NO_UNICODE_TRANSLATION)
+            return false;
+        throw std::bad_alloc();
+    }
+    out.assign(static_cast<std::size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return true;
+}
+
 std::string Utf8(std::wstring_view text)
 {
-    if (text.empty())
-        return {};
-    // An unpaired surrogate becomes U+FFFD: the text is given whole, not refused.
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                        nullptr);
-    if (n <= 0)
-        throw std::bad_alloc();
-    std::string out(static_cast<std::size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    std::string out;
+    ToUtf8(text, out, false);
     return out;
 }
 
@@ -81,8 +96,8 @@ VEK_RESULT PutBytes(const std::string& text, char* buffer, unsigned int* size) n
 template <typename Call>
 VEK_RESULT Out(CCall& call, char* buffer, unsigned int* size, Call&& wide)
 {
-    if (size == nullptr || (buffer == nullptr && *size != 0))
-        return VEK_E_INVALID_ARG;
+    if (const VEK_RESULT r = NeedOutput(call, buffer, size))
+        return r;
     std::vector<wchar_t> text(260);
     unsigned int n = 0;
     VEK_RESULT r = VEK_E_INTERNAL;
@@ -99,7 +114,16 @@ VEK_RESULT Out(CCall& call, char* buffer, unsigned int* size, Call&& wide)
             buffer[0] = '\0';
         return call.PassOn(r);
     }
-    return PutBytes(Utf8(std::wstring_view(text.data(), n - 1)), buffer, size);
+    // A lone surrogate (a registry value may hold one) has no UTF-8 form: refused, the UTF-16
+    // function reads it.
+    std::string bytes;
+    if (!ToUtf8(std::wstring_view(text.data(), n - 1), bytes, true)) {
+        if (*size >= 1)
+            buffer[0] = '\0';
+        call.Note(L"convert to UTF-8", L"buffer", ERROR_NO_UNICODE_TRANSLATION);
+        return ERROR_NO_UNICODE_TRANSLATION;
+    }
+    return PutBytes(bytes, buffer, size);
 }
 
 }  // namespace
@@ -112,7 +136,7 @@ using namespace vek::capi;
 #define VEK_IN(name)                                                                                                   \
     const std::optional<Wide> name##W = In(name);                                                                      \
     if (!name##W)                                                                                                      \
-        return VEK_E_INVALID_ARG;
+        return call.Invalid(L## #name);
 
 extern "C" {
 
@@ -151,6 +175,21 @@ VEK_RESULT VEKAPI_CALL VekLastErrorDetailU8(VekErrorDetailU8* detail)
     return VEK_OK;
 }
 
+VEK_RESULT VEKAPI_CALL VekLastErrorDetailExU8(VekErrorDetailExU8* detail)
+{
+    if (detail == nullptr || detail->size < offsetof(VekErrorDetailExU8, result) + sizeof detail->result)
+        return VEK_E_INVALID_ARG;
+    VekErrorDetailU8 d{};
+    const VEK_RESULT r = VekLastErrorDetailU8(&d);
+    if (r != VEK_OK)
+        return r;
+    ErrorDetail* last = LastErrorDetail();
+    if (last == nullptr)
+        return VEK_E_NOT_FOUND;
+    FillFitting(*detail, *last, d.function, d.object, d.step, d.systemText);
+    return VEK_OK;
+}
+
 VEK_RESULT VEKAPI_CALL VekListGetItemU8(VekList list, int index, char* buffer, unsigned int* size)
 {
     CCall call(__func__);
@@ -170,15 +209,23 @@ VEK_RESULT VEKAPI_CALL VekListGetFieldU8(VekList list, int index, int field, cha
 
 VEK_RESULT VEKAPI_CALL VekCfgOpenU8(const char* path, int registryType, VekStore* store)
 {
-    return VekCfgOpenExU8(path, registryType, VEK_OPEN_NEW_FILE_ANSI, store);
+    CCall call(__func__);
+    return call.Run([&]() -> VEK_RESULT {
+        if (const VEK_RESULT r = NeedPointer(call, store, L"store"))
+            return r;
+        *store = nullptr;
+        VEK_IN(path);
+        return call.PassOn(VekCfgOpen(pathW->Get(), registryType, store));
+    });
 }
 
 VEK_RESULT VEKAPI_CALL VekCfgOpenExU8(const char* path, int registryType, int options, VekStore* store)
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (store != nullptr)
-            *store = nullptr;
+        if (const VEK_RESULT r = NeedPointer(call, store, L"store"))
+            return r;
+        *store = nullptr;
         VEK_IN(path);
         return call.PassOn(VekCfgOpenEx(pathW->Get(), registryType, options, store));
     });
@@ -264,8 +311,8 @@ VEK_RESULT VEKAPI_CALL VekGetEditionU8(int* code, char* buffer, unsigned int* si
 {
     CCall call(__func__);
     return call.Run([&]() -> VEK_RESULT {
-        if (code == nullptr)
-            return VEK_E_INVALID_ARG;
+        if (const VEK_RESULT r = NeedPointer(call, code, L"code"))
+            return r;
         return Out(call, buffer, size, [&](wchar_t* b, unsigned int* s) { return VekGetEdition(code, b, s); });
     });
 }

@@ -58,7 +58,8 @@ namespace {
 // Every function of the C interface and the number of its arguments (all of 4 bytes on x86).
 const std::pair<const char*, int> kFunctions[] = {
     {"VekGetVersion", 0}, {"VekGetVersionString", 2}, {"VekGetVersionStringU8", 2}, {"VekErrorText", 3}, {"VekErrorTextU8", 3}, {"VekLastErrorDetail", 1},
-    {"VekLastErrorDetailU8", 1}, {"VekListCount", 2}, {"VekListGetItem", 4}, {"VekListGetItemU8", 4},
+    {"VekLastErrorDetailU8", 1}, {"VekLastErrorDetailEx", 1}, {"VekLastErrorDetailExU8", 1},
+    {"VekClearLastError", 0}, {"VekListCount", 2}, {"VekListGetItem", 4}, {"VekListGetItemU8", 4},
     {"VekListGetField", 5}, {"VekListGetFieldU8", 5}, {"VekListGetNumber", 4}, {"VekListGetChildren", 3},
     {"VekListClose", 1}, {"VekCfgOpen", 3}, {"VekCfgOpenU8", 3}, {"VekCfgOpenEx", 4}, {"VekCfgOpenExU8", 4},
     {"VekCfgIsLoaded", 2}, {"VekCfgGet", 6}, {"VekCfgGetU8", 6}, {"VekCfgGetInt", 6}, {"VekCfgGetIntU8", 6},

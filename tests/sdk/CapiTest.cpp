@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -147,7 +148,7 @@ TEST_F(Capi, TextOutputsAreWholeOrNothingAndNeverPastTheStatedSize)
         {"VekAcadReleaseOfYear", [&](wchar_t* b, unsigned* s) { return VekAcadReleaseOfYear(2020, b, s); }, L"R23.1"},
         {"VekAcadGetWorkingRelease", [&](wchar_t* b, unsigned* s) { return VekAcadGetWorkingRelease(b, s); }, L"R23.1"},
         {"VekErrorText", [&](wchar_t* b, unsigned* s) { return VekErrorText(VEK_E_ACCESS_DENIED, b, s); },
-         L"the store is read-only"},
+         L"access denied"},
         {"VekGetVersionString", [&](wchar_t* b, unsigned* s) { return VekGetVersionString(b, s); },
          L"" VEK_VERSION_WITH_REVISION},
     };
@@ -801,7 +802,7 @@ TEST_F(Capi, SixteenThreadsKeepTheirOwnFailureDetailAndShareTheNewCalls)
                 if (VekCfgDeleteValue(m_Store, L"Settings", missing.c_str()) != VEK_E_NOT_FOUND)
                     ++failures;
                 VekErrorDetail d{};
-                if (VekLastErrorDetail(&d) != VEK_OK || missing != d.object)
+                if (VekLastErrorDetail(&d) != VEK_OK || L"[Settings] " + missing != d.object)
                     ++foreignDetails;
                 char b[32];
                 unsigned size = 32;
@@ -941,7 +942,7 @@ TEST_F(Capi, EveryCodeHasAText)
     } own[] = {
         {VEK_OK, L"done"},
         {VEK_E_NOT_FOUND, L"no such"},
-        {VEK_E_ACCESS_DENIED, L"the store is read-only"},
+        {VEK_E_ACCESS_DENIED, L"access denied"},
         {VEK_E_INVALID_HANDLE, L"the handle"},
         {VEK_E_NO_MEMORY, L"out of memory"},
         {VEK_E_NOT_SUPPORTED, L"the store cannot"},
@@ -1001,7 +1002,8 @@ TEST_F(Capi, TheLastFailureIsDetailedPerThread)
     ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
     EXPECT_EQ(d.result, ERROR_SHARING_VIOLATION);
     EXPECT_STREQ(d.function, L"VekCfgSave");
-    EXPECT_STREQ(d.step, L"write");
+    // The save reads the file it merges into first: the store names that step.
+    EXPECT_STREQ(d.step, L"read");
     EXPECT_EQ(std::wstring(d.object), m_Cfg);
     EXPECT_NE(d.systemCode, 0u);
     EXPECT_STRNE(d.systemText, L"");
@@ -1026,17 +1028,17 @@ TEST_F(Capi, TheLastFailureIsDetailedPerThread)
         std::wstring object;
         unsigned systemCode;
     } rows[] = {
-        {"handle", [&] { return VekCfgSave(nullptr); }, VEK_E_INVALID_HANDLE, L"VekCfgSave", L"find handle", L"", 0},
+        {"handle", [&] { return VekCfgSave(nullptr); }, VEK_E_INVALID_HANDLE, L"VekCfgSave", L"find handle", L"store", 0},
         {"argument", [&] { return VekCfgGetInt(m_Store, nullptr, L"x", 0, 0, &n); }, VEK_E_INVALID_ARG, L"VekCfgGetInt",
-         L"check arguments", L"", 0},
+         L"check arguments", L"section", 0},
         {"no cuix file", [&] { return VekCuixWorkspaces(none.c_str(), &list); }, VEK_E_NOT_FOUND, L"VekCuixWorkspaces",
          L"open file", none, 2},
         {"no package", [&] { return VekCuixPartialMenus(notZip.c_str(), &list); }, VEK_E_NOT_FOUND,
          L"VekCuixPartialMenus", L"read package", notZip, 0},
         {"no value", [&] { return VekCfgDeleteValue(m_Store, L"Settings", L"Missing"); }, VEK_E_NOT_FOUND,
-         L"VekCfgDeleteValue", L"find value", L"Missing", 0},
+         L"VekCfgDeleteValue", L"find value", L"[Settings] Missing", 0},
         {"twin", [&] { return VekCfgSetU8(m_Store, "Settings", "", "x"); }, VEK_E_INVALID_ARG, L"VekCfgSetU8",
-         L"check arguments", L"", 0},
+         L"check arguments", L"key", 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1052,6 +1054,220 @@ TEST_F(Capi, TheLastFailureIsDetailedPerThread)
     ASSERT_EQ(VekLastErrorDetailU8(&d8), VEK_OK);
     EXPECT_STREQ(d8.function, "VekCfgSetU8");
     EXPECT_STREQ(d8.step, "check arguments");
+}
+
+// One row per function and failure kind: the function's own name (never a callee's), the step and
+// the object, and the system's code where the failure has one.
+TEST_F(Capi, EveryFailureNamesItsFunctionStepAndObject)
+{
+    VekStore readOnly = nullptr;
+    ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &readOnly), VEK_OK);
+    ASSERT_EQ(VekCfgSetReadOnly(readOnly, 1), VEK_OK);
+    const std::wstring missingFolder = m_Dir.File(L"no folder\\x.cfg");
+    VekStore unwritable = nullptr;
+    ASSERT_EQ(VekCfgOpen(missingFolder.c_str(), 0, &unwritable), VEK_OK);
+    ASSERT_EQ(VekCfgSet(unwritable, L"S", L"K", L"v"), VEK_OK);
+    wchar_t b[64];
+    unsigned size = 64;
+    char b8[64];
+    unsigned size8 = 64;
+    int n = 0;
+    VekList list = nullptr;
+    VekStore store = nullptr;
+    const VekStore closed = reinterpret_cast<VekStore>(std::uintptr_t{0x12345});
+    const struct {
+        const char* name;
+        std::function<VEK_RESULT()> call;
+        VEK_RESULT result;
+        const wchar_t* function;
+        const wchar_t* step;
+        std::wstring object;
+        unsigned systemCode;
+    } rows[] = {
+        {"get: no such key", [&] { size = 64; return VekCfgGet(m_Store, L"Settings", L"Missing", nullptr, b, &size); },
+         VEK_E_NOT_FOUND, L"VekCfgGet", L"find value", L"[Settings] Missing", 0},
+        {"get: no size", [&] { return VekCfgGet(m_Store, L"Settings", L"Name", nullptr, b, nullptr); }, VEK_E_INVALID_ARG,
+         L"VekCfgGet", L"check arguments", L"size", 0},
+        {"get: no key", [&] { size = 64; return VekCfgGet(m_Store, L"Settings", nullptr, nullptr, b, &size); },
+         VEK_E_INVALID_ARG, L"VekCfgGet", L"check arguments", L"key", 0},
+        {"get: no handle", [&] { size = 64; return VekCfgGet(closed, L"Settings", L"Name", nullptr, b, &size); },
+         VEK_E_INVALID_HANDLE, L"VekCfgGet", L"find handle", L"store", 0},
+        {"get U8: no such key", [&] { size8 = 64; return VekCfgGetU8(m_Store, "Settings", "Missing", nullptr, b8, &size8); },
+         VEK_E_NOT_FOUND, L"VekCfgGetU8", L"find value", L"[Settings] Missing", 0},
+        {"get U8: no UTF-8", [&] { size8 = 64; return VekCfgGetU8(m_Store, "\xff", "Name", nullptr, b8, &size8); },
+         VEK_E_INVALID_ARG, L"VekCfgGetU8", L"check arguments", L"section", 0},
+        {"getint: no section", [&] { return VekCfgGetInt(m_Store, L"Nowhere", L"Count", 0, 0, &n); }, VEK_E_NOT_FOUND,
+         L"VekCfgGetInt", L"find section", L"[Nowhere] Count", 0},
+        {"getint: flag mode", [&] { return VekCfgGetInt(m_Store, L"Settings", L"Count", 0, 7, &n); }, VEK_E_INVALID_ARG,
+         L"VekCfgGetInt", L"check arguments", L"flagMode", 0},
+        {"set: read-only", [&] { return VekCfgSet(readOnly, L"Settings", L"Name", L"x"); }, VEK_E_ACCESS_DENIED,
+         L"VekCfgSet", L"change a read-only store", m_Cfg, 0},
+        {"set: refused", [&] { return VekCfgSet(m_Store, L"Settings", L"A=B", L"x"); }, VEK_E_FAILED, L"VekCfgSet",
+         L"set value", L"[Settings] A=B", 0},
+        {"set: empty section", [&] { return VekCfgSet(m_Store, L"", L"K", L"x"); }, VEK_E_INVALID_ARG, L"VekCfgSet",
+         L"check arguments", L"section", 0},
+        {"setint: flag mode", [&] { return VekCfgSetInt(m_Store, L"Settings", L"Count", 1, -1); }, VEK_E_INVALID_ARG,
+         L"VekCfgSetInt", L"check arguments", L"flagMode", 0},
+        {"setint U8: read-only", [&] { return VekCfgSetIntU8(readOnly, "Settings", "Count", 1, 0); }, VEK_E_ACCESS_DENIED,
+         L"VekCfgSetIntU8", L"change a read-only store", m_Cfg, 0},
+        {"delete value: none", [&] { return VekCfgDeleteValue(m_Store, L"Settings", L"Missing"); }, VEK_E_NOT_FOUND,
+         L"VekCfgDeleteValue", L"find value", L"[Settings] Missing", 0},
+        {"delete section: none", [&] { return VekCfgDeleteSection(m_Store, L"Nowhere"); }, VEK_E_NOT_FOUND,
+         L"VekCfgDeleteSection", L"find section", L"[Nowhere]", 0},
+        {"entries: no section", [&] { return VekCfgListEntries(m_Store, L"Nowhere", 0, &list); }, VEK_E_NOT_FOUND,
+         L"VekCfgListEntries", L"find section", L"[Nowhere]", 0},
+        {"sections: no list", [&] { return VekCfgListSections(m_Store, nullptr); }, VEK_E_INVALID_ARG,
+         L"VekCfgListSections", L"check arguments", L"list", 0},
+        {"open: no path", [&] { return VekCfgOpen(nullptr, 0, &store); }, VEK_E_INVALID_ARG, L"VekCfgOpen",
+         L"check arguments", L"path", 0},
+        {"open: registry type", [&] { return VekCfgOpen(m_Cfg.c_str(), 0x300, &store); }, VEK_E_INVALID_ARG,
+         L"VekCfgOpen", L"check arguments", L"registryType", 0},
+        {"open ex: options", [&] { return VekCfgOpenEx(m_Cfg.c_str(), 0, 3, &store); }, VEK_E_INVALID_ARG,
+         L"VekCfgOpenEx", L"check arguments", L"options", 0},
+        {"open U8: no store", [&] { return VekCfgOpenU8("x.cfg", 0, nullptr); }, VEK_E_INVALID_ARG, L"VekCfgOpenU8",
+         L"check arguments", L"store", 0},
+        {"save: no folder", [&] { return VekCfgSave(unwritable); }, ERROR_PATH_NOT_FOUND, L"VekCfgSave", L"lock",
+         missingFolder, ERROR_PATH_NOT_FOUND},
+        {"central: itself", [&] { return VekCfgSetCentral(m_Store, m_Store); }, VEK_E_INVALID_ARG, L"VekCfgSetCentral",
+         L"check arguments", L"central", 0},
+        {"central: closed", [&] { return VekCfgSetCentral(m_Store, closed); }, VEK_E_INVALID_HANDLE,
+         L"VekCfgSetCentral", L"find handle", L"central", 0},
+        {"timeout: negative", [&] { return VekCfgSetTimeout(m_Store, -1); }, VEK_E_INVALID_ARG, L"VekCfgSetTimeout",
+         L"check arguments", L"milliseconds", 0},
+        {"read-only: 2", [&] { return VekCfgSetReadOnly(m_Store, 2); }, VEK_E_INVALID_ARG, L"VekCfgSetReadOnly",
+         L"check arguments", L"readOnly", 0},
+        {"discard: closed", [&] { return VekCfgDiscard(closed); }, VEK_E_INVALID_HANDLE, L"VekCfgDiscard",
+         L"find handle", L"store", 0},
+        {"item: outside", [&] { size = 64; return VekListGetItem(m_List, 5, b, &size); }, VEK_E_NO_MORE_ITEMS,
+         L"VekListGetItem", L"find item", L"item 5 field 0", 0},
+        {"item: no handle", [&] { size = 64; return VekListGetItem(nullptr, 0, b, &size); }, VEK_E_INVALID_HANDLE,
+         L"VekListGetItem", L"find handle", L"list", 0},
+        {"field: outside", [&] { size = 64; return VekListGetField(m_List, 0, 3, b, &size); }, VEK_E_NO_MORE_ITEMS,
+         L"VekListGetField", L"find item", L"item 0 field 3", 0},
+        {"field U8: buffer", [&] { size8 = 4; return VekListGetFieldU8(m_List, 0, 0, nullptr, &size8); },
+         VEK_E_INVALID_ARG, L"VekListGetFieldU8", L"check arguments", L"buffer", 0},
+        {"number: outside", [&] { return VekListGetNumber(m_List, 0, 0, &n); }, VEK_E_NO_MORE_ITEMS, L"VekListGetNumber",
+         L"find item", L"item 0 field 0", 0},
+        {"children: outside", [&] { return VekListGetChildren(m_List, -1, &list); }, VEK_E_NO_MORE_ITEMS,
+         L"VekListGetChildren", L"find item", L"item -1", 0},
+        {"count: no count", [&] { return VekListCount(m_List, nullptr); }, VEK_E_INVALID_ARG, L"VekListCount",
+         L"check arguments", L"count", 0},
+        {"list close: closed", [&] { return VekListClose(reinterpret_cast<VekList>(closed)); }, VEK_E_INVALID_HANDLE,
+         L"VekListClose", L"find handle", L"list", 0},
+        {"folder: kind", [&] { size = 64; return VekGetProductFolder(9, 2020, b, &size); }, VEK_E_INVALID_ARG,
+         L"VekGetProductFolder", L"check arguments", L"kind", 0},
+        {"edition: no code", [&] { size = 64; return VekGetEdition(nullptr, b, &size); }, VEK_E_INVALID_ARG,
+         L"VekGetEdition", L"check arguments", L"code", 0},
+        {"expand: no text", [&] { size = 64; return VekExpandPath(nullptr, b, &size); }, VEK_E_INVALID_ARG,
+         L"VekExpandPath", L"check arguments", L"text", 0},
+        {"portable U8: no path", [&] { size8 = 64; return VekPortablePathU8(nullptr, 0, b8, &size8); },
+         VEK_E_INVALID_ARG, L"VekPortablePathU8", L"check arguments", L"path", 0},
+        {"acad get: what", [&] { size = 64; return VekAcadGet(7, nullptr, b, &size); }, VEK_E_INVALID_ARG, L"VekAcadGet",
+         L"check arguments", L"what", 0},
+        {"acad get: key of another product", [&] { size = 64; return VekAcadGet(VEK_ACAD_KEY, L"P", b, &size); },
+         VEK_E_INVALID_ARG, L"VekAcadGet", L"check arguments", L"productKey", 0},
+        {"dirs: roamable", [&] { return VekAcadDirsOfYear(2020, 2, &list); }, VEK_E_INVALID_ARG, L"VekAcadDirsOfYear",
+         L"check arguments", L"roamable", 0},
+        {"find file: empty", [&] { size = 64; return VekAcadFindFile(L"", b, &size); }, VEK_E_INVALID_ARG,
+         L"VekAcadFindFile", L"check arguments", L"name", 0},
+        {"cuix: no list", [&] { return VekCuixWorkspaces(m_Cfg.c_str(), nullptr); }, VEK_E_INVALID_ARG,
+         L"VekCuixWorkspaces", L"check arguments", L"list", 0},
+        {"error text: no size", [&] { return VekErrorText(2, b, nullptr); }, VEK_E_INVALID_ARG, L"VekErrorText",
+         L"check arguments", L"size", 0},
+        {"version U8: no size", [&] { return VekGetVersionStringU8(b8, nullptr); }, VEK_E_INVALID_ARG,
+         L"VekGetVersionStringU8", L"check arguments", L"size", 0},
+    };
+    VekErrorDetail d{};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(VekClearLastError(), VEK_OK);
+        ASSERT_EQ(row.call(), row.result);
+        ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+        EXPECT_EQ(d.result, row.result);
+        EXPECT_STREQ(d.function, row.function);
+        EXPECT_STREQ(d.step, row.step);
+        EXPECT_EQ(test::WideToUtf8(d.object), test::WideToUtf8(row.object));
+        EXPECT_EQ(d.systemCode, row.systemCode);
+        EXPECT_EQ(d.systemText[0] != L'\0', row.systemCode != 0);
+    }
+    EXPECT_EQ(VekCfgDiscard(unwritable), VEK_OK);
+    EXPECT_EQ(VekCfgDiscard(readOnly), VEK_OK);
+}
+
+// A store on a file it could not read opens (VekCfgIsLoaded 0) and leaves why in the detail.
+TEST_F(Capi, AStoreOnAFileItCouldNotReadLeavesTheReason)
+{
+    test::FileHolder holder(m_Cfg, 15000);
+    ASSERT_TRUE(holder.Holding());
+    ASSERT_EQ(VekClearLastError(), VEK_OK);
+    VekStore store = nullptr;
+    ASSERT_EQ(VekCfgOpen(m_Cfg.c_str(), 0, &store), VEK_OK);
+    int loaded = -1;
+    ASSERT_EQ(VekCfgIsLoaded(store, &loaded), VEK_OK);
+    EXPECT_EQ(loaded, 0);
+    VekErrorDetail d{};
+    ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+    EXPECT_EQ(d.result, VEK_OK);
+    EXPECT_STREQ(d.function, L"VekCfgOpen");
+    EXPECT_STREQ(d.step, L"open");
+    EXPECT_EQ(std::wstring(d.object), m_Cfg);
+    EXPECT_EQ(d.systemCode, static_cast<unsigned>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(VekCfgDiscard(store), VEK_OK);
+}
+
+// The size-first detail fills what fits; clearing forgets the detail.
+TEST_F(Capi, TheExtendedDetailFillsWhatFitsAndClearingForgetsIt)
+{
+    ASSERT_EQ(VekCfgSave(nullptr), VEK_E_INVALID_HANDLE);
+    VekErrorDetailEx whole{};
+    whole.size = sizeof whole;
+    ASSERT_EQ(VekLastErrorDetailEx(&whole), VEK_OK);
+    EXPECT_EQ(whole.size, sizeof whole);
+    EXPECT_EQ(whole.result, VEK_E_INVALID_HANDLE);
+    EXPECT_STREQ(whole.function, L"VekCfgSave");
+    EXPECT_STREQ(whole.step, L"find handle");
+    EXPECT_STREQ(whole.object, L"store");
+    EXPECT_STREQ(whole.systemText, L"");
+    // A caller of an older, shorter struct: the fields past its size stay as they were.
+    const wchar_t* const untouched = L"untouched";
+    const struct {
+        std::size_t size;
+        bool function, systemText;
+    } sizes[] = {
+        {offsetof(VekErrorDetailEx, function), false, false},
+        {offsetof(VekErrorDetailEx, function) + sizeof(wchar_t*), true, false},
+        {sizeof(VekErrorDetailEx) - 1, true, false},
+        {sizeof(VekErrorDetailEx) + 64, true, true},
+    };
+    for (const auto& row : sizes) {
+        SCOPED_TRACE(row.size);
+        VekErrorDetailEx d{};
+        d.size = static_cast<unsigned>(row.size);
+        d.function = untouched;
+        d.systemText = untouched;
+        ASSERT_EQ(VekLastErrorDetailEx(&d), VEK_OK);
+        EXPECT_EQ(d.result, VEK_E_INVALID_HANDLE);
+        EXPECT_EQ(d.function != untouched, row.function);
+        EXPECT_EQ(d.systemText != untouched, row.systemText);
+        EXPECT_EQ(d.size, row.size);
+    }
+    VekErrorDetailExU8 d8{};
+    d8.size = sizeof d8;
+    ASSERT_EQ(VekLastErrorDetailExU8(&d8), VEK_OK);
+    EXPECT_STREQ(d8.function, "VekCfgSave");
+    EXPECT_STREQ(d8.object, "store");
+    // Too small for the result, or null: refused.
+    VekErrorDetailEx tiny{};
+    tiny.size = offsetof(VekErrorDetailEx, result) + sizeof(VEK_RESULT) - 1;
+    EXPECT_EQ(VekLastErrorDetailEx(&tiny), VEK_E_INVALID_ARG);
+    EXPECT_EQ(VekLastErrorDetailEx(nullptr), VEK_E_INVALID_ARG);
+    EXPECT_EQ(VekLastErrorDetailExU8(nullptr), VEK_E_INVALID_ARG);
+
+    ASSERT_EQ(VekClearLastError(), VEK_OK);
+    VekErrorDetail d{};
+    EXPECT_EQ(VekLastErrorDetail(&d), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekLastErrorDetailEx(&whole), VEK_E_NOT_FOUND);
+    EXPECT_EQ(VekClearLastError(), VEK_OK);
 }
 
 TEST_F(Capi, RemovedValuesAndSectionsAreGoneFromTheFileAndTheRestStays)

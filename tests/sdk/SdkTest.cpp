@@ -93,7 +93,7 @@ TEST(SdkClients, AClientForTheMsvcAbiLinksAgainstVekSupportLib)
     const Lines lines = Parse(run.out);
     for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"version.matches", L"1"},
                                       {L"release", L"0"}, {L"release.value", L"R23.1"}, {L"errortext", L"0"},
-                                      {L"errortext.value", L"the store is read-only"}, {L"cfg.open", L"0"},
+                                      {L"errortext.value", L"access denied"}, {L"cfg.open", L"0"},
                                       {L"cfg.loaded", L"1"}, {L"cfg.get", L"2"}, {L"cfg.discard", L"0"},
                                       {L"cfg.closed", L"6"}, {L"detail", L"0"}, {L"detail.function", L"VekCfgSave"},
                                       {L"stack.moved", L"0"}}) {
