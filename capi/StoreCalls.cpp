@@ -91,6 +91,17 @@ VEK_RESULT ChangeCall(CCall& call, VekStore h, Fill&& fill)
     });
 }
 
+// Whether the store or its central chain names the section: with a central chain, a lookup in an
+// empty section of this store goes on to the central store, which may lack it.
+bool HasSectionName(CCfgReader& s, const wchar_t* section)
+{
+    std::wstring name;
+    for (int n = 0; s.GetSectionName(name, n); ++n)
+        if (EqualsOrdinalNoCase(name, section))
+            return true;
+    return false;
+}
+
 // A lookup's object: the section and the key, as a file writes them.
 std::wstring Entry(const wchar_t* section, const wchar_t* key)
 {
@@ -356,7 +367,7 @@ VEK_RESULT VEKAPI_CALL VekCfgListEntries(VekStore store, const wchar_t* section,
             if (!s.GetSection(keys, values, section, central)) {
                 // A section without entries still exists; only a missing one is "not found".
                 std::wstring ignored;
-                if (s.GetValue(ignored, section, L"\x01", L"") != 1) {
+                if (s.GetValue(ignored, section, L"\x01", L"") != 1 && !HasSectionName(s, section)) {
                     call.Note(L"find section", L"[" + std::wstring(section) + L"]");
                     return VEK_E_NOT_FOUND;
                 }

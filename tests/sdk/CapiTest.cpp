@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -1268,6 +1269,137 @@ TEST_F(Capi, TheExtendedDetailFillsWhatFitsAndClearingForgetsIt)
     EXPECT_EQ(VekLastErrorDetail(&d), VEK_E_NOT_FOUND);
     EXPECT_EQ(VekLastErrorDetailEx(&whole), VEK_E_NOT_FOUND);
     EXPECT_EQ(VekClearLastError(), VEK_OK);
+}
+
+// The header's rules for typed values: in flag mode "True"/"False" and numbers, and a default other
+// than 1 counts as 0; a flag mode outside the header's values is refused.
+TEST_F(Capi, IntegersAndFlagsReadAsTheHeaderSays)
+{
+    ReopenAsUnicode();
+    for (const auto& [key, value] : {std::pair{L"T", L"true"}, {L"F", L"FALSE"}, {L"S", L"7"}, {L"Z", L"0"},
+                                     {L"A", L"abc"}, {L"E", L""}, {L"N", L"_Null"}, {L"M", L"-12x"}})
+        ASSERT_EQ(VekCfgSet(m_Store, L"Typed", key, value), VEK_OK);
+    const struct {
+        const wchar_t* key;
+        int flagMode, defaultValue, expected;
+        VEK_RESULT result;
+    } rows[] = {
+        {L"T", VEK_FLAG_TRUE_FALSE, 5, 1, VEK_OK},   {L"F", VEK_FLAG_TRUE_FALSE, 5, 0, VEK_OK},
+        {L"S", VEK_FLAG_TRUE_FALSE, 5, 1, VEK_OK},   {L"Z", VEK_FLAG_TRUE_FALSE, 1, 0, VEK_OK},
+        {L"A", VEK_FLAG_TRUE_FALSE, 1, 0, VEK_OK},   {L"E", VEK_FLAG_TRUE_FALSE, 5, 0, VEK_OK},
+        {L"E", VEK_FLAG_TRUE_FALSE, 1, 1, VEK_OK},   {L"N", VEK_FLAG_TRUE_FALSE, 5, 0, VEK_OK},
+        {L"No", VEK_FLAG_TRUE_FALSE, 5, 0, VEK_OK},  {L"No", VEK_FLAG_TRUE_FALSE, 1, 1, VEK_OK},
+        {L"No", VEK_FLAG_NUMBER, 5, 5, VEK_OK},      {L"E", VEK_FLAG_NUMBER, 5, 5, VEK_OK},
+        {L"M", VEK_FLAG_NUMBER, 5, -12, VEK_OK},     {L"T", VEK_FLAG_NUMBER, 5, 0, VEK_OK},
+        {L"T", 2, 5, 99, VEK_E_INVALID_ARG},         {L"T", -1, 5, 99, VEK_E_INVALID_ARG},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(test::WideToUtf8(row.key) + " mode " + std::to_string(row.flagMode) + " default " +
+                     std::to_string(row.defaultValue));
+        int value = 99;
+        EXPECT_EQ(VekCfgGetInt(m_Store, L"Typed", row.key, row.defaultValue, row.flagMode, &value), row.result);
+        EXPECT_EQ(value, row.expected);
+    }
+    EXPECT_EQ(VekCfgSetInt(m_Store, L"Typed", L"W", 1, 7), VEK_E_INVALID_ARG);
+    EXPECT_EQ(VekCfgSetIntU8(m_Store, "Typed", "W", 1, 2), VEK_E_INVALID_ARG);
+    wchar_t b[16];
+    unsigned size = 16;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Typed", L"W", nullptr, b, &size), VEK_E_NOT_FOUND) << "nothing was written";
+}
+
+// A release of a year outside the table counts as 2020's, as the working year does.
+TEST(CapiRules, AReleaseOfAnotherYearIsTheOneOf2020)
+{
+    const auto release = [](int year) {
+        wchar_t b[16];
+        unsigned size = 16;
+        EXPECT_EQ(VekAcadReleaseOfYear(year, b, &size), VEK_OK) << year;
+        return std::wstring(b);
+    };
+    const std::wstring of2020 = release(2020);
+    EXPECT_EQ(of2020, L"R23.1");
+    for (int year : {2011, 2023, 0, -1, 2147483647})
+        EXPECT_EQ(release(year), of2020) << year;
+    for (int year : {2012, 2022})
+        EXPECT_NE(release(year), of2020) << year;
+}
+
+// How a section's existence counts along the central chain, and what a central store that cannot
+// be written gives: the system's code of its write, nothing changed.
+TEST_F(Capi, TheCentralChainCountsForASectionsExistence)
+{
+    const std::wstring centralFile = m_Dir.File(L"central.cfg");
+    test::WriteBytes(centralFile, "[Central]\r\nK=V\r\n");
+    VekStore central = nullptr;
+    ASSERT_EQ(VekCfgOpen(centralFile.c_str(), 0, &central), VEK_OK);
+    ASSERT_EQ(VekCfgSetCentral(m_Store, central), VEK_OK);
+    const struct {
+        const wchar_t* section;
+        int central;
+        VEK_RESULT result;
+        int count;
+    } rows[] = {
+        {L"Central", VEK_CENTRAL_EXCLUDE, VEK_OK, 0}, {L"Central", VEK_CENTRAL_INCLUDE, VEK_OK, 1},
+        {L"Settings", VEK_CENTRAL_EXCLUDE, VEK_OK, 2}, {L"Empty", VEK_CENTRAL_INCLUDE, VEK_OK, 0},
+        {L"Nowhere", VEK_CENTRAL_EXCLUDE, VEK_E_NOT_FOUND, -1}, {L"Nowhere", VEK_CENTRAL_INCLUDE, VEK_E_NOT_FOUND, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(test::WideToUtf8(row.section) + " " + std::to_string(row.central));
+        VekList list = nullptr;
+        ASSERT_EQ(VekCfgListEntries(m_Store, row.section, row.central, &list), row.result);
+        int count = -1;
+        if (list != nullptr) {
+            EXPECT_EQ(VekListCount(list, &count), VEK_OK);
+            EXPECT_EQ(VekListClose(list), VEK_OK);
+        }
+        EXPECT_EQ(count, row.count);
+    }
+
+    // A changed central store whose folder is gone: the result is its write's code (3), and it stays open.
+    const std::wstring lost = m_Dir.File(L"gone\\central.cfg");
+    VekStore unwritable = nullptr;
+    ASSERT_EQ(VekCfgOpen(lost.c_str(), 0, &unwritable), VEK_OK);
+    ASSERT_EQ(VekCfgSet(unwritable, L"S", L"K", L"v"), VEK_OK);
+    EXPECT_EQ(VekCfgSetCentral(m_Store, unwritable), ERROR_PATH_NOT_FOUND);
+    wchar_t b[16];
+    unsigned size = 16;
+    EXPECT_EQ(VekCfgGet(unwritable, L"S", L"K", nullptr, b, &size), VEK_OK) << "the central handle stays open";
+    size = 16;
+    EXPECT_EQ(VekCfgGet(m_Store, L"Central", L"K", nullptr, b, &size), VEK_OK) << "the earlier chain stays";
+    EXPECT_EQ(VekCfgDiscard(unwritable), VEK_OK);
+}
+
+// A lone surrogate has no UTF-8 form: the twin refuses it with 1113 and an empty buffer; the UTF-16
+// function reads it.
+TEST_F(Capi, ALoneSurrogateIsRefusedInUtf8AndReadInUtf16)
+{
+    ReopenAsUnicode();
+    const std::wstring lone = std::wstring(L"a") + wchar_t(0xD800) + L"b";
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Lone", lone.c_str()), VEK_OK);
+    wchar_t b[16];
+    unsigned size = 16;
+    ASSERT_EQ(VekCfgGet(m_Store, L"Settings", L"Lone", nullptr, b, &size), VEK_OK);
+    EXPECT_EQ(std::wstring(b), lone);
+    for (unsigned stated : {0u, 1u, 64u}) {
+        SCOPED_TRACE(stated);
+        char b8[64];
+        std::memset(b8, 'x', sizeof b8);
+        unsigned size8 = stated;
+        EXPECT_EQ(VekCfgGetU8(m_Store, "Settings", "Lone", nullptr, stated != 0 ? b8 : nullptr, &size8), 1113);
+        if (stated >= 1) {
+            EXPECT_EQ(b8[0], '\0');
+        }
+        VekErrorDetail d{};
+        ASSERT_EQ(VekLastErrorDetail(&d), VEK_OK);
+        EXPECT_STREQ(d.function, L"VekCfgGetU8");
+        EXPECT_EQ(d.systemCode, 1113u);
+    }
+    // A paired surrogate is a character like any other.
+    ASSERT_EQ(VekCfgSet(m_Store, L"Settings", L"Pair", L"\xD83D\xDE00"), VEK_OK);
+    char b8[16];
+    unsigned size8 = 16;
+    ASSERT_EQ(VekCfgGetU8(m_Store, "Settings", "Pair", nullptr, b8, &size8), VEK_OK);
+    EXPECT_STREQ(b8, "\xf0\x9f\x98\x80");
 }
 
 TEST_F(Capi, RemovedValuesAndSectionsAreGoneFromTheFileAndTheRestStays)
