@@ -4,6 +4,7 @@
 // outside Windows.
 #include "xml/XmlProlog.h"
 
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 
 #include <cstring>
@@ -315,37 +316,26 @@ bool SafeBytes(const unsigned char* b, std::size_t n, bool depth)
     });
 }
 
-// A check that fails on any exception (out of memory) instead of letting it out.
-template <typename Check>
-bool Checked(Check check) noexcept
-{
-    try {
-        return check();
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace
 
 bool HasSafeProlog(const wchar_t* text, std::size_t length) noexcept
 {
-    return Checked([&] { return SafeWide(text, length, false); });
+    return NoThrow(false, [&] { return SafeWide(text, length, false); });
 }
 
 bool HasSafeProlog(const unsigned char* bytes, std::size_t size) noexcept
 {
-    return Checked([&] { return SafeBytes(bytes, size, false); });
+    return NoThrow(false, [&] { return SafeBytes(bytes, size, false); });
 }
 
 bool IsSafeToParse(const wchar_t* text, std::size_t length) noexcept
 {
-    return Checked([&] { return SafeWide(text, length, true); });
+    return NoThrow(false, [&] { return SafeWide(text, length, true); });
 }
 
 bool IsSafeToParse(const unsigned char* bytes, std::size_t size) noexcept
 {
-    return Checked([&] { return SafeBytes(bytes, size, true); });
+    return NoThrow(false, [&] { return SafeBytes(bytes, size, true); });
 }
 
 }  // namespace vek::xml
