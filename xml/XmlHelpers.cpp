@@ -1,5 +1,6 @@
 #include "xml/XmlHelpers.h"
 
+#include "base/NoThrow.h"
 #include "xml/DomDocument.h"
 #include "platform/AsciiCase.h"
 #include "platform/Handle.h"
@@ -71,7 +72,7 @@ void CXMLHelpers::CNodeResultArray::Release() noexcept
 
 int CXMLHelpers::GetDocumentFromBuffer(const wchar_t* text, CXmlDocument& doc)
 {
-    try {
+    return NoThrow(0, [&] {
         CComScope com;
         if (Empty(text))
             text = kDefaultDocument;
@@ -83,16 +84,14 @@ int CXMLHelpers::GetDocumentFromBuffer(const wchar_t* text, CXmlDocument& doc)
         if (!CreateDocument(doc))
             return 0;
         return LoadText(doc, text);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewDocument(CXmlDocument& doc, const wchar_t* text) { return GetDocumentFromBuffer(text, doc); }
 
 int CXMLHelpers::GetDocumentFromFile(const wchar_t* path, CXmlDocument& doc)
 {
-    try {
+    return NoThrow(0, [&] {
         CComScope com;
         if (Empty(path) || !CreateDocument(doc))
             return 0;
@@ -125,14 +124,12 @@ int CXMLHelpers::GetDocumentFromFile(const wchar_t* path, CXmlDocument& doc)
         }
         file.Reset();
         return LoadText(doc, text);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNode(const wchar_t* name, CXmlDocument& doc, CXmlNode& out)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         out.Reset();
         if (Empty(name) || !doc)
             return 0;
@@ -143,15 +140,12 @@ int CXMLHelpers::GetNode(const wchar_t* name, CXmlDocument& doc, CXmlNode& out)
             length != 1)
             return 0;
         return SUCCEEDED(list->get_item(0, out.Put())) && out ? 1 : 0;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
 {
-    try {
+    return NoThrow(0, [&] {
         const bool same = &node == &out;
         if (!same)
             out.Reset();
@@ -170,26 +164,22 @@ int CXMLHelpers::GetNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
             child = std::move(next);
         }
         return 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNodeName(CXmlNode& node, std::wstring& out) { return GetNodeName(node.Get(), out); }
 
 int CXMLHelpers::GetNodeName(IXMLDOMNode* node, std::wstring& out)
 {
-    try {
+    return NoThrow(0, [&] {
         out.clear();
         return NameOf(node, out) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNodeText(CXmlNode& node, std::wstring& out)
 {
-    try {
+    return NoThrowOr([&] { out.clear(); return 0; }, [&] {
         out.clear();
         if (!node)
             return 0;
@@ -198,26 +188,21 @@ int CXMLHelpers::GetNodeText(CXmlNode& node, std::wstring& out)
             return 0;
         out = text.Text();
         return 1;
-    } catch (...) {
-        out.clear();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNodeText(const wchar_t* childName, CXmlNode& node, std::wstring& out)
 {
-    try {
+    return NoThrow(0, [&] {
         out.clear();
         CXmlNode child;
         return GetNode(childName, node, child) ? GetNodeText(child, out) : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetAttribute(const wchar_t* name, CXmlNode& node, CXmlNode& out)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         out.Reset();
         if (Empty(name) || !node)
             return 0;
@@ -226,26 +211,21 @@ int CXMLHelpers::GetAttribute(const wchar_t* name, CXmlNode& node, CXmlNode& out
             return 0;
         CBstr attr(name);
         return map->getNamedItem(attr.Get(), out.Put()) == S_OK && out ? 1 : 0;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetAttribute(const wchar_t* element, const wchar_t* name, CXmlDocument& doc, CXmlNode& out)
 {
-    try {
+    return NoThrow(0, [&] {
         out.Reset();
         CXmlNode node;
         return GetNode(element, doc, node) && GetAttribute(name, node, out) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetAttributeValue(const wchar_t* name, CXmlNode& node, std::wstring& out)
 {
-    try {
+    return NoThrow(0, [&] {
         CXmlNode attr;
         if (!GetAttribute(name, node, attr))
             return 0;
@@ -255,14 +235,12 @@ int CXMLHelpers::GetAttributeValue(const wchar_t* name, CXmlNode& node, std::wst
         const BSTR text = holder.Get().bstrVal;
         out.assign(text != nullptr ? text : L"", text != nullptr ? ::SysStringLen(text) : 0);
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewNodeFromXMLString(CXmlNode& out, const wchar_t* xml)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         CComScope com;
         out.Reset();
         if (Empty(xml))
@@ -274,30 +252,24 @@ int CXMLHelpers::GetNewNodeFromXMLString(CXmlNode& out, const wchar_t* xml)
         if (FAILED(doc->get_firstChild(first.Put())) || !first)
             return 0;
         return SUCCEEDED(first->cloneNode(VARIANT_TRUE, out.Put())) && out ? 1 : 0;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewNode(CXmlNode& out, const wchar_t* name, const wchar_t* text)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         out.Reset();
         if (Empty(name))
             return 0;
         const std::wstring n(name);
         const std::wstring xml = Empty(text) ? L"<" + n + L"></" + n + L">" : L"<" + n + L">" + text + L"</" + n + L">";
         return GetNewNodeFromXMLString(out, xml.c_str());
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewNode(CXmlDocument& doc, CXmlNode& out, const wchar_t* name)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         if (!doc) {
             CXmlDocument temporary;
             GetDocumentFromBuffer(nullptr, temporary);
@@ -311,10 +283,7 @@ int CXMLHelpers::GetNewNode(CXmlDocument& doc, CXmlNode& out, const wchar_t* nam
         if (FAILED(doc->createElement(tag.Get(), element.Put())) || !element)
             return 0;
         return AsNode(element.Get(), out) ? 1 : 0;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewNode(const wchar_t* name, const wchar_t*, CXmlNode& node, CXmlNode& out)
@@ -324,7 +293,7 @@ int CXMLHelpers::GetNewNode(const wchar_t* name, const wchar_t*, CXmlNode& node,
 
 int CXMLHelpers::GetNewNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         out.Reset();
         if (Empty(name) || !node)
             return 0;
@@ -336,15 +305,12 @@ int CXMLHelpers::GetNewNode(const wchar_t* name, CXmlNode& node, CXmlNode& out)
         if (FAILED(doc->createElement(tag.Get(), element.Put())) || !element)
             return 0;
         return AsNode(element.Get(), out) ? 1 : 0;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::GetNewAttribute(const wchar_t* name, const wchar_t* value, CXmlNode& node, CXmlNode& out)
 {
-    try {
+    return NoThrowOr([&] { out.Reset(); return 0; }, [&] {
         out.Reset();
         if (Empty(name) || !node)
             return 0;
@@ -359,15 +325,12 @@ int CXMLHelpers::GetNewAttribute(const wchar_t* name, const wchar_t* value, CXml
         v.SetText(value != nullptr ? value : L"");
         out->put_nodeValue(v.Get());
         return 1;
-    } catch (...) {
-        out.Reset();
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::AddAttributeNode(const wchar_t* name, const wchar_t* value, CXmlNode& element, CXmlNode& out)
 {
-    try {
+    return NoThrow(0, [&] {
         out.Reset();
         if (!element || Empty(name))
             return 0;
@@ -386,9 +349,7 @@ int CXMLHelpers::AddAttributeNode(const wchar_t* name, const wchar_t* value, CXm
         if (!GetNewAttribute(name, value, element, attr))
             return 0;
         return SUCCEEDED(map->setNamedItem(attr.Get(), out.Put())) && out ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::AddAttributeNodes(CXmlNode& element, const wchar_t* n1, const wchar_t* v1, const wchar_t* n2,
@@ -396,7 +357,7 @@ int CXMLHelpers::AddAttributeNodes(CXmlNode& element, const wchar_t* n1, const w
                                    const wchar_t* v4, const wchar_t* n5, const wchar_t* v5, const wchar_t* n6,
                                    const wchar_t* v6, const wchar_t* n7, const wchar_t* v7)
 {
-    try {
+    return NoThrow(0, [&] {
         const wchar_t* pairs[7][2] = {{n1, v1}, {n2, v2}, {n3, v3}, {n4, v4}, {n5, v5}, {n6, v6}, {n7, v7}};
         int result = 1;
         for (const auto& pair : pairs) {
@@ -409,9 +370,7 @@ int CXMLHelpers::AddAttributeNodes(CXmlNode& element, const wchar_t* n1, const w
                 result = 0;
         }
         return result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CXMLHelpers::AddChildNode(const wchar_t* name, CXmlNode& parent, CXmlNode& child, const wchar_t* text,
@@ -420,7 +379,7 @@ int CXMLHelpers::AddChildNode(const wchar_t* name, CXmlNode& parent, CXmlNode& c
                               const wchar_t* n5, const wchar_t* v5, const wchar_t* n6, const wchar_t* v6,
                               const wchar_t* n7, const wchar_t* v7)
 {
-    try {
+    return NoThrow(0, [&] {
         child.Reset();
         if (!parent || Empty(name))
             return 0;
@@ -439,9 +398,7 @@ int CXMLHelpers::AddChildNode(const wchar_t* name, CXmlNode& parent, CXmlNode& c
             AddAttributeNode(pair[0], pair[1], child, attr);
         }
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 namespace {
@@ -524,7 +481,7 @@ int Collect(CXMLHelpers::CNodeResultArray& result, IXMLDOMNode* node, const wcha
 
 int CXMLHelpers::GetAllNodes(CNodeResultArray& result, IXMLDOMNode* node, const wchar_t* name)
 {
-    try {
+    return NoThrow(0, [&] {
         if (node == nullptr)
             node = result.m_Root;
         if (node == nullptr)
@@ -534,9 +491,7 @@ int CXMLHelpers::GetAllNodes(CNodeResultArray& result, IXMLDOMNode* node, const 
             result.m_Root = node;
         }
         return Collect(result, node, name);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek
