@@ -1,6 +1,8 @@
 // Bounded writes into caller buffers.
 #pragma once
 
+#include "base/NoThrow.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,12 +23,12 @@ template <typename F>
 wchar_t* DeliverPath(wchar_t* buffer, wchar_t* own, F compute) noexcept
 {
     wchar_t* out = buffer != nullptr ? buffer : own;
-    try {
+    const bool delivered = NoThrow(false, [&] {
         const std::wstring text = compute();
-        if (text.size() < kPathChars && CopyToBuffer(out, kPathChars, text))
-            return out;
-    } catch (...) {
-    }
+        return text.size() < kPathChars && CopyToBuffer(out, kPathChars, text);
+    });
+    if (delivered)
+        return out;
     out[0] = L'\0';
     return out;
 }

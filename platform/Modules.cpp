@@ -1,5 +1,6 @@
 #include "platform/Modules.h"
 
+#include "base/NoThrow.h"
 #include "platform/CompanionTables.h"
 #include "platform/Environment.h"
 #include "platform/Handle.h"
@@ -84,7 +85,7 @@ std::wstring ExportFailureLogPath()
 
 bool LogExportFailure(HMODULE module, const wchar_t* name)
 {
-    try {
+    return NoThrow(false, [&] {
         const std::wstring log = ExportFailureLogPath();
         if (log.empty())
             return false;
@@ -97,9 +98,7 @@ bool LogExportFailure(HMODULE module, const wchar_t* name)
         DWORD written = 0;
         return ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
                written == line.size();
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 FARPROC SystemExport(const wchar_t* module, const char* name) noexcept
@@ -114,10 +113,9 @@ FARPROC ResolveExport(HMODULE module, const char* name)
         return nullptr;
     FARPROC f = ::GetProcAddress(module != nullptr ? module : ::GetModuleHandleW(nullptr), name);
     if (f == nullptr) {
-        try {
+        NoThrow([&] {
             LogExportFailure(module, FromAnsi(name).c_str());
-        } catch (...) {
-        }
+        });
     }
     return f;
 }
@@ -126,11 +124,9 @@ FARPROC ResolveExport(HMODULE module, const wchar_t* name)
 {
     if (name == nullptr)
         return nullptr;
-    try {
+    return NoThrow(nullptr, [&] {
         return ResolveExport(module, ToAnsi(name).c_str());
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 ExportsTable NullExportsTable() noexcept

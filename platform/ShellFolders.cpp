@@ -1,5 +1,6 @@
 #include "platform/ShellFolders.h"
 
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/ComPtr.h"
 #include "platform/Environment.h"
@@ -138,7 +139,7 @@ bool TakeMachineName(const ShellFolderKey& part, std::wstring_view name, CString
 int QueryKnownFolder(const GUID& id, std::wstring& out)
 {
     out.clear();
-    try {
+    return NoThrowOr([&] { out.clear(); return 0; }, [&] {
         GetKnownFolderPathFn query = KnownFolderFunction();
         if (query == nullptr)
             return 0;
@@ -148,16 +149,13 @@ int QueryKnownFolder(const GUID& id, std::wstring& out)
             return 0;
         out = path.Get();
         return 1;
-    } catch (...) {
-        out.clear();
-        return 0;
-    }
+    });
 }
 
 int GetKnownFolderByName(const wchar_t* name, std::wstring& out)
 {
     out.clear();
-    try {
+    return NoThrowOr([&] { out.clear(); return 0; }, [&] {
         if (name == nullptr || *name == L'\0')
             return 0;
         const KnownFolderLookup& lookup = Lookup();
@@ -169,16 +167,13 @@ int GetKnownFolderByName(const wchar_t* name, std::wstring& out)
             return 0;
         }
         return 1;
-    } catch (...) {
-        out.clear();
-        return 0;
-    }
+    });
 }
 
 int ListShellFolders(CStringArray& names, CStringArray& paths)
 {
     int result = 0;
-    try {
+    NoThrow([&] {
         CStringArray machineNames;  // the names the machine's 32-bit view gave
         for (const ShellFolderKey& part : ShellFolderKeys()) {
             const CRegKey& key = part.key;
@@ -217,8 +212,7 @@ int ListShellFolders(CStringArray& names, CStringArray& paths)
                 }
             }
         }
-    } catch (...) {
-    }
+    });
     return result;
 }
 
@@ -244,7 +238,7 @@ void EnumShellFolderValues(HKEY root, const std::function<void(std::wstring_view
 int GetShellFolder(const wchar_t* name, std::wstring& out)
 {
     out.clear();
-    try {
+    return NoThrowOr([&] { out.clear(); return 0; }, [&] {
         if (name == nullptr || *name == L'\0')
             return 0;
         CStringArray names, paths;
@@ -261,10 +255,7 @@ int GetShellFolder(const wchar_t* name, std::wstring& out)
             return out.empty() ? 0 : 1;
         }
         return 0;
-    } catch (...) {
-        out.clear();
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "platform/SortKey.h"
 
 #include "platform/Lock.h"
+#include "base/NoThrow.h"
 #include "base/Win.h"
 
 #include <climits>
@@ -126,14 +127,13 @@ public:
     {
         if (text.size() > kMaxChars || key.empty())
             return;
-        try {
+        NoThrow([&] {
             const std::lock_guard<CLock> lock(m_Lock);
             Slot& s = m_Slots[Hash(text)];
             s.text.assign(text);
             s.key = key;
             s.used = true;
-        } catch (...) {
-        }
+        });
     }
 
 private:

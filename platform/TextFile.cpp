@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include "base/NoThrow.h"
 #include "platform/FileCalls.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -131,11 +132,12 @@ int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, Tex
     if (out == nullptr)
         return 0;
     std::string bytes;
-    try {
+    const bool sized = NoThrow(false, [&] {
         bytes.resize(bytesToRead);
-    } catch (...) {
+        return true;
+    });
+    if (!sized)
         return 0;
-    }
     DWORD got = 0;
     const BOOL ok = ::ReadFile(file, bytes.data(), bytesToRead, &got, nullptr);
     if (!ok)
@@ -145,16 +147,14 @@ int ReadTextFile(HANDLE file, wchar_t* out, DWORD bytesToRead, DWORD* chars, Tex
     if (type != nullptr)
         *type = t;
     DWORD n = 0;
-    try {
+    NoThrowOr([&] { n = 0; }, [&] {
         std::wstring text;
         if (DecodeText(bytes, t, text)) {
             // Never more characters than bytes were read, which is what the caller made room for.
             n = static_cast<DWORD>(std::min<std::size_t>(text.size(), bytesToRead));
             std::copy_n(text.data(), n, out);
         }
-    } catch (...) {
-        n = 0;
-    }
+    });
     if (chars != nullptr)
         *chars = n;
     return ok;
@@ -288,13 +288,12 @@ int WriteTextFile(HANDLE file, const wchar_t* text, DWORD chars, DWORD* bytesWri
     if (chars == 0 || text == nullptr)
         return 0;
     std::string bytes;
-    try {
-        // The encoded size is asked of the conversion itself, so no text is ever cut short.
-        if (!EncodeText(std::wstring_view(text, chars), type, bytes) || bytes.size() > MAXDWORD)
-            return 0;
-    } catch (...) {
+    // The encoded size is asked of the conversion itself, so no text is ever cut short.
+    const bool encoded = NoThrow(false, [&] {
+        return EncodeText(std::wstring_view(text, chars), type, bytes) && bytes.size() <= MAXDWORD;
+    });
+    if (!encoded)
         return 0;
-    }
     DWORD written = 0;
     const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     if (bytesWritten != nullptr)
