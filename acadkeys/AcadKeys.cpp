@@ -1,5 +1,6 @@
 #include "acadkeys/AcadKeys.h"
 
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -105,7 +106,7 @@ std::wstring MakeProductSortKey(const wchar_t* releaseKeyPath, const wchar_t* pr
 int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release, bool details)
 {
     out.clear();
-    try {
+    return NoThrowOr([&] { return out.empty() ? 0 : 1; }, [&] {
         const std::wstring wanted = release != nullptr && *release != L'\0' ? release : GetWorkingRelease();
         CStringArray sortKeys;
         std::vector<AcadProductEntry> entries;
@@ -170,9 +171,7 @@ int ListAcadProducts(std::vector<AcadProductEntry>& out, const wchar_t* release,
             if (!taken[i])
                 out.push_back(std::move(entries[i]));
         return out.empty() ? 0 : 1;
-    } catch (...) {
-        return out.empty() ? 0 : 1;
-    }
+    });
 }
 
 int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
@@ -180,17 +179,16 @@ int ListAcadProductKeys(CStringArray& out, const wchar_t* release)
     out.RemoveAll();
     std::vector<AcadProductEntry> entries;
     const int result = ListAcadProducts(entries, release, false);
-    try {
+    NoThrow([&] {
         for (AcadProductEntry& e : entries)
             out.Add(std::move(e.key));
-    } catch (...) {
-    }
+    });
     return out.IsEmpty() ? 0 : result;
 }
 
 int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, std::wstring& profileName)
 {
-    try {
+    return NoThrowOr([&] { productKey.clear(); profileKey.clear(); profileName.clear(); return 0; }, [&] {
         productKey.clear();
         profileKey.clear();
         profileName.clear();
@@ -210,35 +208,26 @@ int GetCurrentProductKeys(std::wstring& productKey, std::wstring& profileKey, st
             profileName = ReadText(HKEY_LOCAL_MACHINE, profiles, L"default");
         profileKey = profileName.empty() ? std::wstring() : profiles + L"\\" + profileName;
         return 1;
-    } catch (...) {
-        productKey.clear();
-        profileKey.clear();
-        profileName.clear();
-        return 0;
-    }
+    });
 }
 
 const wchar_t* GetAcadKey(std::wstring& out)
 {
-    try {
+    NoThrowOr([&] { out.clear(); }, [&] {
         std::wstring profile, name;
         if (!GetCurrentProductKeys(out, profile, name))
             out.clear();
-    } catch (...) {
-        out.clear();
-    }
+    });
     return out.c_str();
 }
 
 const wchar_t* GetAcadProfileKey(std::wstring& out)
 {
-    try {
+    NoThrowOr([&] { out.clear(); }, [&] {
         std::wstring product, name;
         if (!GetCurrentProductKeys(product, out, name))
             out.clear();
-    } catch (...) {
-        out.clear();
-    }
+    });
     return out.c_str();
 }
 
@@ -246,7 +235,7 @@ const wchar_t* GetAcadExe(std::wstring& out) { return GetAcadExe(out, nullptr); 
 
 const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
 {
-    try {
+    NoThrowOr([&] { out.clear(); }, [&] {
         out.clear();
         const std::wstring key = productKey != nullptr ? productKey : L"";
         std::vector<std::size_t> slashes;
@@ -260,7 +249,7 @@ const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
             CRegKey k(OpenRegKey(HKEY_LOCAL_MACHINE, key.c_str(), RegView::Bits64));
             if (k)
                 out = ExecutableIn(LocationOf(key), lt);
-            return out.c_str();
+            return;
         }
         // The user's current choice: product family, release, product.
         std::wstring path = L"Software\\Autodesk";
@@ -278,9 +267,7 @@ const wchar_t* GetAcadExe(std::wstring& out, const wchar_t* productKey)
         }
         if (!path.empty())
             out = ExecutableIn(LocationOf(path), lt);
-    } catch (...) {
-        out.clear();
-    }
+    });
     return out.c_str();
 }
 
@@ -288,18 +275,16 @@ const wchar_t* GetAcadDir(std::wstring& out) { return GetAcadDir(out, nullptr); 
 
 const wchar_t* GetAcadDir(std::wstring& out, const wchar_t* productKey)
 {
-    try {
+    NoThrowOr([&] { out.clear(); }, [&] {
         GetAcadExe(out, productKey);
         out = PathFolder(out);
-    } catch (...) {
-        out.clear();
-    }
+    });
     return out.c_str();
 }
 
 int IsAutoCADLT()
 {
-    try {
+    return NoThrow(0, [&] {
         std::wstring profile;
         GetAcadProfileKey(profile);
         const std::size_t first = profile.find(L'\\');
@@ -307,24 +292,20 @@ int IsAutoCADLT()
         if (second == std::wstring::npos)
             return 0;
         return StartsWithNoCase(std::wstring_view(profile).substr(second + 1), L"AutoCAD LT") ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int NormalizePathSpelling(const wchar_t* path, wchar_t* buffer, int size)
 {
-    try {
+    return NoThrow(0, [&] {
         PathSpellings spellings;
         return spellings.Normalize(path, buffer, size);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int PathSpellings::Normalize(const wchar_t* path, wchar_t* buffer, int size)
 {
-    try {
+    return NoThrow(0, [&] {
         if (path == nullptr)
             return 0;
         std::wstring p(path);
@@ -361,9 +342,7 @@ int PathSpellings::Normalize(const wchar_t* path, wchar_t* buffer, int size)
             return 0;
         CopyToBuffer(buffer, static_cast<std::size_t>(size), p);
         return needed - 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek
