@@ -1,10 +1,12 @@
 #include "product/Edition.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
 #include "platform/Path.h"
+#include "platform/ScopeExit.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 
@@ -154,8 +156,8 @@ int DetectFromFiles(const std::wstring& folder, const std::wstring& file, std::w
 // The detection itself; any failure gives "not determined".
 Detection Detect() noexcept
 {
-    Detection d;
-    try {
+    return NoThrow(Detection{}, [] {
+        Detection d;
         const std::wstring full = GetModulePath(GetOwnModule());
         if (full.empty())
             return d;
@@ -176,10 +178,8 @@ Detection Detect() noexcept
         d.name = std::move(foundName);
         d.code = found;
         d.result = 1;
-    } catch (...) {
-        d = Detection{};
-    }
-    return d;
+        return d;
+    });
 }
 
 // Made once per process; threads that ask meanwhile wait for the whole answer.
@@ -196,13 +196,8 @@ const Detection& Detected()
         return none;
     CallOnce(once, [] {
         detecting = ::GetCurrentThreadId();
-        try {
-            detection = std::make_unique<const Detection>(Detect());
-        } catch (...) {
-            detecting = 0;
-            throw;
-        }
-        detecting = 0;
+        const CScopeExit done([] { detecting = 0; });
+        detection = std::make_unique<const Detection>(Detect());
     });
     return *detection;
 }
@@ -217,15 +212,13 @@ SharedEditionBlock& EditionBlock()
 
 int DetectProductEdition(int* code, std::wstring& name)
 {
-    try {
+    return NoThrow(0, [&] {
         const Detection& d = Detected();
         if (code != nullptr)
             *code = d.code;
         name = d.name;
         return d.result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int IsQuillfernEdition()

@@ -1,6 +1,7 @@
 #include "product/Legacy.h"
 
 #include "acadkeys/AcadKeys.h"
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
 #include "platform/Handle.h"
@@ -104,15 +105,15 @@ wchar_t* ExpandLegacyVariables(const wchar_t* text, wchar_t* out)
     if (out == nullptr)
         return nullptr;
     out[0] = L'\0';
-    try {
+    NoThrowOr([&] { out[0] = L'\0'; }, [&] {
         if (text == nullptr || *text == L'\0')
-            return out;
+            return;
         std::wstring input(text);
         if (input.size() >= 2 && input[0] == L'.' && input[1] == L'\\')
             input.replace(0, 1, MainExecutableFolder());
         const std::vector<Row> rows = BuildTable();
         if (rows.empty())
-            return out;
+            return;
         std::wstring result;
         if (input.find(L'%') == std::wstring::npos) {
             result = input;
@@ -138,15 +139,13 @@ wchar_t* ExpandLegacyVariables(const wchar_t* text, wchar_t* out)
             }
         }
         CopyToBuffer(out, kPathChars, result);  // a longer result is cut at the buffer's end
-    } catch (...) {
-        out[0] = L'\0';
-    }
+    });
     return out;
 }
 
 const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
 {
-    try {
+    NoThrowOr([&] { out.clear(); }, [&] {
         out.clear();
         const auto roamingOf = []() -> std::wstring {
             std::wstring key;
@@ -162,7 +161,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
         };
         if (form != 1) {
             out = roamingOf();
-            return out.c_str();
+            return;
         }
         wchar_t commonText[kPathChars], userText[kPathChars];
         std::wstring common(ExpandLegacyVariables(L"%Common AppData%", commonText));
@@ -175,9 +174,7 @@ const wchar_t* GetAutoCADAppDataDir(std::wstring& out, int form)
         if (!common.empty() && !user.empty() && out.size() > user.size() && StartsWithNoCase(out, user) &&
             out[user.size()] == L'\\')
             out = common + out.substr(user.size());
-    } catch (...) {
-        out.clear();
-    }
+    });
     return out.c_str();
 }
 

@@ -1,5 +1,6 @@
 #include "product/Locations.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgReader.h"
 #include "platform/Buffer.h"
 #include "platform/Environment.h"
@@ -154,7 +155,7 @@ int UsesQuillfernInstallDir(int* flags)
     static COnceFlag once;
     static Cached cached;
     CallOnce(once, [] {
-        try {
+        NoThrow([] {
             const std::wstring exe = GetModulePath(nullptr);
             const std::wstring file = PathFileName(exe);
             if (file.size() >= 5 && EqualsOrdinalNoCase(std::wstring_view(file).substr(0, 5), L"Setup")) {
@@ -175,8 +176,7 @@ int UsesQuillfernInstallDir(int* flags)
                 }
             }
             cached.result = IsQuillfernEdition();
-        } catch (...) {
-        }
+        });
     });
     if (flags != nullptr)
         *flags = cached.flags;
@@ -241,9 +241,9 @@ bool StartsWithChm(const std::wstring& text, std::size_t dot)
 
 std::wstring& AdaptToEdition(std::wstring& text)
 {
-    try {
+    NoThrow([&] {
         if (text.empty())
-            return text;
+            return;
         int code = 0;
         std::wstring display;
         DetectProductEdition(&code, display);
@@ -256,7 +256,7 @@ std::wstring& AdaptToEdition(std::wstring& text)
             for (const VariantRow& row : kVariants) {
                 if (EqualsOrdinalNoCase(text, row.base)) {
                     text = code == kEditionQuillfern ? row.quillfern : row.tessary;
-                    return text;
+                    return;
                 }
             }
         }
@@ -292,8 +292,7 @@ std::wstring& AdaptToEdition(std::wstring& text)
                     text.erase(slash + 8, 1);
             }
         }
-    } catch (...) {
-    }
+    });
     return text;
 }
 
@@ -304,15 +303,13 @@ const wchar_t* AdaptToEdition(const wchar_t* text)
     static COnceFlag once;
     static std::unique_ptr<std::array<std::wstring, 500>> ring;  // freed when the module unloads
     static std::atomic<unsigned> next{0};
-    try {
+    return NoThrow(nullptr, [&] {
         CallOnce(once, [] { ring = std::make_unique<std::array<std::wstring, 500>>(); });
         std::wstring& slot = (*ring)[next.fetch_add(1) % 500];
         slot = text;
         AdaptToEdition(slot);
         return slot.c_str();
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "product/PathVariables.h"
 
 #include "acadkeys/AcadKeys.h"
+#include "base/NoThrow.h"
 #include "config/CfgReader.h"
 #include "config/CfgText.h"
 #include "config/PathResolver.h"
@@ -285,7 +286,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
     names.RemoveAll();
     paths.RemoveAll();
     Table t;
-    try {
+    NoThrow([&] {
         AddEnvironment(t);
         if (const std::wstring* p = t.Find(L"%CommonProgramFiles(x86)%"))
             t.Add(L"%CommonFilesDirX86%", *p);
@@ -299,8 +300,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
         AddAcadProgramVariables(t);
         if (alias == 1)
             AddAliases(t);
-    } catch (...) {
-    }
+    });
     names = std::move(t.names);
     paths = std::move(t.paths);
     return 1;
@@ -308,7 +308,7 @@ int BuildPathVariableTable(CStringArray& names, CStringArray& paths, int alias)
 
 int ResolvePathVariables(std::wstring& portable, std::wstring& expanded, const wchar_t* text, int tableChoice)
 {
-    try {
+    return NoThrowOr([&] { portable.clear(); expanded.clear(); return 0; }, [&] {
         if (text == nullptr || *text == L'\0') {
             portable.clear();
             expanded.clear();
@@ -323,23 +323,17 @@ int ResolvePathVariables(std::wstring& portable, std::wstring& expanded, const w
         portable = expanded;
         t.MakePortable(portable);
         return 1;
-    } catch (...) {
-        portable.clear();
-        expanded.clear();
-        return 0;
-    }
+    });
 }
 
 int ExpandPathVariables(const wchar_t* text, std::wstring& out)
 {
-    try {
+    return NoThrow(0, [&] {
         if (text == nullptr || *text == L'\0')
             return 0;
         ExpandInto(ExpansionTable(), text, out);
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 namespace {
