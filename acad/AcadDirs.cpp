@@ -2,6 +2,7 @@
 
 #include "acad/Installations.h"
 #include "acad/Releases.h"
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -38,7 +39,7 @@ bool ReadRoamable(const std::wstring& productKey, wchar_t* buffer)
 
 int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool roamable)
 {
-    try {
+    return NoThrow(0, [&] {
         const int slot = year - 2000;
         int result = 0;
         wchar_t* buffers[3] = {lt, acad, architecture};
@@ -70,9 +71,7 @@ int YearForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, bool r
                 result = 1;
         }
         return result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // The buffer of a flavour index (0 LT, 1 AutoCAD, 2 Architecture, 3 Electrical, 4 Civil), or null.
@@ -81,7 +80,7 @@ wchar_t* Selected(int flavour, wchar_t* const buffers[5]) { return flavour >= 0 
 int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wchar_t* electrical, wchar_t* civil,
                  bool roamable)
 {
-    try {
+    return NoThrow(0, [&] {
         WorkingReleaseScope scope(year);
         CAutoCADInfos infos;
         infos.FillExecutables();  // all that is read of Fill(0, 1) here
@@ -108,9 +107,7 @@ int ArgumentForm(int year, wchar_t* lt, wchar_t* acad, wchar_t* architecture, wc
             result = 1;
         }
         return result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace

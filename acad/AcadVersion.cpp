@@ -1,6 +1,7 @@
 #include "acad/AcadVersion.h"
 
 #include "acadkeys/AcadKeys.h"
+#include "base/NoThrow.h"
 #include "config/CfgReader.h"
 #include "platform/AsciiCase.h"
 #include "platform/Buffer.h"
@@ -65,7 +66,7 @@ Record Split(const std::wstring& value)
 int AddEnablementRecords(CAutoCADInfos& infos, const CStringArray& values)
 {
     int result = 0;
-    try {
+    NoThrow([&] {
         for (const std::wstring& value : values) {
             const Record r = Split(value);
             int index = 0;
@@ -88,14 +89,13 @@ int AddEnablementRecords(CAutoCADInfos& infos, const CStringArray& values)
                 prof.m_WorkSpaces.InsertAt(w, CWorkSpace(r.workspace.c_str()));
             result = 1;
         }
-    } catch (...) {
-    }
+    });
     return result;
 }
 
 int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
 {
-    try {
+    return NoThrow(0, [&] {
         const std::wstring p = path != nullptr && *path != L'\0' ? path : kMainProductMachinePath;
         CCfgReader store(p.c_str(), StartsWithNoCase(p, L"HKEY_") ? CCfgReader::kRegistry64Type : CCfgReader::kProcessViewType);
         CStringArray keys, values;
@@ -107,14 +107,12 @@ int AddEnabledInstallations(CAutoCADInfos& infos, const wchar_t* path)
             }
         }
         return AddEnablementRecords(infos, values);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int IsPartialMenuEnabled()
 {
-    try {
+    return NoThrow(1, [&] {
         CCfgReader store((std::wstring(kMainProductMachinePath) + L"\\AutoCAD" + Suffix()).c_str(), CCfgReader::kRegistry64Type);
         std::wstring value;
         store.GetValue(value, L"\\", L"PartialMenu");
@@ -124,9 +122,7 @@ int IsPartialMenuEnabled()
             return 0;
         store.SetValue(L"\\", L"PartialMenu", L"True");  // saved when the store closes
         return 1;
-    } catch (...) {
-        return 1;
-    }
+    });
 }
 
 int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
@@ -147,7 +143,7 @@ int FindCurrentInstallation(CAutoCADInfos& infos, int& index)
 
 int MakeAcadCurrent(const wchar_t* keyName)
 {
-    try {
+    return NoThrow(0, [&] {
         const std::wstring name = keyName != nullptr ? keyName : L"";
         if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk", RegView::Bits64))
             WriteString(k.Get(), L"CurProd", L"AutoCAD");
@@ -182,14 +178,12 @@ int MakeAcadCurrent(const wchar_t* keyName)
                 WriteString(release.Get(), L"LastLaunchedProduct", UpperAscii(code));
         }
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int SetAcadVersion(const wchar_t* release)
 {
-    try {
+    return NoThrow(0, [&] {
         int result = 0;
         if (release != nullptr) {
             if (CRegKey k = OpenRegKeyForWrite(HKEY_CURRENT_USER, L"Software\\Autodesk\\AutoCAD", RegView::Bits64))
@@ -210,9 +204,7 @@ int SetAcadVersion(const wchar_t* release)
             }
         }
         return MakeAcadCurrent(enabled[0].m_KeyName.c_str());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"
+#include "base/NoThrow.h"
 #include "platform/CompanionTables.h"
 #include "platform/Lock.h"
 #include "platform/Once.h"
@@ -77,7 +78,7 @@ ExportsTable GetMenpackExports()
     // call tries to load it again. The module found is pinned for the life of the
     // process (the cache closes its packages at the end), also when whoever loaded it first
     // lets it go.
-    try {
+    return NoThrow(nullTable, [&] {
         CallOnce(resolve, [] {
             HMODULE module = ::GetModuleHandleW(L"MENPACK.dll");
             if (module == nullptr) {
@@ -96,9 +97,7 @@ ExportsTable GetMenpackExports()
         });
         ExportsTable table = CallExportsFunction(function);
         return table != nullptr ? table : nullTable;
-    } catch (...) {
-        return nullTable;
-    }
+    });
 }
 
 _CCuixFile::_CCuixFile(const wchar_t* path) : m_Path(path != nullptr ? path : L"") {}
@@ -132,7 +131,7 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
 {
     if (path == nullptr || *path == L'\0')
         return;
-    try {
+    NoThrowOr([&] { m_Handle = 0; m_IsBorrowed = 1; }, [&] {
         CuixCache& cache = Cache();
         CacheEntry* entry = nullptr;
         bool opener = false;
@@ -161,11 +160,8 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
                 const std::intptr_t handle = open(path);
                 if (handle != 0) {
                     std::lock_guard<CLock> guard(cache.lock);
-                    try {
-                        cache.byHandle[handle] = entry;
-                    } catch (...) {
-                        // without the lookup the package is still usable, only read uncached
-                    }
+                    // Without the lookup the package is still usable, only read uncached.
+                    NoThrow([&] { cache.byHandle[handle] = entry; });
                 }
                 entry->file->m_Handle = handle;
             }
@@ -176,10 +172,7 @@ _CReadOnlyCuixFile::_CReadOnlyCuixFile(const wchar_t* path)
         m_Handle = entry->file->m_Handle;
         m_Path = entry->file->m_Path;
         m_IsBorrowed = 1;
-    } catch (...) {
-        m_Handle = 0;
-        m_IsBorrowed = 1;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
@@ -142,22 +143,19 @@ Load LoadPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
 
 int LoadCuixPart(_CCuixFile& file, const wchar_t* part, CXmlDocument& doc)
 {
-    try {
+    return NoThrowOr([&] { doc.Reset(); return 0; }, [&] {
         if (LoadPart(file, part, doc) == Load::Loaded)
             return 1;
         doc.Reset();
         return 0;
-    } catch (...) {
-        doc.Reset();
-        return 0;
-    }
+    });
 }
 
 int GetWorkspaceList(CXmlDocument& doc, CStringArray& names, CArray<CXmlNode>& nodes)
 {
     names.RemoveAll();
     nodes.RemoveAll();
-    try {
+    return NoThrow(0, [&] {
         CXmlNode root;
         if (!CXMLHelpers::GetNode(L"WorkspaceRoot", doc, root))
             return 0;
@@ -180,9 +178,7 @@ int GetWorkspaceList(CXmlDocument& doc, CStringArray& names, CArray<CXmlNode>& n
             nodes.Add(children[childOf[t.last]]);
         }
         return found.empty() ? 0 : 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 namespace {
@@ -293,23 +289,20 @@ const WorkspacePart* WorkspacesOf(_CCuixFile& file, WorkspacePart& local)
 int GetWorkspaceNames(_CCuixFile& file, CStringArray& names)
 {
     names.RemoveAll();
-    try {
+    return NoThrowOr([&] { names.RemoveAll(); return 0; }, [&] {
         WorkspacePart local;
         const WorkspacePart* part = WorkspacesOf(file, local);
         if (part == nullptr || !part->loaded)
             return 0;
         names.Items() = part->names;
         return part->namesResult;
-    } catch (...) {
-        names.RemoveAll();
-        return 0;
-    }
+    });
 }
 
 int GetWorkspaceTabIds(_CCuixFile& file, CStringArray& tabs, const wchar_t* workspace)
 {
     tabs.RemoveAll();
-    try {
+    return NoThrowOr([&] { tabs.RemoveAll(); return 0; }, [&] {
         WorkspacePart local;
         const WorkspacePart* part = WorkspacesOf(file, local);
         if (part == nullptr || !part->hasRoot)
@@ -319,10 +312,7 @@ int GetWorkspaceTabIds(_CCuixFile& file, CStringArray& tabs, const wchar_t* work
             return 0;
         tabs.Items() = shown->tabs;
         return 1;
-    } catch (...) {
-        tabs.RemoveAll();
-        return 0;
-    }
+    });
 }
 
 int GetProductTabIds(CStringArray& tabs)
@@ -339,17 +329,14 @@ int GetProductTabIds(CStringArray& tabs)
 int GetPartialMenuFiles(_CCuixFile& file, CStringArray& names)
 {
     names.RemoveAll();
-    try {
+    return NoThrowOr([&] { names.RemoveAll(); return 0; }, [&] {
         HeaderPart local;
         const HeaderPart* part = PartOf(file, local, &PartCache::headerDone, &PartCache::header, ReadHeader);
         if (part == nullptr || !part->loaded)
             return 0;
         names.Items() = part->names;
         return part->result;
-    } catch (...) {
-        names.RemoveAll();
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

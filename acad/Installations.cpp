@@ -2,6 +2,7 @@
 
 #include "acadkeys/AcadKeys.h"
 #include "acadkeys/StoreValues.h"
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
@@ -76,7 +77,7 @@ void CAutoCADInfo::ReadCode(const std::wstring& location, const std::wstring& up
 
 void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)
 {
-    try {
+    NoThrow([&] {
         if (path == nullptr || *path == L'\0')
             return;
         const std::wstring p(path);
@@ -91,8 +92,7 @@ void CAutoCADInfo::InitFromRegistry(const wchar_t* path, int withoutCuix)
         m_ProductKey = p.substr(18);
         CRegKey machine(OpenStoreKey(kMachine + m_ProductKey));
         InitFromKeys(p, machine.Get(), nullptr, withoutCuix);
-    } catch (...) {
-    }
+    });
 }
 
 void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::wstring* productName, int withoutCuix,
@@ -127,7 +127,7 @@ void CAutoCADInfo::InitFromKeys(const std::wstring& p, HKEY machine, const std::
 
 int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wchar_t* workspace)
 {
-    try {
+    return NoThrow(0, [&] {
         if (keyName == nullptr || *keyName == L'\0')
             return 0;
         m_ProductKey = L"Software\\Autodesk\\AutoCAD\\" + GetWorkingRelease() + L"\\" + keyName;
@@ -171,9 +171,7 @@ int CAutoCADInfo::Init(const wchar_t* keyName, const wchar_t* profile, const wch
         if (!target.m_WorkSpaces.Find(workspace, at, ws))
             target.m_WorkSpaces.InsertAt(at, CWorkSpace(workspace));
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 std::wstring CAutoCADInfo::ReadProductName() const
@@ -202,7 +200,7 @@ int CAutoCADInfos::FillExecutables() { return FillFrom(0, 1, false); }
 
 int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
 {
-    try {
+    return NoThrow(0, [&] {
         const std::wstring releaseKey = L"HKEY_LOCAL_MACHINE\\SOFTWARE\\Autodesk\\AutoCAD\\" + GetWorkingRelease();
         CRegKey release(OpenStoreKey(releaseKey));
         CStringArray productWorkspaces;
@@ -242,9 +240,7 @@ int CAutoCADInfos::FillFrom(int productOption, int withoutCuix, bool whole)
             }
         });
         return result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CAutoCADInfos::Find(const wchar_t* keyName, int& index, CAutoCADInfo*& info)

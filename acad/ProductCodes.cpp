@@ -2,6 +2,7 @@
 
 #include "acad/ReleaseExports.h"
 #include "acad/Releases.h"
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Registry.h"
@@ -84,7 +85,7 @@ void KeepOwnFound(int* const seven[7], int own, int*& found)
 
 int Seven(int* const seven[7], int own, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe, int* interest)
 {
-    try {
+    return NoThrowOr([&] { found = nullptr; return 0; }, [&] {
         for (int r = 0; r < 7; ++r) {
             if (interest != nullptr && interest == seven[r]) {
                 const int result = Confirm(seven, r, found, key, profile, exe);
@@ -107,10 +108,7 @@ int Seven(int* const seven[7], int own, int*& found, wchar_t* key, wchar_t* prof
             any |= confirmed[r];
         }
         return any;
-    } catch (...) {
-        found = nullptr;
-        return 0;
-    }
+    });
 }
 
 }  // namespace

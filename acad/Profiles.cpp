@@ -1,5 +1,6 @@
 #include "acad/Profiles.h"
 
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 #include "config/CfgReader.h"
 #include "acadkeys/StoreValues.h"
@@ -40,7 +41,7 @@ bool CAutoCADProfile::operator==(const CAutoCADProfile& o) const noexcept { retu
 
 int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
 {
-    try {
+    return NoThrow(0, [&] {
         m_State = -1;
         if (path == nullptr || *path == L'\0')
             return 0;
@@ -70,14 +71,12 @@ int CAutoCADProfile::InitFromRegistry(const wchar_t* path, int withoutCuix)
             m_Name = name;
         m_State = GetProductMenuState(&file);
         return filled;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CAutoCADProfile::GetProductMenuState(_CCuixFile* file)
 {
-    try {
+    return NoThrow(-1, [&] {
         std::wstring path = m_MenuFile;
         if (path.empty() && file != nullptr)
             path = file->m_Path;
@@ -94,9 +93,7 @@ int CAutoCADProfile::GetProductMenuState(_CCuixFile* file)
         }
         int pos = 0;
         return FindSortedString(L"_VekTessary.cuix", partials, pos) ? 1 : 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 int CAutoCADProfiles::Find(const wchar_t* name, int& index, CAutoCADProfile*& profile)

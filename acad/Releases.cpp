@@ -1,6 +1,7 @@
 #include "acad/Releases.h"
 
 #include "acadkeys/AcadKeys.h"
+#include "base/NoThrow.h"
 #include "platform/Buffer.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -330,7 +331,7 @@ void DeliverDetails(const std::wstring& productKey, Column column, wchar_t* key,
 int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,
                    const int* interest)
 {
-    try {
+    return NoThrowOr([&] { found = nullptr; return 0; }, [&] {
         ProductList products;
         const int result = ListProducts(products.names, products.keys, products.locations, products.years,
                                         products.current);
@@ -361,10 +362,7 @@ int DetectReleases(int* const flags[kReleaseFlags], int*& found, wchar_t* key, w
             DeliverDetails(products.keys[i], column, key, profile, exe);
         }
         return result;
-    } catch (...) {
-        found = nullptr;
-        return 0;
-    }
+    });
 }
 
 int DetectReleasesUpTo(int slots, int* const* flags, int*& found, wchar_t* key, wchar_t* profile, wchar_t* exe,

@@ -1,6 +1,7 @@
 #include "acad/Support.h"
 
 #include "acadkeys/AcadKeys.h"
+#include "base/NoThrow.h"
 #include "config/CfgReader.h"
 #include "platform/Handle.h"
 #include "platform/Path.h"
@@ -46,7 +47,7 @@ LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffe
     size = got;
     if (type != REG_EXPAND_SZ)
         return ERROR_SUCCESS;
-    try {
+    return NoThrow(ERROR_OUTOFMEMORY, [&] {
         std::wstring expanded;
         if (!ExpandPathVariables(buffer, expanded))
             return ERROR_SUCCESS;  // nothing to expand
@@ -56,9 +57,7 @@ LONG ReadSupportValue(HKEY key, const wchar_t* name, DWORD& type, wchar_t* buffe
         std::memcpy(buffer, expanded.c_str(), (expanded.size() + 1) * sizeof(wchar_t));
         size = static_cast<DWORD>((expanded.size() + 1) * sizeof(wchar_t));
         return ERROR_SUCCESS;
-    } catch (...) {
-        return ERROR_OUTOFMEMORY;
-    }
+    });
 }
 
 int GetAcadSupportPath(CStringArray& list) { return GetAcadSupportPath(list, 0); }
@@ -66,7 +65,7 @@ int GetAcadSupportPath(CStringArray& list) { return GetAcadSupportPath(list, 0);
 int GetAcadSupportPath(CStringArray& list, int allProfiles)
 {
     const int before = list.GetSize();
-    try {
+    return NoThrowOr([&] { return list.GetSize() > before ? 1 : 0; }, [&] {
         std::wstring profile;
         GetAcadProfileKey(profile);
         if (profile.empty())
@@ -127,9 +126,7 @@ int GetAcadSupportPath(CStringArray& list, int allProfiles)
                 list[i] = expanded;
         }
         return list.GetSize() > before ? 1 : 0;
-    } catch (...) {
-        return list.GetSize() > before ? 1 : 0;
-    }
+    });
 }
 
 int AcadFindFile(const wchar_t* name)
@@ -141,7 +138,7 @@ int AcadFindFile(const wchar_t* name)
 int AcadFindFile(const wchar_t* name, std::wstring& fullPath)
 {
     fullPath.clear();
-    try {
+    return NoThrowOr([&] { fullPath.clear(); return 0; }, [&] {
         // The file test searches, and the search takes each of these for a wildcard: such a name
         // names no one file. Nor does a name ending in a separator, which the search looks past.
         if (name == nullptr || *name == L'\0' || std::wcspbrk(name, L"*?<>\"") != nullptr ||
@@ -162,10 +159,7 @@ int AcadFindFile(const wchar_t* name, std::wstring& fullPath)
             }
         }
         return 0;
-    } catch (...) {
-        fullPath.clear();
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,6 +1,7 @@
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ int CWorkSpace::GetProductTabsState(_CCuixFile& file)
 int CWorkSpaces::FillFromCuix(_CCuixFile& file)
 {
     RemoveAll();
-    try {
+    return NoThrowOr([&] { RemoveAll(); return 0; }, [&] {
         // One reading of the part answers every workspace, and the product's tabs are read once.
         WorkspacePart local;
         const WorkspacePart* part = WorkspacesOf(file, local);
@@ -77,10 +78,7 @@ int CWorkSpaces::FillFromCuix(_CCuixFile& file)
                 items.push_back(filled[i]);
         }
         return 1;
-    } catch (...) {
-        RemoveAll();
-        return 0;
-    }
+    });
 }
 
 int CWorkSpaces::Find(const wchar_t* name, int& index, CWorkSpace*& workspace)
