@@ -1,6 +1,8 @@
 #include "capi/ErrorDetail.h"
 
+#include "base/NoThrow.h"
 #include "base/Win.h"
+#include "platform/ScopeExit.h"
 
 #include <map>
 #include <memory>
@@ -38,16 +40,14 @@ void CCall::Note(const wchar_t* step, std::wstring_view object, unsigned int sys
 {
     m_Step = step;
     m_SystemCode = systemCode;
-    try {
-        m_Object.assign(object);
-    } catch (...) {
-        m_Object.clear();  // the step and the code still tell the most
-    }
+    // Without memory for the object the step and the code still tell the most.
+    NoThrowOr([&] { m_Object.clear(); }, [&] { m_Object.assign(object); });
 }
 
 void CCall::Record(VEK_RESULT result) noexcept
 {
-    try {
+    // Out of memory: the thread keeps no detail rather than one of an earlier failure.
+    NoThrowOr([] { DropThreadDetail(); }, [&] {
         auto detail = std::make_unique<ErrorDetail>();
         detail->result = result;
         detail->systemCode = m_SystemCode;
@@ -62,10 +62,7 @@ void CCall::Record(VEK_RESULT result) noexcept
         Details& all = AllDetails();
         std::lock_guard<std::mutex> guard(all.lock);
         all.byThread[::GetCurrentThreadId()] = std::move(detail);
-    } catch (...) {
-        // Out of memory: the thread keeps no detail rather than one of an earlier failure.
-        DropThreadDetail();
-    }
+    });
 }
 
 void CCall::Rename() noexcept
@@ -73,11 +70,10 @@ void CCall::Rename() noexcept
     ErrorDetail* detail = LastErrorDetail();
     if (detail == nullptr)
         return;
-    try {
+    NoThrow([&] {
         detail->function = Widen(m_Function);
         detail->haveUtf8 = false;
-    } catch (...) {
-    }
+    });
 }
 
 ErrorDetail* LastErrorDetail() noexcept
@@ -106,17 +102,13 @@ std::wstring SystemText(unsigned int code)
     const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                          FORMAT_MESSAGE_IGNORE_INSERTS,
                                      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring out;
-    if (n > 0 && text != nullptr) {
-        try {
-            out.assign(text, n);
-        } catch (...) {
+    const CScopeExit release([text] {
+        if (text != nullptr)
             ::LocalFree(text);
-            throw;
-        }
-    }
-    if (text != nullptr)
-        ::LocalFree(text);
+    });
+    std::wstring out;
+    if (n > 0 && text != nullptr)
+        out.assign(text, n);
     while (!out.empty() && (out.back() == L'\r' || out.back() == L'\n' || out.back() == L' '))
         out.pop_back();
     return out;

@@ -5,6 +5,7 @@
 #include "capi/Common.h"
 #include "capi/ErrorDetail.h"
 
+#include "base/NoThrow.h"
 #include "base/Win.h"
 
 #include <cstddef>
@@ -160,15 +161,16 @@ VEK_RESULT VEKAPI_CALL VekLastErrorDetailU8(VekErrorDetailU8* detail)
     if (last == nullptr)
         return VEK_E_NOT_FOUND;
     if (!last->haveUtf8) {
-        try {
+        const bool converted = vek::NoThrow(false, [&] {
             last->function8 = Utf8(last->function);
             last->object8 = Utf8(last->object);
             last->step8 = Utf8(last->step);
             last->systemText8 = Utf8(last->systemText);
             last->haveUtf8 = true;
-        } catch (...) {
+            return true;
+        });
+        if (!converted)
             return VEK_E_NO_MEMORY;
-        }
     }
     *detail = {last->result,           last->systemCode,    last->function8.c_str(),
                last->object8.c_str(), last->step8.c_str(), last->systemText8.c_str()};

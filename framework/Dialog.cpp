@@ -1,5 +1,6 @@
 #include "framework/Dialog.h"
 
+#include "base/NoThrow.h"
 #include "framework/App.h"
 
 namespace vek {
@@ -100,14 +101,12 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     if (self == nullptr)
         return FALSE;
     // No exception may unwind through the window manager's frames.
-    try {
+    return NoThrow(FALSE, [&] {
         const INT_PTR result = self->HandleMessage(msg, wParam, lParam);
         if (msg == WM_NCDESTROY)
             self->m_Hwnd = nullptr;
         return result;
-    } catch (...) {
-        return FALSE;
-    }
+    });
 }
 
 INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)

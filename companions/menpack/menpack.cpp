@@ -3,6 +3,7 @@
 // tells how many packages were opened (for the tests).
 #include "companions/menpack/ZipReader.h"
 
+#include "base/NoThrow.h"
 #include "platform/Handle.h"
 #include "platform/Buffer.h"
 #include "platform/CompanionTables.h"
@@ -148,7 +149,7 @@ using Handle = Package*;
 
 Handle __cdecl Open(const wchar_t* path)
 {
-    try {
+    return vek::NoThrow(nullptr, [&]() -> Handle {
         static std::once_flag sweep;
         std::call_once(sweep, RemoveStaleFolders);
         if (path == nullptr || *path == L'\0')
@@ -160,9 +161,7 @@ Handle __cdecl Open(const wchar_t* path)
             return nullptr;
         }
         return p;
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 void __cdecl Close(Handle* handle)
@@ -180,7 +179,7 @@ void __cdecl Close(Handle* handle)
 
 int __cdecl Extract(Handle handle, const wchar_t* part, wchar_t* buffer)
 {
-    try {
+    return vek::NoThrow(0, [&] {
         if (buffer != nullptr)
             buffer[0] = L'\0';
         if (handle == nullptr || part == nullptr || buffer == nullptr)
@@ -220,9 +219,7 @@ int __cdecl Extract(Handle handle, const wchar_t* part, wchar_t* buffer)
         file.copy(buffer, file.size());
         buffer[file.size()] = L'\0';
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int __cdecl OpenCount() { return g_Opens.load(); }
