@@ -1,5 +1,9 @@
 // Where the AutoCAD products of one release live: installation and roaming folders by flavour
 // and family. Buffers hold 260 characters; a null buffer is not wanted.
+// These serve a caller that handles each installed AutoCAD of a year: GetAcadDirs(year, ...) reads
+// the release's installations (five flavours), GetAcadDirs<year> finds each of three families
+// through release detection, as GetACReleases does. For the one AutoCAD the user works with, or a
+// known product key, use GetAcadDir and GetAcadExe of acadkeys/AcadKeys.h.
 #pragma once
 
 #include "base/Export.h"

@@ -15,6 +15,11 @@ namespace vek {
 
 // Each fills out and gives a pointer to its text (valid while out is unchanged); out is emptied
 // when there is none or anything fails, and the pointer then points to that empty text.
+// GetAcadExe and GetAcadDir answer "where is AutoCAD" for one product: the user's current choice
+// (CurProd and CurVer under the user's Software\Autodesk), or the product key given, through its
+// "Location". Use them for the AutoCAD the user works with. For every installation of one release
+// by flavour use GetAcadDirs of acad/AcadDirs.h; for the user's roaming folder of the current
+// product, GetAutoCADAppDataDir of product/Legacy.h.
 VEK_API const wchar_t* GetAcadKey(std::wstring& out);
 VEK_API const wchar_t* GetAcadProfileKey(std::wstring& out);
 VEK_API const wchar_t* GetAcadExe(std::wstring& out);
