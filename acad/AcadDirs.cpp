@@ -1,3 +1,5 @@
+// GetAcadDirs and GetAcadRoamableDirs: the folders of one release's installations by flavour,
+// each year's export family made by the VEK_ACAD_*_YEARS lists.
 #include "acad/AcadDirs.h"
 
 #include "acad/Installations.h"

@@ -1,3 +1,5 @@
+// SetAcadVersion: the enabled installations of a release, and the user's current-version
+// entries written for the one chosen.
 #include "acad/AcadVersion.h"
 
 #include "acadkeys/AcadKeys.h"

@@ -1,3 +1,5 @@
+// CUIx files opened through the MENPACK module, the process-wide cache of opened packages, and
+// the record base of installations, profiles and workspaces.
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"

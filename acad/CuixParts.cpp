@@ -1,3 +1,5 @@
+// The parts of a CUIx file read through the XML helpers: workspaces, their ribbon tabs, the
+// header's partial menu files, each read once per file and kept with it.
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"

@@ -1,3 +1,5 @@
+// CAutoCADInfo and CAutoCADInfos: installations of the working release read from their product
+// keys, with the user's profiles of each.
 #include "acad/Installations.h"
 
 #include "acadkeys/AcadKeys.h"

@@ -1,3 +1,4 @@
+// GetACRReleases: releases 2006 to 2012 confirmed by the installer code of their product key.
 #include "acad/ProductCodes.h"
 
 #include "acad/ReleaseExports.h"

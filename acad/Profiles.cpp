@@ -1,3 +1,4 @@
+// CAutoCADProfile: a profile's menu file, pure-AutoCAD flag, workspaces and product menu state.
 #include "acad/Profiles.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,5 @@
+// The exported ___GetACReleases and GetACReleases overloads, each handing its flags to the one
+// detection in Releases.cpp.
 #include "acad/ReleaseExports.h"
 
 #include "acad/Releases.h"

@@ -1,3 +1,4 @@
+// The release table, the 24 release slots and the detection of installed releases by family.
 #include "acad/Releases.h"
 
 #include "acadkeys/AcadKeys.h"

@@ -1,3 +1,5 @@
+// GetAcadSupportPath and AcadFindFile: the current profile's support folders and files found in
+// them.
 #include "acad/Support.h"
 
 #include "acadkeys/AcadKeys.h"

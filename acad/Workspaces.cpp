@@ -1,3 +1,4 @@
+// CWorkSpace and CWorkSpaces: a profile's workspaces filled from its CUIx file.
 #include "acad/Cuix.h"
 
 #include "acad/CuixCache.h"

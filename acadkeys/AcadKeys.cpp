@@ -1,3 +1,5 @@
+// AutoCAD's keys: the products of a release in the library's order, the current product's and
+// profile's keys, GetAcadExe and GetAcadDir, and the spellings of AutoCAD's paths.
 #include "acadkeys/AcadKeys.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,4 @@
+// Single values of a registry key read as a store over the key would give them.
 #include "acadkeys/StoreValues.h"
 
 #include "config/CfgReader.h"

@@ -1,3 +1,4 @@
+// The about box of the serial number program.
 #include "app/AboutDlg.h"
 
 #include "app/resource.h"

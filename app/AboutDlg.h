@@ -1,3 +1,4 @@
+// The about box of the serial number program.
 #pragma once
 
 #include "framework/Dialog.h"

@@ -1,3 +1,4 @@
+// The clipboard copy of the serial number, as ANSI text.
 #include "app/Clipboard.h"
 
 #include "platform/Handle.h"

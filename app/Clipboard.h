@@ -1,3 +1,4 @@
+// The clipboard copy of the serial number program.
 #pragma once
 
 namespace vek {

@@ -1,3 +1,4 @@
+// The serial number program's application object: shows the dialog, then ends.
 #include "app/SerienummerApp.h"
 
 #include "app/SerienummerDlg.h"

@@ -1,3 +1,4 @@
+// The serial number program's application object.
 #pragma once
 
 #include "framework/App.h"

@@ -1,3 +1,5 @@
+// The serial number dialog: the number read from the product's machine key and copied to the
+// clipboard, the system menu's about entry and the icon.
 #include "app/SerienummerDlg.h"
 
 #include "app/AboutDlg.h"

@@ -1,3 +1,4 @@
+// The serial number dialog and where the number is read from.
 #pragma once
 
 #include "framework/Dialog.h"

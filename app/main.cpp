@@ -1,3 +1,4 @@
+// The serial number program's entry point.
 #include "app/SerienummerApp.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)

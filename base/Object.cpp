@@ -1,3 +1,4 @@
+// The root object class's run-time class information and hooks.
 #include "base/Object.h"
 
 namespace vek {

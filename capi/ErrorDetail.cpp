@@ -1,3 +1,5 @@
+// Each thread's failure detail of the C interface: recorded by CCall, read back by
+// VekLastErrorDetail, dropped when the thread goes.
 #include "capi/ErrorDetail.h"
 
 #include "base/NoThrow.h"

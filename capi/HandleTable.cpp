@@ -1,3 +1,4 @@
+// The C interface's handle table: handles made, checked and removed under one lock.
 #include "capi/HandleTable.h"
 
 namespace vek::capi {

@@ -1,3 +1,4 @@
+// The unloading flag of VekSupport.dll and the release of what a calling thread keeps.
 #include "capi/Unload.h"
 
 #include <atomic>

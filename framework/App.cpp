@@ -1,3 +1,4 @@
+// CWinApp: the current application object, its run and its commands.
 #include "framework/App.h"
 
 namespace vek {

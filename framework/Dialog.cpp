@@ -1,3 +1,4 @@
+// CDialog and CDialogEx: modal dialogs, their message procedure and text transfer.
 #include "framework/Dialog.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,4 @@
+// Comparisons and folds of the letters A to Z alone.
 #include "platform/AsciiCase.h"
 
 namespace vek {

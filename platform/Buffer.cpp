@@ -1,3 +1,4 @@
+// CopyToBuffer: the one bounded copy into a caller's buffer.
 #include "platform/Buffer.h"
 
 #include <cstring>

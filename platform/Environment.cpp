@@ -1,3 +1,4 @@
+// Environment variables read as paths, expanded texts and the temporary folder.
 #include "platform/Environment.h"
 
 #include "platform/Buffer.h"

@@ -1,3 +1,5 @@
+// The own module and its folder, export lookups that log what they miss, pinned modules, and
+// Setrix's table by either of its names.
 #include "platform/Modules.h"
 
 #include "base/NoThrow.h"

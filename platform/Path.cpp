@@ -1,3 +1,4 @@
+// Paths taken apart and joined, with the backslash as the one separator.
 #include "platform/Path.h"
 
 namespace vek {

@@ -1,3 +1,5 @@
+// Registry paths split into root and subkey, keys opened in their view, and values read and
+// written.
 #include "platform/Registry.h"
 
 #include "platform/AsciiCase.h"

@@ -1,3 +1,4 @@
+// Known folders by id and by name, the "Shell Folders" lists and their fallbacks.
 #include "platform/ShellFolders.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,4 @@
+// Sort keys of the system default locale, with a cache of the texts asked for last.
 #include "platform/SortKey.h"
 
 #include "platform/Lock.h"

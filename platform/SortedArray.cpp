@@ -1,3 +1,4 @@
+// Binary search and insertion in sorted string and number arrays.
 #include "platform/SortedArray.h"
 
 #include "base/Win.h"

@@ -1,3 +1,4 @@
+// Ordinal case-ignoring comparisons and searches, and numbers read from text.
 #include "platform/Text.h"
 
 #include "base/Win.h"

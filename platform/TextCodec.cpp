@@ -1,3 +1,4 @@
+// UTF-8, UTF-16 and code-page text as bytes and wide text, undecodable bytes carried through.
 #include "platform/TextCodec.h"
 
 #include <algorithm>

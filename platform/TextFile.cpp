@@ -1,3 +1,4 @@
+// Text files read and written in their encoding, and file existence tests.
 #include "platform/TextFile.h"
 
 #include "base/NoThrow.h"

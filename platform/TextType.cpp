@@ -1,3 +1,4 @@
+// The encoding a file's first bytes announce, and the Unicode encodings decoded and encoded.
 #include "platform/TextType.h"
 
 #include "platform/TextCodec.h"

@@ -1,3 +1,5 @@
+// GetLocalConfigDir, GetLocalRConfigDir and GetDirValue: the user's configuration folders and
+// the folders named in "Ordner.ini".
 #include "product/ConfigDirs.h"
 
 #include "platform/Buffer.h"

@@ -1,3 +1,5 @@
+// The product edition detected once per process: from the shared edition block, else from the
+// marker and setup files beside the own module.
 #include "product/Edition.h"
 
 #include "base/NoThrow.h"

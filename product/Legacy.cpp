@@ -1,3 +1,5 @@
+// ExpandLegacyVariables and GetAutoCADAppDataDir: the legacy variable table and AutoCAD's
+// roaming root folder.
 #include "product/Legacy.h"
 
 #include "acadkeys/AcadKeys.h"

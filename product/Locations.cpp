@@ -1,3 +1,4 @@
+// Central, local and per-user folders of the product family, and names adapted to the edition.
 #include "product/Locations.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,4 @@
+// Path variables expanded and paths made portable over a given table, in standard C++.
 #include "product/PathExpansion.h"
 
 #include "platform/AsciiCase.h"

@@ -1,3 +1,4 @@
+// The path variable tables built once per process, and the resolver the store is handed.
 #include "product/PathVariables.h"
 
 #include "acadkeys/AcadKeys.h"

@@ -1,3 +1,4 @@
+// vekinfo's JSON values and their UTF-8 text.
 #include "tools/Json.h"
 
 namespace vek::tools {

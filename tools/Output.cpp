@@ -1,3 +1,4 @@
+// vekinfo's output: lines on the console or redirected, or one JSON object.
 #include "tools/Output.h"
 
 #include "base/Win.h"

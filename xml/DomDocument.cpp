@@ -1,3 +1,4 @@
+// DOM documents created with the library's settings and loaded from text, bytes and files.
 #include "xml/DomDocument.h"
 
 #include "platform/Handle.h"

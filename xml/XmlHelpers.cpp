@@ -1,3 +1,4 @@
+// CXMLHelpers: documents, nodes, texts and attributes over the Windows XML DOM.
 #include "xml/XmlHelpers.h"
 
 #include "base/NoThrow.h"

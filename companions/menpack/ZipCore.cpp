@@ -1,3 +1,4 @@
+// The ZIP directory, the part limits and the inflate of the MENPACK stand-in.
 #include "companions/menpack/ZipCore.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// ZIP entry names decoded from UTF-8 or code page 437.
 #include "companions/menpack/ZipNames.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A ZIP archive read whole from a file, its entries found by name and extracted.
 #include "companions/menpack/ZipReader.h"
 
 #include "companions/menpack/ZipNames.h"

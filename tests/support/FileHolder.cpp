@@ -1,3 +1,4 @@
+// A file held without sharing by another process, and small file helpers of the tests.
 #include "tests/support/FileHolder.h"
 
 #include "tests/support/Process.h"

@@ -1,3 +1,4 @@
+// A PE module's export names read from its file, and their demangled form.
 #include "tests/support/PeExports.h"
 
 #include "base/Win.h"

@@ -1,3 +1,4 @@
+// Programs run for the tests with their output captured, and the build's and SDK's files found.
 #include "tests/support/Process.h"
 
 #include "platform/Handle.h"

@@ -1,3 +1,4 @@
+// The registry fixture of the tests: scratch keys, and keys and values put into them.
 #include "tests/support/RegistryFixture.h"
 
 #include "platform/Registry.h"

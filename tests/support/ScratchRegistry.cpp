@@ -1,3 +1,4 @@
+// HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER redirected to scratch keys for an owner's lifetime.
 #include "tests/support/ScratchRegistry.h"
 
 #include <utility>

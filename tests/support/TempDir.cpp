@@ -1,3 +1,4 @@
+// A fresh folder for a test, removed with its contents; file helpers of the tests.
 #include "tests/support/TempDir.h"
 
 #include "platform/Handle.h"

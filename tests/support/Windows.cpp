@@ -1,3 +1,4 @@
+// Windows waited for and read, the clipboard and screenshots for the tests.
 #include "tests/support/Windows.h"
 
 #include "platform/Handle.h"

@@ -1,3 +1,4 @@
+// Whether the tests run under Wine, and the note an expectation measured only there leaves.
 #include "tests/support/WineOnly.h"
 
 #include "platform/Modules.h"

@@ -1,3 +1,4 @@
+// Small ZIP archives written for the CUIx tests.
 #include "tests/support/ZipWriter.h"
 
 #include <zlib.h>
