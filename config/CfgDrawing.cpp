@@ -1,6 +1,7 @@
 // Drawing storage: the product module keeps configurations inside the current drawing.
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "platform/Modules.h"
 #include "platform/Once.h"
 #include "platform/Path.h"
@@ -37,7 +38,7 @@ int CCfgReader::SetSaveToDrawing(int value) noexcept { return std::exchange(m_Is
 
 std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
 {
-    try {
+    return NoThrow(std::wstring(), [&]() -> std::wstring {
         if (path == nullptr || *path == L'\0')
             return {};
         std::wstring name(path);
@@ -53,14 +54,12 @@ std::wstring CCfgReader::MakeDrawingConfigName(const wchar_t* path)
             }
         }
         return UpperLinguistic(name);
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 int CCfgReader::WriteToDrawing()
 {
-    try {
+    return NoThrow(0, [&] {
         Settle();
         WriteToDrawingFn write = DrawingExport();
         if (write == nullptr || m_File.empty())
@@ -77,9 +76,7 @@ int CCfgReader::WriteToDrawing()
         JoinLines(lines, text);
         const std::wstring name = MakeDrawingConfigName(m_File.c_str());
         return write(name.c_str(), text.c_str());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

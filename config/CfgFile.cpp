@@ -1,6 +1,7 @@
 // File storage of CCfgReader: reading in the file's own encoding, parsing, and saving back.
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgChanges.h"
 #include "config/CfgIndex.h"
 #include "config/CfgText.h"
@@ -120,7 +121,13 @@ StoreRead ReadStoreFile(CKernelHandle& file, std::wstring& text, TextFileType::T
 
 int CCfgReader::LoadFile()
 {
-    try {
+    const auto emptied = [this] {
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
+        return 0;
+    };
+    return NoThrowOr(emptied, [&] {
         if (m_File.empty() || m_File.find(L'\\') == std::wstring::npos) {
             m_IsInit = 0;
             return 0;
@@ -181,12 +188,7 @@ int CCfgReader::LoadFile()
                 m_IsInit = 0;
         }
         return m_IsInit;
-    } catch (...) {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::ParseText(const wchar_t* text)
@@ -196,23 +198,24 @@ int CCfgReader::ParseText(const wchar_t* text)
 
 int CCfgReader::ParseText(std::wstring_view text)
 {
-    try {
-        if (text.empty())
-            return 0;
-        SplitTextLines(text, m_Data.Items());
-        return BuildIndex();
-    } catch (...) {
-        // Lines that are only part of the text must not pass for it.
+    // Lines that are only part of the text must not pass for it.
+    const auto emptied = [this] {
         const int registryType = m_IsRegistry;
         Clear();
         m_IsRegistry = registryType;
         return 0;
-    }
+    };
+    return NoThrowOr(emptied, [&] {
+        if (text.empty())
+            return 0;
+        SplitTextLines(text, m_Data.Items());
+        return BuildIndex();
+    });
 }
 
 int CCfgReader::Save()
 {
-    try {
+    return NoThrow(0, [&] {
         Settle();
         // A store that was never loaded keeps the reason its load gave (see LoadFile).
         if (m_IsInit == 0)
@@ -244,9 +247,7 @@ int CCfgReader::Save()
             return SaveRegistryChanges(text);
         // A zero character would not read back as the same lines; such a file is kept as it is.
         return hasFolder && text.find(L'\0') == std::wstring::npos ? WriteFileText(text, false) : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 unsigned long CCfgReader::GetSaveError() const noexcept { return m_LastFailure.code; }

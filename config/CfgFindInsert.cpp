@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "platform/SortKey.h"
@@ -104,9 +105,11 @@ CfgSortKeys* CCfgReader::SortKeys() noexcept
         for (const auto& list : m_SortKeys->keys)
             for (const CfgKeySlot& slot : list)
                 m_SortKeys->Drop(slot);
-        try {
+        const bool assigned = NoThrow(false, [&] {
             m_SortKeys->keys.assign(n, std::vector<CfgKeySlot>());
-        } catch (...) {
+            return true;
+        });
+        if (!assigned) {
             m_SortKeys->Clear();
             return nullptr;
         }
@@ -174,7 +177,13 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
 
 int CCfgReader::BuildIndex()
 {
-    try {
+    // An index that could not be completed must not answer lookups half-built.
+    const auto emptied = [this] {
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
+    };
+    NoThrowOr(emptied, [&] {
         Settle();
         JoinLines(m_Data, m_Original);
         std::unique_ptr<CfgSortKeys> scratchKeys;
@@ -201,12 +210,7 @@ int CCfgReader::BuildIndex()
             keys->Compact();
         if (simpleList)
             JoinLines(m_Data, m_Original);
-    } catch (...) {
-        // An index that could not be completed must not answer lookups half-built.
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-    }
+    });
     return m_IsInit;
 }
 

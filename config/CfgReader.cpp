@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/PathResolver.h"
@@ -42,10 +43,9 @@ CCfgReader::~CCfgReader()
 {
     // A set of the value an entry held changes nothing here, yet is written over the file's.
     if (m_HasChanged == 1 || !m_SetAsLoaded.empty()) {
-        try {
+        NoThrow([&] {
             Save();
-        } catch (...) {
-        }
+        });
     }
     Clear();
     delete m_Central;
@@ -54,7 +54,13 @@ CCfgReader::~CCfgReader()
 
 int CCfgReader::Load(const wchar_t* path)
 {
-    try {
+    const auto emptied = [this] {
+        const int registryType = m_IsRegistry;
+        Clear();
+        m_IsRegistry = registryType;
+        return 0;
+    };
+    return NoThrowOr(emptied, [&] {
         if (path != nullptr && *path != L'\0')
             m_File = path;
         else if (m_File.empty())
@@ -73,12 +79,7 @@ int CCfgReader::Load(const wchar_t* path)
             return 0;
         }
         return LoadFile();
-    } catch (...) {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::Clear()

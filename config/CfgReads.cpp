@@ -1,5 +1,6 @@
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgLines.h"
 #include "config/PathResolver.h"
 #include "platform/Path.h"
@@ -19,7 +20,7 @@ std::wstring_view View(const wchar_t* s) noexcept { return s != nullptr ? std::w
 
 int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_t* key, const wchar_t* def)
 {
-    try {
+    return NoThrow(0, [&] {
         int i = 0;
         if (!FindSection(View(section), i)) {
             if (m_Central != nullptr)
@@ -51,14 +52,12 @@ int CCfgReader::GetValue(std::wstring& out, const wchar_t* section, const wchar_
         ResolveValuePath(value, 1);
         out = std::move(value);
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar_t* section, int central)
 {
-    try {
+    return NoThrow(0, [&] {
         int i = 0;
         if (!FindSection(View(section), i)) {
             if (central == 1 && m_Central != nullptr)
@@ -85,9 +84,7 @@ int CCfgReader::GetSection(CStringArray& keys, CStringArray& values, const wchar
         if (central == 1 && m_Central != nullptr && m_Central->GetSection(keys, values, section, central))
             result = 1;
         return result;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::RebuildKeyIndex(int n, std::wstring& out)
@@ -107,7 +104,7 @@ int CCfgReader::RebuildKeyIndex(int n, std::wstring& out)
 
 int CCfgReader::GetSectionName(std::wstring& out, int n)
 {
-    try {
+    return NoThrow(0, [&] {
         Settle();
         if (n < 0)
             return 0;
@@ -143,9 +140,7 @@ int CCfgReader::GetSectionName(std::wstring& out, int n)
         }
         out.clear();
         return 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 void CCfgReader::ResolveValuePath(std::wstring& value, int form)
@@ -165,7 +160,7 @@ void CCfgReader::ResolveValuePath(std::wstring& value, int form)
 
 int CCfgReader::GetPathWithoutVars(std::wstring& portable, std::wstring& expanded, const wchar_t* path, int tableChoice)
 {
-    try {
+    return NoThrow(0, [&] {
         if (path == nullptr || *path == L'\0') {
             expanded.clear();
             return 0;
@@ -178,9 +173,7 @@ int CCfgReader::GetPathWithoutVars(std::wstring& portable, std::wstring& expande
         if (path != expanded.c_str())
             expanded = path;
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

@@ -1,13 +1,14 @@
 // Registry export files ("REGEDIT4") read as configuration files.
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgText.h"
 
 namespace vek {
 
 int CCfgReader::ConvertRegedit4(std::wstring& text)
 {
-    try {
+    return NoThrow(0, [&] {
         const AnsiDecoder ansi = [](const std::string& bytes) {
             std::wstring out;
             const int n = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
@@ -18,9 +19,7 @@ int CCfgReader::ConvertRegedit4(std::wstring& text)
             return out;
         };
         return ConvertRegedit4Text(text, ansi) ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

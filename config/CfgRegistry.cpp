@@ -1,6 +1,7 @@
 // Registry storage of CCfgReader: a key with all its subkeys as sections, value types recorded.
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgChanges.h"
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
@@ -266,17 +267,13 @@ int CCfgReader::AppendRegistryKey()
 
 int CCfgReader::LoadRegistry()
 {
-    try {
-        return AppendRegistryKey();
-    } catch (...) {
-        // A read that failed part way is no key read.
-        return 0;
-    }
+    // A read that failed part way is no key read.
+    return NoThrow(0, [&] { return AppendRegistryKey(); });
 }
 
 int CCfgReader::ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& lines)
 {
-    try {
+    return NoThrow(0, [&] {
         RegReadBuffers buffers;
         if (path.empty())
             return ReadOpenKey(key, path, lines, buffers);
@@ -284,9 +281,7 @@ int CCfgReader::ReadRegistryKey(HKEY key, std::wstring& path, CStringArray& line
         if (!sub)
             return 0;
         return ReadOpenKey(sub.Get(), path, lines, buffers);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, RegReadBuffers& buffers)
@@ -305,7 +300,7 @@ int CCfgReader::ReadOpenKey(HKEY key, std::wstring& path, CStringArray& lines, R
 
 int CCfgReader::SetValueType(const wchar_t* section, const wchar_t* name, std::uint32_t type)
 {
-    try {
+    return NoThrow(0, [&] {
         if (section == nullptr || name == nullptr)
             return 0;
         const std::wstring text = TypeText(section, name);
@@ -321,23 +316,19 @@ int CCfgReader::SetValueType(const wchar_t* section, const wchar_t* name, std::u
         m_TypesIndex.InsertAt(pos, std::move(entry));
         m_Types.InsertAt(pos, type);
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 std::uint32_t CCfgReader::GetValueType(const wchar_t* section, const wchar_t* name)
 {
-    try {
+    return NoThrow(std::uint32_t{REG_SZ}, [&]() -> std::uint32_t {
         if (section == nullptr || name == nullptr)
             return REG_SZ;
         int pos = 0;
         if (FindSortedString(TypeText(section, name), m_TypesIndex, pos) && pos < m_Types.GetSize())
             return m_Types[pos];
         return REG_SZ;
-    } catch (...) {
-        return REG_SZ;
-    }
+    });
 }
 
 }  // namespace vek
@@ -345,27 +336,27 @@ std::uint32_t CCfgReader::GetValueType(const wchar_t* section, const wchar_t* na
 namespace vek {
 
 std::vector<BYTE> CCfgReader::HexToBytes(std::wstring_view hex)
-try {
-    std::vector<BYTE> bytes;
-    if (hex.empty() || hex.size() % 2 != 0)
+{
+    return NoThrow(std::vector<BYTE>(), [&] {
+        std::vector<BYTE> bytes;
+        if (hex.empty() || hex.size() % 2 != 0)
+            return bytes;
+        // A character that is no hexadecimal digit counts as 0.
+        const auto digit = [](wchar_t c) { return std::max(HexDigit(c), 0); };
+        bytes.reserve(hex.size() / 2);
+        for (std::size_t i = 0; i < hex.size(); i += 2) {
+            if (hex[i] == L'\0' || hex[i + 1] == L'\0')
+                bytes.push_back(0);
+            else
+                bytes.push_back(static_cast<BYTE>(digit(hex[i]) * 16 + digit(hex[i + 1])));
+        }
         return bytes;
-    // A character that is no hexadecimal digit counts as 0.
-    const auto digit = [](wchar_t c) { return std::max(HexDigit(c), 0); };
-    bytes.reserve(hex.size() / 2);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        if (hex[i] == L'\0' || hex[i + 1] == L'\0')
-            bytes.push_back(0);
-        else
-            bytes.push_back(static_cast<BYTE>(digit(hex[i]) * 16 + digit(hex[i + 1])));
-    }
-    return bytes;
-} catch (...) {
-    return {};
+    });
 }
 
 int CCfgReader::SaveRegistry()
 {
-    try {
+    return NoThrow(0, [&] {
         HKEY root = nullptr;
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
@@ -391,15 +382,13 @@ int CCfgReader::SaveRegistry()
         }
         // A section that did not reach the key leaves the store unsaved: the next Save tries again.
         return written && !failed ? 1 : 0;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CStringArray& keys,
                                      const CStringArray& values)
 {
-    try {
+    return NoThrow(0, [&] {
         if (key == nullptr || section == nullptr)
             return 0;
         const std::wstring_view s(section);
@@ -472,9 +461,7 @@ int CCfgReader::WriteRegistrySection(HKEY key, const wchar_t* section, const CSt
             }
         }
         return refused ? 0 : 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 bool KeepsRegistryValueName(std::wstring_view name) noexcept
@@ -502,7 +489,7 @@ bool IsRegistrySectionName(std::wstring_view section) noexcept
 
 int CCfgReader::SaveRegistryChanges(const std::wstring& text)
 {
-    try {
+    return NoThrow(0, [&] {
         HKEY root = nullptr;
         std::wstring subkey;
         if (!SplitRegistryPath(m_File.c_str(), root, subkey))
@@ -568,9 +555,7 @@ int CCfgReader::SaveRegistryChanges(const std::wstring& text)
         m_Original = text;
         m_SetAsLoaded.clear();
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 }  // namespace vek

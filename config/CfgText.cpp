@@ -1,5 +1,6 @@
 #include "config/CfgText.h"
 
+#include "base/NoThrow.h"
 #include "platform/AsciiCase.h"
 #include "platform/Text.h"
 
@@ -75,7 +76,7 @@ void SplitTextLines(std::wstring_view all, std::vector<std::wstring>& lines)
 
 std::ptrdiff_t JoinTextLines(const std::vector<std::wstring>& lines, std::wstring& text) noexcept
 {
-    try {
+    return NoThrow(-1, [&]() -> std::ptrdiff_t {
         const std::size_t n = lines.size();
         std::size_t first = 0;
         while (first < n && lines[first].empty())
@@ -113,9 +114,7 @@ std::ptrdiff_t JoinTextLines(const std::vector<std::wstring>& lines, std::wstrin
         }
         text = std::move(out);
         return static_cast<std::ptrdiff_t>(length);
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 bool ConvertRegedit4Text(std::wstring& text, const AnsiDecoder& ansi)

@@ -1,6 +1,7 @@
 // Writing values, typed values and the line positions they move.
 #include "config/CfgReader.h"
 
+#include "base/NoThrow.h"
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/CfgText.h"
@@ -54,7 +55,7 @@ bool KeepsRegistryShape(std::wstring_view section, std::wstring_view key) noexce
 
 int CCfgReader::GetIntValue(int& out, const wchar_t* section, const wchar_t* key, int def, int flagMode)
 {
-    try {
+    return NoThrowOr([&] { out = def; return 0; }, [&] {
         if (flagMode == 1 && def != 1)
             def = 0;
         std::wstring value;
@@ -73,21 +74,16 @@ int CCfgReader::GetIntValue(int& out, const wchar_t* section, const wchar_t* key
         else
             out = ParseLeadingInt(value) != 0 ? 1 : 0;
         return 1;
-    } catch (...) {
-        out = def;
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::SetIntValue(const wchar_t* section, const wchar_t* key, int value, int flagMode)
 {
-    try {
+    return NoThrow(0, [&] {
         if (flagMode == 1)
             return SetValue(section, key, value != 0 ? L"True" : L"False");
         return SetValue(section, key, std::to_wstring(value).c_str());
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 // Updates "key=..." of a comment key in place: 1 when the section holds such a line, -1 when not.
@@ -123,7 +119,7 @@ int CCfgReader::SetCommentValue(std::wstring_view section, std::wstring_view key
 
 int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar_t* value)
 {
-    try {
+    return NoThrow(0, [&] {
         if (section == nullptr || *section == L'\0' || key == nullptr || *key == L'\0')
             return 0;
         std::wstring v(View(value));
@@ -178,14 +174,12 @@ int CCfgReader::SetValue(const wchar_t* section, const wchar_t* key, const wchar
         line.swap(updated);
         m_HasChanged = 1;
         return 1;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
 int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
 {
-    try {
+    return NoThrow(-1, [&] {
         Settle();
         std::uint32_t p = 0;
         if (AddLine(View(section), View(key), p) < 0)
@@ -195,9 +189,7 @@ int CCfgReader::AddEntry(const wchar_t* section, const wchar_t* key)
             p = m_Pending.front().anchor;
         Settle();
         return static_cast<int>(p);
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 int CCfgReader::AddLine(std::wstring_view s, std::wstring_view k, std::uint32_t& position,
@@ -275,7 +267,7 @@ int CCfgReader::RemoveLines(std::wstring_view section, const std::wstring_view* 
 {
     if (section.empty())
         return -1;
-    try {
+    return NoThrow(-1, [&] {
         Settle();
         CfgTextOrder& order = StoreTextOrder();
         std::string wanted, wantedKey, name;
@@ -335,9 +327,7 @@ int CCfgReader::RemoveLines(std::wstring_view section, const std::wstring_view* 
         m_Original.swap(original);
         m_HasChanged = 1;
         return 1;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
 void CCfgReader::ReserveSettle(std::size_t extraPending, std::size_t extraLines)
@@ -370,12 +360,13 @@ void CCfgReader::Settle() noexcept
     // Room was reserved with each insert; lines added past that (through a held reference) may
     // still need it, and without it the lines keep waiting rather than fail here.
     if (lines.capacity() < n + k || m_SettleOrder.capacity() < 2 * k) {
-        try {
+        const bool reserved = NoThrow(false, [&] {
             lines.reserve(n + k);
             m_SettleOrder.reserve(2 * k);
-        } catch (...) {
+            return true;
+        });
+        if (!reserved)
             return;
-        }
     }
     // Lines removed through a held reference: what waits for them goes to the end.
     for (PendingLine& l : m_Pending)
