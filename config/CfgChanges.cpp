@@ -1,3 +1,5 @@
+// The merge of a save: the changes found between the loaded and the held lines, and applied to
+// the text the file or key holds now (each new line placed after the one before it).
 #include "config/CfgChanges.h"
 
 #include "config/CfgIndex.h"

@@ -1,3 +1,5 @@
+// The store's own finds and inserts of sections and keys in its sorted lists, and the index
+// built anew from the lines.
 #include "config/CfgReader.h"
 
 #include "base/NoThrow.h"

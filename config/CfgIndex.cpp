@@ -1,3 +1,5 @@
+// The index over a store's lines in standard C++: the sort key arena, the one-pass build and the
+// bisection over cached keys.
 #include "config/CfgIndex.h"
 
 #include "config/CfgLines.h"

@@ -1,3 +1,4 @@
+// What a line of a store is (header, entry, comment, simple list switch) and a list's key names.
 #include "config/CfgLines.h"
 
 #include "config/CfgIndex.h"

@@ -1,3 +1,5 @@
+// CCfgReader's construction, load and destruction (a changed store is saved then), its
+// central store and its settings.
 #include "config/CfgReader.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,5 @@
+// The store's reads: values, sections and section names, with the central store's fallback,
+// and the path variables in values.
 #include "config/CfgReader.h"
 
 #include "base/NoThrow.h"

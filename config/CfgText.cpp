@@ -1,3 +1,4 @@
+// Configuration texts split into lines, trimmed and joined, and registry export texts converted.
 #include "config/CfgText.h"
 
 #include "base/NoThrow.h"

@@ -1,3 +1,4 @@
+// CFullCfg's members.
 #include "config/FullCfg.h"
 
 namespace vek {

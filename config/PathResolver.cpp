@@ -1,3 +1,4 @@
+// The path variable resolver the product layer hands the store.
 #include "config/PathResolver.h"
 
 #include <atomic>
