@@ -8,13 +8,13 @@
 # "VekCfgOpen" (--kill-at). The linker's own import library would name the plain symbol, so the
 # mingw one is made again from the linker's list ("VekCfgOpen = VekCfgOpen@12") with the decorated
 # names and the decoration killed for the import name (-k); the MSVC one from the C interface's
-# part of it. On x64 there is one convention and the plain .def is the whole story.
+# part of it, VekSupport-decorated.def, which the SDK ships for dlltool and lib. On x64 there is one convention and the plain .def is the whole story.
 cmake_minimum_required(VERSION 3.25)
 if(ARCH STREQUAL "x86")
   file(STRINGS "${EXPORTS_DEF}" lines)
   file(STRINGS "${DEF}" plain REGEX "^    Vek")
   set(all "LIBRARY VekSupport.dll\nEXPORTS\n")
-  set(capi "LIBRARY VekSupport.dll\nEXPORTS\n")
+  set(capi "; The C interface of VekSupport.dll (x86) under the names __stdcall callers reference\n; (VekCfgOpen@12): for dlltool -k -d this file, and lib /def:this file. The DLL exports the\n; plain names (VekCfgOpen); both tools make import libraries that map one onto the other.\nLIBRARY VekSupport.dll\nEXPORTS\n")
   set(decorated "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^    ([A-Za-z0-9_]+) = ([A-Za-z0-9_]+@[0-9]+)( .*)?$")
@@ -32,10 +32,10 @@ if(ARCH STREQUAL "x86")
     endif()
   endforeach()
   file(WRITE "${OUT_DIR}/VekSupport-mingw.def" "${all}")
-  file(WRITE "${OUT_DIR}/VekSupport-msvc.def" "${capi}")
+  file(WRITE "${OUT_DIR}/VekSupport-decorated.def" "${capi}")
   execute_process(COMMAND ${DLLTOOL} -k -d "${OUT_DIR}/VekSupport-mingw.def" -D VekSupport.dll
                           -l "${OUT_DIR}/libVekSupport.dll.a" COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND ${LLVM_DLLTOOL} -k -m i386 -d "${OUT_DIR}/VekSupport-msvc.def" -D VekSupport.dll
+  execute_process(COMMAND ${LLVM_DLLTOOL} -k -m i386 -d "${OUT_DIR}/VekSupport-decorated.def" -D VekSupport.dll
                           -l "${OUT_DIR}/VekSupport.lib" COMMAND_ERROR_IS_FATAL ANY)
 else()
   execute_process(COMMAND ${LLVM_DLLTOOL} -m i386:x86-64 -d "${DEF}" -D VekSupport.dll -l "${OUT_DIR}/VekSupport.lib"

@@ -44,7 +44,23 @@ for arch in x86 x64; do
           -DCMAKE_PREFIX_PATH="$sdk" -DWANT="${want%%:*}" -DEXPECT_FOUND="${want##*:}" 2>&1) || { echo "$out" >&2; exit 1; }
   done
 done
+# With CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY (common in cross builds) CMAKE_PREFIX_PATH is searched
+# under the root path only; VekSupport_DIR is the variable that finds the package then.
+for arch in x86 x64; do
+  case $arch in x86) cpu=i686 ;; x64) cpu=x86_64 ;; esac
+  out=$(cmake -S "$probe/src" -B "$probe/$arch-only" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$cpu-mingw.cmake" \
+        -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DVekSupport_DIR="$sdk/lib/cmake/VekSupport" -DWANT=1.0 \
+        -DEXPECT_FOUND=1 2>&1) || { echo "$out" >&2; exit 1; }
+done
 rm -rf "$probe"
+# x86: an import library made with GNU dlltool from the shipped decorated .def links a __stdcall
+# caller (examples/def-client), which the suite runs beside the DLL.
+out="$build/x86/sdk-clients/def" run="$build/x86/sdk-run/def"
+rm -rf "$out" "$run" && mkdir -p "$out" "$run"
+i686-w64-mingw32-dlltool -k -d "$sdk/lib/x86/VekSupport-decorated.def" -D VekSupport.dll -l "$out/libVekFromDef.a"
+i686-w64-mingw32-gcc-posix -std=c99 -Wall -Wextra -Werror -O1 -I"$sdk/include" "$root/examples/def-client/main.c" \
+  -L"$out" -lVekFromDef -static -o "$out/def_client.exe"
+cp "$out/def_client.exe" "$sdk/bin/x86"/*.dll "$run/"
 # A C client for the MSVC ABI: clang for <cpu>-pc-windows-msvc, lld-link, the SDK's VekSupport.lib,
 # no C runtime (examples/msvc-client).
 for arch in x86 x64; do

@@ -24,6 +24,8 @@
 namespace vek {
 namespace {
 
+std::set<std::string> DefNames(const std::wstring& path);
+
 using Lines = std::map<std::wstring, std::wstring>;
 
 Lines Parse(const std::wstring& out)
@@ -103,6 +105,33 @@ TEST(SdkClients, AClientForTheMsvcAbiLinksAgainstVekSupportLib)
         EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
     }
 }
+
+#if defined(__i386__)
+// The decorated .def of the x86 SDK: an import library made from it with GNU dlltool links a
+// __stdcall caller (the plain-name .def cannot: "_VekGetVersion@0" stays undefined).
+TEST(SdkClients, AnImportLibraryFromTheDecoratedDefLinksAStdcallCaller)
+{
+    const test::ProcessResult run = RunClient(L"def", L"def_client.exe");
+    ASSERT_EQ(run.exitCode, 0u) << test::WideToUtf8(run.err);
+    const Lines lines = Parse(run.out);
+    for (const auto& [name, value] : {std::pair<const wchar_t*, const wchar_t*>{L"version.string", L"0"},
+                                      {L"version.matches", L"1"}, {L"errortext", L"0"}, {L"clear", L"0"}}) {
+        SCOPED_TRACE(test::WideToUtf8(name));
+        const auto it = lines.find(name);
+        ASSERT_NE(it, lines.end());
+        EXPECT_EQ(test::WideToUtf8(it->second), test::WideToUtf8(value));
+    }
+    // The .def names exactly the plain .def's functions, each with its argument bytes.
+    const std::set<std::string> plain = DefNames(test::SdkFile(L"lib\\x86\\VekSupport.def"));
+    std::set<std::string> undecorated;
+    for (const std::string& name : DefNames(test::SdkFile(L"lib\\x86\\VekSupport-decorated.def"))) {
+        const std::size_t at = name.find('@');
+        ASSERT_NE(at, std::string::npos) << name;
+        undecorated.insert(name.substr(0, at));
+    }
+    EXPECT_EQ(undecorated, plain);
+}
+#endif
 
 // A DLL copied without menpack.dll: the failure detail names the missing companion, where the
 // result alone looks like an unreadable package.
