@@ -31,6 +31,20 @@ std::wstring Quote(const std::wstring& arg)
     return q;
 }
 
+// CreateProcessW, tried again where Wine failed to start the new process: under many parallel
+// starts about 1 in 2,400 fails with ERROR_INTERNAL_ERROR (1359) before any of its code ran.
+BOOL Create(const std::wstring& program, std::wstring& cmd, BOOL inherit, DWORD flags, const std::wstring& folder,
+            STARTUPINFOW& si, PROCESS_INFORMATION& pi)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, inherit, flags, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+            return TRUE;
+        if (::GetLastError() != ERROR_INTERNAL_ERROR || attempt == 2)
+            return FALSE;
+    }
+}
+
 // Reads what the pipe holds now, without waiting; false once its writing end is closed.
 bool ReadAvailable(HANDLE pipe, std::string& into)
 {
@@ -92,8 +106,7 @@ ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wst
     si.hStdOutput = outWrite.Get();
     si.hStdError = errWrite.Get();
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                          folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    if (!Create(program, cmd, TRUE, CREATE_NO_WINDOW, folder, si, pi))
         return result;
     CKernelHandle process(pi.hProcess), thread(pi.hThread);
     outWrite.Reset();
@@ -134,8 +147,7 @@ HANDLE StartProcess(const std::wstring& program, const std::vector<std::wstring>
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
-                          &si, &pi))
+    if (!Create(program, cmd, FALSE, creationFlags, std::wstring(), si, pi))
         return nullptr;
     ::CloseHandle(pi.hThread);
     return pi.hProcess;
