@@ -39,11 +39,12 @@ ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure "${@:3}"
 rc=$?
 wine_stop
 
-reruns=$(grep -c '^[^ ]' "$VEK_RERUN_LOG")
-echo "== reruns after a fault in Wine's process exit ($tree on $arch): $reruns"
+reruns=$(grep -c '^fault: ' "$VEK_RERUN_LOG")
+starts=$(grep -c '^start: ' "$VEK_RERUN_LOG")
+echo "== reruns after a fault in Wine's process exit ($tree on $arch): $reruns; after Wine did not start a program: $starts"
 sed 's/^/   /' "$VEK_RERUN_LOG"
 if [ "$reruns" -ge 2 ]; then
-  echo "   FAILED: $reruns reruns in one run (one is tolerated)"
+  echo "   FAILED: $reruns reruns after a fault in one run (one is tolerated)"
   rc=1
 fi
 # Screenshots the tests saved as bitmaps, as PNG beside them.

@@ -43,10 +43,10 @@ suite() {
   echo "== $name tests ($(basename "$tree") build on $arch)"
   xvfb-run -a -s "-screen 0 1024x768x24" bash "$here/ctest-in-prefix.sh" "$tree" "$arch" "$@" || status=1
   [ "$status" = 0 ] || rc=1
-  local log="$tree/test-output/test-$arch/reruns.txt" reruns=0
+  local log="$tree/test-output/test-$arch/reruns.txt" reruns=0 starts=0
   [ "$(basename "$tree")" = x64 ] && log="$tree/test-output/test-x64/reruns.txt"
-  [ -f "$log" ] && reruns=$(grep -c '^[^ ]' "$log" || true)
-  times+=("$name suite $(duration $((SECONDS - start))) ($([ "$status" = 0 ] && echo passed || echo FAILED), reruns $reruns)")
+  [ -f "$log" ] && reruns=$(grep -c '^fault: ' "$log" || true) && starts=$(grep -c '^start: ' "$log" || true)
+  times+=("$name suite $(duration $((SECONDS - start))) ($([ "$status" = 0 ] && echo passed || echo FAILED), reruns: $reruns after a fault, $starts after a failed start)")
 }
 
 if [ "$VEK_HOST_X86" = 1 ]; then

@@ -27,14 +27,27 @@
 set -uo pipefail
 
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+started="$out.started"
+trap 'rm -f "$out" "$started"' EXIT
 
+# The program's earliest code creates the file VEK_STARTED_FILE names (tests/support/Started.cpp).
 run() {
-  "${VEK_WINE:-wine}" "$@" >"$out" 2>&1
+  rm -f "$started"
+  VEK_STARTED_FILE="Z:${started//\//\\}" "${VEK_WINE:-wine}" "$@" >"$out" 2>&1
   local status=$?
   cat "$out"
   [ -s "$out" ] || echo "wine-test.sh: $1 ended with status $status and printed nothing"
   return "$status"
+}
+
+# The name of the test for the messages: the program and its filter.
+test_name() {
+  local name arg
+  name=$(basename "$1")
+  for arg in "${@:2}"; do
+    case "$arg" in --gtest_filter=*) name="$name ${arg#--gtest_filter=}" ;; esac
+  done
+  echo "$name"
 }
 
 # The lock and heap routines of ntdll: critical sections, SRW locks, condition variables, resources,
@@ -56,17 +69,24 @@ exit_fault() {
 
 run "$@"
 rc=$?
+# Wine now and then fails to start a process at all (CreateProcess gives 1359 for about 1 in 2,400
+# parallel starts; a program started from Linux ends with status 1 and prints nothing): where
+# none of the program's code ran, it is started once more, and that is counted apart.
+if [ "$rc" -ne 0 ] && [ ! -e "$started" ] && [ ! -s "$out" ]; then
+  name=$(test_name "$@")
+  echo "rerun after Wine did not start the program (exit status $rc, none of its code ran): $name"
+  [ -n "${VEK_RERUN_LOG:-}" ] && echo "start: $name (exit status $rc)" >>"$VEK_RERUN_LOG"
+  run "$@"
+  rc=$?
+fi
 if [ "$rc" -gt 1 ] && grep -q '^\[  PASSED  \]' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; then
   wine_line=$(grep -aE '^wine: Unhandled ' "$out" | tail -n1)
   if [ -n "$wine_line" ] && exit_fault; then
-    name=$(basename "$1")
-    for arg in "${@:2}"; do
-      case "$arg" in --gtest_filter=*) name="$name ${arg#--gtest_filter=}" ;; esac
-    done
+    name=$(test_name "$@")
     echo "rerun after a fault in Wine's process exit (exit status $rc): $name"
     grep -a '^backtrace: ' "$out" | sed 's/^/   /'
     if [ -n "${VEK_RERUN_LOG:-}" ]; then
-      { echo "$name (exit status $rc, $wine_line)"; grep -a '^backtrace: ' "$out" | sed 's/^/   /'; } >>"$VEK_RERUN_LOG"
+      { echo "fault: $name (exit status $rc, $wine_line)"; grep -a '^backtrace: ' "$out" | sed 's/^/   /'; } >>"$VEK_RERUN_LOG"
     fi
     run "$@"
     rc=$?

@@ -6,6 +6,7 @@
 //   lock     a freed lock handed to ntdll at exit      heap     a freed heap handed to ntdll at exit
 //   ours     a fault in this program's own code         nowhere  a call to an address in no module
 //   linger   starts a child that keeps our standard error open for 30 s, and ends with 0
+//   silent   ends with 1 before printing anything
 #include "base/Win.h"
 #include "tests/support/Backtrace.h"
 
@@ -58,6 +59,8 @@ int wmain(int argc, wchar_t** argv)
         again = ::GetFileAttributesW(argv[2]) != INVALID_FILE_ATTRIBUTES;
         ::CloseHandle(::CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     }
+    if (kind == L"silent" && !again)
+        ::ExitProcess(1);
     std::printf("[==========] 1 test from 1 test suite ran. (0 ms total)\n");
     if (kind == L"fail") {
         std::printf("[  PASSED  ] 0 tests.\n[  FAILED  ] 1 test, listed below:\n");

@@ -23,6 +23,7 @@ while read -r kind rerun status; do
   sed 's/^/   /' "$out"
   if [ "$rerun" = yes ]; then
     grep -q "^rerun after a fault in Wine's process exit" "$out" || fail "not rerun"
+    grep -q '^fault: ' "$log" || fail "the rerun is not logged as one after a fault"
     # The rerun is printed with its backtrace, and logged with it for the run's count.
     sed -n "/^rerun after/,\$p" "$out" | grep -q '^   backtrace: #0 .* ntdll.dll sys ' || fail "rerun printed without its backtrace"
     [ "$(grep -c '^[^ ]' "$log")" = 1 ] || fail "the log holds $(grep -c '^[^ ]' "$log") reruns, not 1"
@@ -43,7 +44,25 @@ lock    no  -
 heap    no  -
 ours    no  -
 nowhere no  -
+silent  no  1
 TABLE
+
+# Wine failing to start the program (a stand-in starter ends with 1 and prints nothing the first
+# time): none of its code ran, so it is started once more, and the log counts it as a start.
+kind=start
+real_wine="${VEK_WINE:-wine}"
+printf '#!/bin/sh\n[ -e "%s/started-once" ] || { : >"%s/started-once"; exit 1; }\nexec "%s" "$@"\n' \
+  "$work" "$work" "$real_wine" >"$work/wine"
+chmod +x "$work/wine"
+: >"$work/start.reruns"
+VEK_WINE="$work/wine" VEK_RERUN_LOG="$work/start.reruns" bash "$rules" "$standin" pass >"$work/start.out" 2>&1
+got=$?
+echo "== start: exit status $got"
+sed 's/^/   /' "$work/start.out"
+[ "$got" = 0 ] || fail "exit status $got"
+grep -q '^rerun after Wine did not start the program' "$work/start.out" || fail "not rerun"
+[ "$(grep -c '^start: ' "$work/start.reruns")" = 1 ] || fail "not logged once as a start"
+grep -q '^fault: ' "$work/start.reruns" && fail "logged as a fault"
 
 # A child that keeps the program's standard error open long after it ended (as the desktop process
 # Wine starts does) holds no one up: the child sleeps 30 s, the run ends long before.
