@@ -1,6 +1,7 @@
 // The serial number dialog and where the number is read from.
 #pragma once
 
+#include "config/CfgReader.h"
 #include "framework/Dialog.h"
 #include "platform/ProductKeys.h"
 
@@ -10,7 +11,8 @@ namespace vek {
 
 // Where the installer keeps the OEM serial number.
 inline constexpr const wchar_t* kSerialStorePath = kMainProductMachinePath;
-inline constexpr int kSerialStoreRegistryType = 257;
+// Read in the 64-bit view, also from the 32-bit program.
+inline constexpr int kSerialStoreRegistryType = CCfgReader::kRegistry64Type;
 inline constexpr wchar_t kSerialSection[] = L"\\";
 inline constexpr wchar_t kSerialKey[] = L"ACA OEM Serial Number";
 inline constexpr wchar_t kNoSerialText[] = L"<Keine 2020 Serienummer gefunden>";

@@ -5,10 +5,10 @@
 #include "config/CfgIndex.h"
 #include "config/CfgLines.h"
 #include "config/CfgText.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 #include <iterator>
 #include <list>
 #include <map>
@@ -261,12 +261,7 @@ void AddCfgSet(CfgChangeSet& changes, std::wstring_view section, std::wstring_vi
 bool IsRegistryExportText(std::wstring_view text) noexcept
 {
     const auto starts = [&](std::wstring_view head) {
-        if (text.size() < head.size())
-            return false;
-        for (std::size_t i = 0; i < head.size(); ++i)
-            if (std::towlower(static_cast<wint_t>(text[i])) != std::towlower(static_cast<wint_t>(head[i])))
-                return false;
-        return true;
+        return text.size() >= head.size() && EqualsAsciiNoCase(text.substr(0, head.size()), head);
     };
     return starts(L"REGEDIT4") || starts(L"Windows Registry Editor Version 5.00");
 }
