@@ -9,6 +9,7 @@
 
 #include "config/CfgReader.h"
 #include "platform/Registry.h"
+#include "platform/SortedArray.h"
 #include "platform/Text.h"
 #include "platform/TextFile.h"
 #include "base/Win.h"
@@ -92,12 +93,13 @@ VEK_RESULT ChangeCall(CCall& call, VekStore h, Fill&& fill)
 }
 
 // Whether the store or its central chain names the section: with a central chain, a lookup in an
-// empty section of this store goes on to the central store, which may lack it.
+// empty section of this store goes on to the central store, which may lack it. Names compare as
+// the store's own lookups compare them.
 bool HasSectionName(CCfgReader& s, const wchar_t* section)
 {
     std::wstring name;
     for (int n = 0; s.GetSectionName(name, n); ++n)
-        if (EqualsOrdinalNoCase(name, section))
+        if (CompareNoCase(name, section) == Order::Equal)
             return true;
     return false;
 }

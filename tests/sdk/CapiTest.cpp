@@ -1355,6 +1355,20 @@ TEST_F(Capi, TheCentralChainCountsForASectionsExistence)
         EXPECT_EQ(count, row.count);
     }
 
+    // An empty section is found by the store's own comparison, which holds "ß" equal to "ss".
+    const std::wstring ownFile = m_Dir.File(L"own.cfg");
+    test::WriteBytes(ownFile, "[Stra\xdf" "e]\r\n");
+    VekStore own = nullptr, ownCentral = nullptr;
+    ASSERT_EQ(VekCfgOpen(ownFile.c_str(), 0, &own), VEK_OK);
+    ASSERT_EQ(VekCfgOpen(centralFile.c_str(), 0, &ownCentral), VEK_OK);
+    ASSERT_EQ(VekCfgSetCentral(own, ownCentral), VEK_OK);
+    VekList found = nullptr;
+    EXPECT_EQ(VekCfgListEntries(own, L"STRASSE", VEK_CENTRAL_INCLUDE, &found), VEK_OK);
+    if (found != nullptr) {
+        EXPECT_EQ(VekListClose(found), VEK_OK);
+    }
+    EXPECT_EQ(VekCfgDiscard(own), VEK_OK);
+
     // A changed central store whose folder is gone: the result is its write's code (3), and it stays open.
     const std::wstring lost = m_Dir.File(L"gone\\central.cfg");
     VekStore unwritable = nullptr;
