@@ -121,12 +121,7 @@ StoreRead ReadStoreFile(CKernelHandle& file, std::wstring& text, TextFileType::T
 
 int CCfgReader::LoadFile()
 {
-    const auto emptied = [this] {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-        return 0;
-    };
+    const auto emptied = [this] { return ClearKeepingType(); };
     return NoThrowOr(emptied, [&] {
         if (m_File.empty() || m_File.find(L'\\') == std::wstring::npos) {
             m_IsInit = 0;
@@ -199,12 +194,7 @@ int CCfgReader::ParseText(const wchar_t* text)
 int CCfgReader::ParseText(std::wstring_view text)
 {
     // Lines that are only part of the text must not pass for it.
-    const auto emptied = [this] {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-        return 0;
-    };
+    const auto emptied = [this] { return ClearKeepingType(); };
     return NoThrowOr(emptied, [&] {
         if (text.empty())
             return 0;

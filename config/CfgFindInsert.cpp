@@ -180,11 +180,7 @@ void CCfgReader::InsertKey(int section, int pos, std::wstring_view key, std::uin
 int CCfgReader::BuildIndex()
 {
     // An index that could not be completed must not answer lookups half-built.
-    const auto emptied = [this] {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-    };
+    const auto emptied = [this] { ClearKeepingType(); };
     NoThrowOr(emptied, [&] {
         Settle();
         JoinLines(m_Data, m_Original);

@@ -56,20 +56,14 @@ CCfgReader::~CCfgReader()
 
 int CCfgReader::Load(const wchar_t* path)
 {
-    const auto emptied = [this] {
-        const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
-        return 0;
-    };
+    const auto emptied = [this] { return ClearKeepingType(); };
     return NoThrowOr(emptied, [&] {
         if (path != nullptr && *path != L'\0')
             m_File = path;
         else if (m_File.empty())
             return 0;
         const int registryType = m_IsRegistry;
-        Clear();
-        m_IsRegistry = registryType;
+        ClearKeepingType();
         // A registry key read or indexed only in part is not loaded: the catch below empties the
         // store, and BuildIndex empties it itself and gives 0.
         if (AppendRegistryKey()) {
@@ -82,6 +76,14 @@ int CCfgReader::Load(const wchar_t* path)
         }
         return LoadFile();
     });
+}
+
+int CCfgReader::ClearKeepingType()
+{
+    const int registryType = m_IsRegistry;
+    Clear();
+    m_IsRegistry = registryType;
+    return 0;
 }
 
 int CCfgReader::Clear()

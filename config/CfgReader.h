@@ -249,6 +249,8 @@ public:
     int SetTimeout(int value) noexcept;
 
 private:
+    // Clear with the registry type kept, as every failed load leaves the store. Gives 0.
+    int ClearKeepingType();
     // Marks a stored position that names a line inserted since the last Settle (its number there).
     static constexpr std::uint32_t kPendingLine = 0x80000000u;
     struct PendingLine {
