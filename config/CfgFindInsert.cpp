@@ -192,12 +192,7 @@ int CCfgReader::BuildIndex()
         }
         keys->Clear();
         // The index is made from the lines alone, also when one was built before.
-        m_KeyStrings.RemoveAll();
-        m_KeySortedIndex.RemoveAll();
-        m_KeyIndex.RemoveAll();
-        m_VariablesSortedIndexArrays.RemoveAll();
-        m_VariablesIndexArrays.RemoveAll();
-        m_VariablesStringArrays.RemoveAll();
+        ClearIndexLists();
         const bool simpleList =
             BuildCfgIndex({m_Data, m_KeySortedIndex, m_KeyIndex, m_KeyStrings, m_VariablesSortedIndexArrays,
                            m_VariablesIndexArrays, m_VariablesStringArrays},

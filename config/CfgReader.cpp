@@ -86,15 +86,20 @@ int CCfgReader::ClearKeepingType()
     return 0;
 }
 
-int CCfgReader::Clear()
+void CCfgReader::ClearIndexLists()
 {
-    m_Data.RemoveAll();
     m_KeyStrings.RemoveAll();
     m_KeySortedIndex.RemoveAll();
     m_KeyIndex.RemoveAll();
     m_VariablesSortedIndexArrays.RemoveAll();
     m_VariablesIndexArrays.RemoveAll();
     m_VariablesStringArrays.RemoveAll();
+}
+
+int CCfgReader::Clear()
+{
+    m_Data.RemoveAll();
+    ClearIndexLists();
     if (m_SortKeys)
         m_SortKeys->Clear();
     std::vector<PendingLine>().swap(m_Pending);

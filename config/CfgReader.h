@@ -251,6 +251,8 @@ public:
 private:
     // Clear with the registry type kept, as every failed load leaves the store. Gives 0.
     int ClearKeepingType();
+    // Empties the key and variable index lists (the lines and sort keys stay).
+    void ClearIndexLists();
     // Marks a stored position that names a line inserted since the last Settle (its number there).
     static constexpr std::uint32_t kPendingLine = 0x80000000u;
     struct PendingLine {
