@@ -16,10 +16,22 @@ else
   export VEK_WINE=wine
   prefix="test-$arch"
 fi
-wine_prefix "$(dirname "$build")" "$prefix" "$arch"
-# A server started outside this X session cannot create windows: start a fresh one here.
-wine_stop
-wine_start "$build/tools/vekinfo.exe"
+source "$here/wine-machines.sh"
+# Tests that use the machine (the prefix's registry, the shared edition block, the desktop) each
+# get a machine of their own for their run: one of several copies of the prefix, each with its own
+# wine server and X display, which ctest hands out as the resource "machine" (tests/CMakeLists.txt)
+# and wine-test.sh points the test at. More machines shorten the one-at-a-time path those tests
+# make; each costs a wine server and a display.
+# VEK_TEST_MACHINES sets how many (at least 1); else a third of the cores, from 2 to 4.
+machines=$(($(nproc) / 3))
+[ "$machines" -ge 2 ] || machines=2
+[ "$machines" -le 4 ] || machines=4
+machines="${VEK_TEST_MACHINES:-$machines}"
+case "$machines" in
+  '' | *[!0-9]* | 0) echo "ctest-in-prefix.sh: VEK_TEST_MACHINES is '$machines', not a number of machines" >&2; exit 2 ;;
+esac
+wine_machines_start "$(dirname "$build")" "$prefix" "$arch" "$machines" "$build/tools/vekinfo.exe"
+trap wine_machines_stop EXIT
 out="$build/test-output/$prefix"
 rm -rf "$out" && mkdir -p "$out"
 export VEK_TEST_OUTPUT="$(winepath -w "$out" 2>/dev/null)"
@@ -35,9 +47,11 @@ export VEK_RERUN_LOG="$out/reruns.txt"
 # Most of a test's time is Wine starting processes and waiting on its server, not computing:
 # twice as many tests as cores keep the cores busy.
 jobs="${VEK_TEST_JOBS:-$(($(nproc) * 2))}"
-ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure "${@:3}"
+ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure \
+  --resource-spec-file "$VEK_MACHINES_SPEC" "${@:3}"
 rc=$?
-wine_stop
+wine_machines_stop
+trap - EXIT
 
 reruns=$(grep -c '^fault: ' "$VEK_RERUN_LOG")
 starts=$(grep -c '^start: ' "$VEK_RERUN_LOG")

@@ -26,6 +26,35 @@
 # the run from the second rerun on). What the second run gives is the result.
 set -uo pipefail
 
+# A test that needs a machine to itself (VEK_MACHINE_TEST=1, tests/CMakeLists.txt) runs on the one
+# ctest gave it from the pool of scripts/wine-machines.sh, and holds the machine's lock file while
+# it runs: another test found holding it means the pool gave one machine to two, and this one fails
+# at once. Run by a ctest without the pool, such tests take turns on the one prefix by that lock.
+# The lock is held by flock, not by the test's processes: one that Wine's desktop process inherited
+# would outlive the test.
+if [ "${VEK_MACHINE_TEST:-0}" = 1 ] && [ -z "${VEK_MACHINE_HELD:-}" ]; then
+  wait_for_it=""
+  machine="the prefix"
+  if [ -n "${CTEST_RESOURCE_GROUP_0_MACHINE:-}" ]; then
+    machine=${CTEST_RESOURCE_GROUP_0_MACHINE#id:}
+    machine=${machine%%,*}
+    for part in PREFIX HOME DISPLAY; do
+      var="VEK_MACHINE_${machine}_$part"
+      [ -n "${!var:-}" ] || { echo "wine-test.sh: no $var for machine '$machine'" >&2; exit 2; }
+      declare "machine_$part=${!var}"
+    done
+    export WINEPREFIX="$machine_PREFIX" HOME="$machine_HOME" DISPLAY="$machine_DISPLAY"
+    machine="machine $machine"
+    wait_for_it=-n
+  fi
+  status=0
+  VEK_MACHINE_HELD=1 flock -o $wait_for_it -E 75 "${WINEPREFIX:-$HOME/.wine}/.vek-machine.lock" bash "$0" "$@" || status=$?
+  if [ "$status" = 75 ] && [ -n "$wait_for_it" ]; then
+    echo "wine-test.sh: $machine ($WINEPREFIX) is in use by another test" >&2
+  fi
+  exit "$status"
+fi
+
 out=$(mktemp)
 started="$out.started"
 trap 'rm -f "$out" "$started"' EXIT

@@ -74,4 +74,53 @@ echo "== linger: exit status $got after $((SECONDS - start)) s"
 [ "$got" = 0 ] || fail "exit status $got"
 [ $((SECONDS - start)) -lt 20 ] || fail "waited $((SECONDS - start)) s for the child"
 grep -q '^\[  PASSED  \]' "$work/linger.out" || fail "the program's output was lost"
+# The machines of scripts/wine-machines.sh: a test that needs one runs on the one ctest gave it,
+# fails at once when another test holds that machine, and without the pool takes turns with the
+# others on the one prefix. The stand-in starter prints where it runs, and notes its start and end.
+mkdir -p "$work/m1" "$work/m2"
+printf '#!/bin/sh\necho "prefix=$WINEPREFIX home=$HOME display=$DISPLAY"\necho begin >>"%s/turns"\nsleep 1\necho end >>"%s/turns"\necho "[  PASSED  ] 1 test."\n' \
+  "$work" "$work" >"$work/show"
+chmod +x "$work/show"
+on_machine() {
+  VEK_WINE="$work/show" VEK_MACHINE_TEST=1 VEK_MACHINE_2_PREFIX="$work/m2" VEK_MACHINE_2_HOME="$work/h2" \
+    VEK_MACHINE_2_DISPLAY=:77 bash "$rules" "$standin" pass
+}
+kind=machine-given
+out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:2,slots:1 on_machine 2>&1)
+got=$?
+echo "== $kind: exit status $got"
+echo "$out" | sed 's/^/   /'
+[ "$got" = 0 ] || fail "exit status $got"
+grep -qx "prefix=$work/m2 home=$work/h2 display=:77" <<<"$out" || fail "not run on machine 2"
+kind=machine-unknown
+out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:3,slots:1 on_machine 2>&1)
+got=$?
+echo "== $kind: exit status $got"
+echo "$out" | sed 's/^/   /'
+[ "$got" = 2 ] || fail "exit status $got, not 2"
+grep -q "^prefix=" <<<"$out" && fail "ran without a machine"
+kind=machine-busy
+# The holder's output goes nowhere: a sleeper on ctest's pipe would hold the test up.
+flock "$work/m2/.vek-machine.lock" sleep 5 </dev/null >/dev/null 2>&1 &
+holder=$!
+sleep 0.5
+start=$SECONDS
+out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:2,slots:1 on_machine 2>&1)
+got=$?
+kill "$holder" 2>/dev/null
+echo "== $kind: exit status $got after $((SECONDS - start)) s"
+echo "$out" | sed 's/^/   /'
+[ "$got" != 0 ] || fail "ran on a machine another test held"
+grep -q "machine 2 ($work/m2) is in use by another test" <<<"$out" || fail "no message naming the machine"
+[ $((SECONDS - start)) -lt 10 ] || fail "waited for the machine"
+kind=machine-turns
+: >"$work/turns"
+WINEPREFIX="$work/m1" on_machine >"$work/turns1.out" 2>&1 &
+first=$!
+WINEPREFIX="$work/m1" on_machine >"$work/turns2.out" 2>&1
+got=$?
+wait "$first" || got=$?
+echo "== $kind: exit status $got; starts and ends: $(tr '\n' ' ' <"$work/turns")"
+[ "$got" = 0 ] || fail "exit status $got"
+[ "$(tr '\n' ' ' <"$work/turns")" = "begin end begin end " ] || fail "two tests ran on the prefix at once"
 exit $failed

@@ -1,0 +1,102 @@
+# Sourced (after wine-prefix.sh): a pool of Windows machines for the tests that need one to
+# themselves. Machine 1 is the prefix itself on the X display this runs in; machines 2 to n are
+# copies of it, <name>-<k>, each with a HOME of its own, its own wine server and its own X
+# display (the clipboard and the desktop's windows belong to a display). A wine server keeps the
+# registry, the named objects and the desktop of its prefix, so tests on two machines never see
+# each other's.
+#   wine_machines_start <build dir> <name> <win64|win32> <n> <program to start once on each>
+# Leaves Wine pointed at machine 1 and exports, for wine-test.sh, VEK_MACHINE_<k>_PREFIX,
+# VEK_MACHINE_<k>_HOME and VEK_MACHINE_<k>_DISPLAY, and VEK_MACHINES_SPEC: the ctest resource
+# file that offers the n machines as the resource "machine", one test on each at a time.
+#   wine_machines_stop
+# Stops every machine's wine server and the displays started here.
+wine_machines_start() {
+  local build="$1" name="$2" arch="$3" n="$4" program="$5" k
+  VEK_MACHINES_PIDS=()
+  VEK_MACHINES_COUNT="$n"
+  wine_prefix "$build" "$name" "$arch"
+  # A copy is taken from a stopped server: the registry files are then whole.
+  wine_stop
+  local source_prefix="$WINEPREFIX" source_home="$HOME" display="$DISPLAY"
+  local spec='{"version": {"major": 1, "minor": 0}, "local": [{"machine": ['
+  for ((k = 1; k <= n; k++)); do
+    if [ "$k" -gt 1 ]; then
+      wine_machine_copy "$source_prefix" "$source_home" "$build/wine/$name-$k" "$build/wine/home-$name-$k"
+      wine_display_start || return 1
+      display="$VEK_DISPLAY_STARTED"
+    fi
+    export "VEK_MACHINE_${k}_PREFIX=$([ "$k" = 1 ] && echo "$source_prefix" || echo "$build/wine/$name-$k")"
+    export "VEK_MACHINE_${k}_HOME=$([ "$k" = 1 ] && echo "$source_home" || echo "$build/wine/home-$name-$k")"
+    export "VEK_MACHINE_${k}_DISPLAY=$display"
+    spec+="$([ "$k" = 1 ] || echo ', '){\"id\": \"$k\", \"slots\": 1}"
+  done
+  spec+=']}]}'
+  VEK_MACHINES_SPEC="$build/wine/machines-$name.json"
+  echo "$spec" >"$VEK_MACHINES_SPEC"
+  export VEK_MACHINES_SPEC
+  # The servers start one after the other (a server started outside this X session could not create
+  # windows); the first program on each, which brings up its services, on all at once.
+  local starting=()
+  for ((k = 1; k <= n; k++)); do
+    (
+      wine_machine_use "$k"
+      wine_start "$program"
+    ) &
+    starting+=($!)
+  done
+  wait "${starting[@]}"
+  wine_machine_use 1
+}
+
+# wine_machine_use <k>: points Wine at machine k.
+wine_machine_use() {
+  local prefix="VEK_MACHINE_$1_PREFIX" home="VEK_MACHINE_$1_HOME" display="VEK_MACHINE_$1_DISPLAY"
+  export WINEPREFIX="${!prefix}" HOME="${!home}" DISPLAY="${!display}"
+}
+
+wine_machines_stop() {
+  local k
+  for ((k = 1; k <= ${VEK_MACHINES_COUNT:-0}; k++)); do
+    (
+      wine_machine_use "$k"
+      wine_stop
+    )
+  done
+  local pid
+  for pid in "${VEK_MACHINES_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  VEK_MACHINES_PIDS=()
+  VEK_MACHINES_COUNT=0
+}
+
+# wine_machine_copy <prefix> <its HOME> <copy> <the copy's HOME>: makes the copy afresh, so that
+# every machine of a run starts as the prefix is. The user's folders (Documents, Desktop, ...)
+# link to HOME, and the copy's to its own.
+wine_machine_copy() {
+  local from="$1" from_home="$2" to="$3" to_home="$4"
+  rm -rf "$to" "$to.part"
+  cp -a --reflink=auto "$from" "$to.part"
+  mkdir -p "$to_home"
+  local link
+  while IFS= read -r -d '' link; do
+    [ "$(readlink "$link")" = "$from_home" ] && ln -sfn "$to_home" "$link"
+  done < <(find "$to.part/drive_c/users" -maxdepth 2 -type l -print0)
+  mv "$to.part" "$to"
+}
+
+# Starts an X server on a free display: VEK_DISPLAY_STARTED names it, and wine_machines_stop ends it.
+wine_display_start() {
+  local fifo number
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
+  VEK_MACHINES_PIDS+=($!)
+  read -r -t 30 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    echo "wine-machines: an X server did not start" >&2
+    return 1
+  fi
+  VEK_DISPLAY_STARTED=":$number"
+}
