@@ -145,6 +145,11 @@ TEST(Edition, TheSharedBlockWinsAndIsLeftAsItWas)
     ASSERT_EQ(5u, lines.size());
     EXPECT_EQ(L"code=5", lines[1]);
     EXPECT_EQ(L"name=Vek CAD", lines[2]);
+    // The holder lets go once the library has read the block, and then checks what it holds.
+    const std::wstring release = L"hold_block_release_" + std::to_wstring(::GetProcessId(holder.Get()));
+    CKernelHandle released(::OpenEventW(EVENT_MODIFY_STATE, FALSE, release.c_str()));
+    ASSERT_TRUE(released) << ::GetLastError();
+    ::SetEvent(released.Get());
     ASSERT_EQ(WAIT_OBJECT_0, ::WaitForSingleObject(holder.Get(), 20000));
     DWORD code = 1;
     ::GetExitCodeProcess(holder.Get(), &code);

@@ -1,6 +1,7 @@
 // hold_block <code> <name> <ms> <marker>: creates (or opens) the shared edition block, writes the
-// code and name, creates the marker file, and holds the block for ms milliseconds. Exit code 0
-// when the block still holds what was written, 3 when another process changed it.
+// code and name, creates the marker file, and holds the block until the event
+// "hold_block_release_<its process id>" is set, for ms milliseconds at most. Exit code 0 when the
+// block still holds what was written, 3 when another process changed it.
 #include "base/Win.h"
 
 #include <cstring>
@@ -25,7 +26,15 @@ int wmain(int argc, wchar_t** argv)
     HANDLE marker = ::CreateFileW(argv[4], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (marker != INVALID_HANDLE_VALUE)
         ::CloseHandle(marker);
-    ::Sleep(static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10)));
+    const std::wstring releaseName = L"hold_block_release_" + std::to_wstring(::GetCurrentProcessId());
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str());
+    const DWORD ms = static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
+    if (release != nullptr) {
+        ::WaitForSingleObject(release, ms);
+        ::CloseHandle(release);
+    } else {
+        ::Sleep(ms);
+    }
     int now = 0;
     std::memcpy(&now, block + 1040, 4);
     const bool intact = now == code && std::wcscmp(name, argv[2]) == 0;
