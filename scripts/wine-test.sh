@@ -99,9 +99,13 @@ exit_fault() {
 run "$@"
 rc=$?
 # Wine now and then fails to start a process at all (CreateProcess gives 1359 for about 1 in 2,400
-# parallel starts; a program started from Linux ends with status 1 and prints nothing): where
-# none of the program's code ran, it is started once more, and that is counted apart.
-if [ "$rc" -ne 0 ] && [ ! -e "$started" ] && [ ! -s "$out" ]; then
+# parallel starts; a program started from Linux ends with status 1 and prints nothing, or only
+# Wine's own debug lines where WINEDEBUG turns them on: "0024:err:virtual:virtual_alloc_first_teb
+# ..."): where none of the program's code ran, it is started once more, and that is counted apart.
+only_wine_lines() {
+  ! grep -qavE '^[0-9a-f]{4}:(err|warn|fixme|trace):' "$out"
+}
+if [ "$rc" -ne 0 ] && [ ! -e "$started" ] && only_wine_lines; then
   name=$(test_name "$@")
   echo "rerun after Wine did not start the program (exit status $rc, none of its code ran): $name"
   [ -n "${VEK_RERUN_LOG:-}" ] && echo "start: $name (exit status $rc)" >>"$VEK_RERUN_LOG"

@@ -47,22 +47,26 @@ nowhere no  -
 silent  no  1
 TABLE
 
-# Wine failing to start the program (a stand-in starter ends with 1 and prints nothing the first
-# time): none of its code ran, so it is started once more, and the log counts it as a start.
-kind=start
+# Wine failing to start the program (a stand-in starter ends with 1 the first time, printing
+# nothing, or only a line of Wine's own as WINEDEBUG=warn+heap shows it): none of its code ran, so
+# it is started once more, and the log counts it as a start.
 real_wine="${VEK_WINE:-wine}"
-printf '#!/bin/sh\n[ -e "%s/started-once" ] || { : >"%s/started-once"; exit 1; }\nexec "%s" "$@"\n' \
-  "$work" "$work" "$real_wine" >"$work/wine"
-chmod +x "$work/wine"
-: >"$work/start.reruns"
-VEK_WINE="$work/wine" VEK_RERUN_LOG="$work/start.reruns" bash "$rules" "$standin" pass >"$work/start.out" 2>&1
-got=$?
-echo "== start: exit status $got"
-sed 's/^/   /' "$work/start.out"
-[ "$got" = 0 ] || fail "exit status $got"
-grep -q '^rerun after Wine did not start the program' "$work/start.out" || fail "not rerun"
-[ "$(grep -c '^start: ' "$work/start.reruns")" = 1 ] || fail "not logged once as a start"
-grep -q '^fault: ' "$work/start.reruns" && fail "logged as a fault"
+for said in "" "0024:err:virtual:virtual_alloc_first_teb wine: failed to allocate the first TEB"; do
+  kind=start${said:+-with-wine-line}
+  rm -f "$work/started-once"
+  printf '#!/bin/sh\n[ -e "%s/started-once" ] || { : >"%s/started-once"; [ -z "%s" ] || echo "%s" >&2; exit 1; }\nexec "%s" "$@"\n' \
+    "$work" "$work" "$said" "$said" "$real_wine" >"$work/wine"
+  chmod +x "$work/wine"
+  : >"$work/start.reruns"
+  VEK_WINE="$work/wine" VEK_RERUN_LOG="$work/start.reruns" bash "$rules" "$standin" pass >"$work/start.out" 2>&1
+  got=$?
+  echo "== $kind: exit status $got"
+  sed 's/^/   /' "$work/start.out"
+  [ "$got" = 0 ] || fail "exit status $got"
+  grep -q '^rerun after Wine did not start the program' "$work/start.out" || fail "not rerun"
+  [ "$(grep -c '^start: ' "$work/start.reruns")" = 1 ] || fail "not logged once as a start"
+  grep -q '^fault: ' "$work/start.reruns" && fail "logged as a fault"
+done
 
 # A child that keeps the program's standard error open long after it ended (as the desktop process
 # Wine starts does) holds no one up: the child sleeps 30 s, the run ends long before.
