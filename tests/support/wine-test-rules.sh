@@ -89,34 +89,32 @@ on_machine() {
   VEK_WINE="$work/show" VEK_MACHINE_TEST=1 VEK_MACHINE_2_PREFIX="$work/m2" VEK_MACHINE_2_HOME="$work/h2" \
     VEK_MACHINE_2_DISPLAY=:77 bash "$rules" "$standin" pass
 }
-kind=machine-given
-out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:2,slots:1 on_machine 2>&1)
-got=$?
-echo "== $kind: exit status $got"
-echo "$out" | sed 's/^/   /'
+# given <machine id> <kind>: a run that ctest gave that machine; prints its status, time and
+# output, and leaves them in $got, $took and $out.
+given() {
+  kind=$2
+  local start=$SECONDS
+  out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:$1,slots:1 on_machine 2>&1)
+  got=$?
+  took=$((SECONDS - start))
+  echo "== $kind: exit status $got after $took s"
+  echo "$out" | sed 's/^/   /'
+}
+given 2 machine-given
 [ "$got" = 0 ] || fail "exit status $got"
 grep -qx "prefix=$work/m2 home=$work/h2 display=:77" <<<"$out" || fail "not run on machine 2"
-kind=machine-unknown
-out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:3,slots:1 on_machine 2>&1)
-got=$?
-echo "== $kind: exit status $got"
-echo "$out" | sed 's/^/   /'
+given 3 machine-unknown
 [ "$got" = 2 ] || fail "exit status $got, not 2"
 grep -q "^prefix=" <<<"$out" && fail "ran without a machine"
-kind=machine-busy
 # The holder's output goes nowhere: a sleeper on ctest's pipe would hold the test up.
 flock "$work/m2/.vek-machine.lock" sleep 5 </dev/null >/dev/null 2>&1 &
 holder=$!
 sleep 0.5
-start=$SECONDS
-out=$(CTEST_RESOURCE_GROUP_0_MACHINE=id:2,slots:1 on_machine 2>&1)
-got=$?
+given 2 machine-busy
 kill "$holder" 2>/dev/null
-echo "== $kind: exit status $got after $((SECONDS - start)) s"
-echo "$out" | sed 's/^/   /'
 [ "$got" != 0 ] || fail "ran on a machine another test held"
 grep -q "machine 2 ($work/m2) is in use by another test" <<<"$out" || fail "no message naming the machine"
-[ $((SECONDS - start)) -lt 10 ] || fail "waited for the machine"
+[ "$took" -lt 4 ] || fail "waited for the machine"
 kind=machine-turns
 : >"$work/turns"
 WINEPREFIX="$work/m1" on_machine >"$work/turns1.out" 2>&1 &
