@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -87,6 +90,60 @@ private:
     bool m_KeepRelease = false;
 };
 
+// The ids of this process's threads.
+std::set<DWORD> Threads()
+{
+    std::set<DWORD> ids;
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return ids;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
+            ids.insert(entry.th32ThreadID);
+    ::CloseHandle(snapshot);
+    return ids;
+}
+
+// GoogleTest gives every thread that uses its per-thread state a watcher thread, which waits for the
+// watched thread to end. The main thread's watcher is still waiting when the process exits, and
+// 32-bit Wine then now and then dies on its Unix side (signal 11, no Windows exception, no output):
+// the watcher, stopped by the exit, takes a signal while the C library is being torn down. A core
+// shows the watcher in NtCurrentTeb -> pthread_getspecific and the main thread in exit(); a
+// one-test program died so in 13 of 3,200 runs on a loaded host. The main thread's watcher is
+// therefore made at the start, where it is the one thread that was not there before GoogleTest
+// started, and ended before the process exits.
+DWORD StartMainThreadsWatcher(const std::set<DWORD>& before)
+{
+    {
+        // The trace stack is per-thread state: its first use on a thread starts the watcher.
+        const ::testing::ScopedTrace trace(__FILE__, __LINE__, "");
+    }
+    DWORD watcher = 0;
+    for (DWORD id : Threads()) {
+        if (before.count(id) == 0) {
+            if (watcher != 0)
+                return 0;  // more than one new thread: none of them is known to be the watcher
+            watcher = id;
+        }
+    }
+    return watcher;
+}
+
+// Ends the watcher (it holds no lock while it waits) and waits until it is gone.
+void EndWatcher(DWORD id)
+{
+    if (id == 0)
+        return;
+    const HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (thread == nullptr)
+        return;
+    if (::TerminateThread(thread, 0))
+        ::WaitForSingleObject(thread, 5000);
+    ::CloseHandle(thread);
+}
+
 }  // namespace
 
 bool vek::test::FirstTestOfProcess() { return g_First; }
@@ -95,7 +152,11 @@ int main(int argc, char** argv)
 {
     // A fault after the tests passed is rerun only where its frames show Wine's own exit code.
     vek::test::InstallBacktrace();
+    const std::set<DWORD> before = Threads();
     ::testing::InitGoogleTest(&argc, argv);
+    const DWORD watcher = StartMainThreadsWatcher(before);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateRestorer);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    EndWatcher(watcher);
+    return result;
 }
