@@ -106,42 +106,65 @@ std::set<DWORD> Threads()
     return ids;
 }
 
-// GoogleTest gives every thread that uses its per-thread state a watcher thread, which waits for the
-// watched thread to end. The main thread's watcher is still waiting when the process exits, and
-// 32-bit Wine then now and then dies on its Unix side (signal 11, no Windows exception, no output):
-// the watcher, stopped by the exit, takes a signal while the C library is being torn down. A core
-// shows the watcher in NtCurrentTeb -> pthread_getspecific and the main thread in exit(); a
-// one-test program died so in 13 of 3,200 runs on a loaded host. The main thread's watcher is
-// therefore made at the start, where it is the one thread that was not there before GoogleTest
-// started, and ended before the process exits.
-DWORD StartMainThreadsWatcher(const std::set<DWORD>& before)
+// The number of this process's threads on the Unix side under Wine (the entries of /proc/self/task,
+// which is drive Z: there), or -1 where there is no such folder.
+int UnixThreads()
 {
-    {
-        // The trace stack is per-thread state: its first use on a thread starts the watcher.
-        const ::testing::ScopedTrace trace(__FILE__, __LINE__, "");
-    }
-    DWORD watcher = 0;
-    for (DWORD id : Threads()) {
-        if (before.count(id) == 0) {
-            if (watcher != 0)
-                return 0;  // more than one new thread: none of them is known to be the watcher
-            watcher = id;
-        }
-    }
-    return watcher;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\self\\task\\*", &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return -1;
+    int n = 0;
+    do
+        n += data.cFileName[0] != L'.';
+    while (::FindNextFileW(find, &data));
+    ::FindClose(find);
+    return n;
 }
 
-// Ends the watcher (it holds no lock while it waits) and waits until it is gone.
-void EndWatcher(DWORD id)
+// GoogleTest gives every thread that uses its per-thread state a watcher thread, which waits for the
+// watched thread to end. A watcher of the main thread would still be waiting when the process
+// exits, and 32-bit Wine then now and then dies on its Unix side (signal 11, no Windows exception,
+// no output): the watcher, stopped by the exit, takes a signal while the C library is being torn
+// down. A core shows the watcher in NtCurrentTeb -> pthread_getspecific and the main thread in
+// exit(); a one-test program died so in 15 of 4,800 runs on a loaded host. Ending the watcher from
+// outside is no cure: a thread stopped before its start is done holds the loader lock, and the
+// exit then waits for it forever. So the tests run on a thread of their own, whose watcher ends by
+// itself once that thread has ended, and the process exits when every thread that came since the
+// start has ended, also on the Unix side.
+struct TestRun {
+    int argc;
+    char** argv;
+    int result = 1;
+};
+
+DWORD WINAPI RunTests(void* parameter)
 {
-    if (id == 0)
-        return;
-    const HANDLE thread = ::OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, id);
-    if (thread == nullptr)
-        return;
-    if (::TerminateThread(thread, 0))
-        ::WaitForSingleObject(thread, 5000);
-    ::CloseHandle(thread);
+    TestRun& run = *static_cast<TestRun*>(parameter);
+    ::testing::InitGoogleTest(&run.argc, run.argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateRestorer);
+    run.result = RUN_ALL_TESTS();
+    return 0;
+}
+
+// Waits, for 5 s at the most, until the threads that were not there before have ended: the
+// watchers, and any a test left running.
+void AwaitThreadsSince(const std::set<DWORD>& before)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + 5000;
+    for (DWORD id : Threads()) {
+        if (before.count(id) != 0)
+            continue;
+        const HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, id);
+        if (thread == nullptr)
+            continue;
+        const ULONGLONG now = ::GetTickCount64();
+        ::WaitForSingleObject(thread, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+        ::CloseHandle(thread);
+    }
+    // A thread's handle is signalled before its Unix thread has finished.
+    while (UnixThreads() > static_cast<int>(Threads().size()) && ::GetTickCount64() < deadline)
+        ::Sleep(1);
 }
 
 }  // namespace
@@ -153,10 +176,14 @@ int main(int argc, char** argv)
     // A fault after the tests passed is rerun only where its frames show Wine's own exit code.
     vek::test::InstallBacktrace();
     const std::set<DWORD> before = Threads();
-    ::testing::InitGoogleTest(&argc, argv);
-    const DWORD watcher = StartMainThreadsWatcher(before);
-    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateRestorer);
-    const int result = RUN_ALL_TESTS();
-    EndWatcher(watcher);
-    return result;
+    TestRun run{argc, argv};
+    const HANDLE tests = ::CreateThread(nullptr, 0, RunTests, &run, 0, nullptr);
+    if (tests == nullptr) {
+        RunTests(&run);
+        return run.result;
+    }
+    ::WaitForSingleObject(tests, INFINITE);
+    ::CloseHandle(tests);
+    AwaitThreadsSince(before);
+    return run.result;
 }
