@@ -18,11 +18,12 @@ else
 fi
 source "$here/wine-machines.sh"
 # Tests that use the machine (the prefix's registry, the shared edition block, the desktop) each
-# get a machine of their own for their run: one of several copies of the prefix, each with its own
-# wine server and X display, which ctest hands out as the resource "machine" (tests/CMakeLists.txt)
-# and wine-test.sh points the test at. More machines shorten the one-at-a-time path those tests
-# make; each costs a wine server and a display.
-# VEK_TEST_MACHINES sets how many (at least 1); else a third of the cores, from 2 to 4.
+# get a machine of their own for their run: one of a pool of copies of the prefix, each with its
+# own wine server and X display, which ctest hands out as the resource "machine"
+# (tests/CMakeLists.txt) and wine-test.sh points the test at. The other tests run side by side on
+# the prefix itself. More machines shorten the one-at-a-time path the machine tests make; each
+# costs a wine server and a display.
+# VEK_TEST_MACHINES sets how many the pool holds (at least 1); else a third of the cores, 2 to 4.
 machines=$(($(nproc) / 3))
 [ "$machines" -ge 2 ] || machines=2
 [ "$machines" -le 4 ] || machines=4

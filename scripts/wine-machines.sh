@@ -1,43 +1,43 @@
-# Sourced (after wine-prefix.sh): a pool of Windows machines for the tests that need one to
-# themselves. Machine 1 is the prefix itself on the X display this runs in; machines 2 to n are
-# copies of it, <name>-<k>, each with a HOME of its own, its own wine server and its own X
-# display (the clipboard and the desktop's windows belong to a display). A wine server keeps the
-# registry, the named objects and the desktop of its prefix, so tests on two machines never see
-# each other's.
+# Sourced (after wine-prefix.sh): Windows machines for the tests. Machine 1 is the prefix itself on
+# the X display this runs in, where the tests that need no machine to themselves run side by side.
+# Machines 2 to n+1 are the pool for the tests that do: copies of the prefix, <name>-<k>, each with
+# a HOME of its own, its own wine server and its own X display (the clipboard and the desktop's
+# windows belong to a display). A wine server keeps the registry, the named objects (the shared
+# edition block) and the desktop of its prefix, so a test on a machine of the pool never sees what
+# another test does, nor what the side-by-side tests of machine 1 hold open.
 #   wine_machines_start <build dir> <name> <win64|win32> <n> <program to start once on each>
 # Leaves Wine pointed at machine 1 and exports, for wine-test.sh, VEK_MACHINE_<k>_PREFIX,
 # VEK_MACHINE_<k>_HOME and VEK_MACHINE_<k>_DISPLAY, and VEK_MACHINES_SPEC: the ctest resource
-# file that offers the n machines as the resource "machine", one test on each at a time.
+# file that offers the n machines of the pool as the resource "machine", one test on each at a time.
 #   wine_machines_stop
 # Stops every machine's wine server and the displays started here.
 wine_machines_start() {
   local build="$1" name="$2" arch="$3" n="$4" program="$5" k
   VEK_MACHINES_PIDS=()
-  VEK_MACHINES_COUNT="$n"
+  VEK_MACHINES_COUNT=$((n + 1))
   wine_prefix "$build" "$name" "$arch"
   # A copy is taken from a stopped server: the registry files are then whole.
   wine_stop
-  local source_prefix="$WINEPREFIX" source_home="$HOME" display="$DISPLAY"
+  local source_prefix="$WINEPREFIX" source_home="$HOME" prefix="$WINEPREFIX" home="$HOME" display="$DISPLAY"
   local spec='{"version": {"major": 1, "minor": 0}, "local": [{"machine": ['
-  for ((k = 1; k <= n; k++)); do
+  for ((k = 1; k <= n + 1; k++)); do
     if [ "$k" -gt 1 ]; then
-      wine_machine_copy "$source_prefix" "$source_home" "$build/wine/$name-$k" "$build/wine/home-$name-$k"
+      prefix="$build/wine/$name-$k" home="$build/wine/home-$name-$k"
+      wine_machine_copy "$source_prefix" "$source_home" "$prefix" "$home"
       wine_display_start || return 1
       display="$VEK_DISPLAY_STARTED"
+      spec+="$([ "$k" = 2 ] || echo ', '){\"id\": \"$k\", \"slots\": 1}"
     fi
-    export "VEK_MACHINE_${k}_PREFIX=$([ "$k" = 1 ] && echo "$source_prefix" || echo "$build/wine/$name-$k")"
-    export "VEK_MACHINE_${k}_HOME=$([ "$k" = 1 ] && echo "$source_home" || echo "$build/wine/home-$name-$k")"
-    export "VEK_MACHINE_${k}_DISPLAY=$display"
-    spec+="$([ "$k" = 1 ] || echo ', '){\"id\": \"$k\", \"slots\": 1}"
+    export "VEK_MACHINE_${k}_PREFIX=$prefix" "VEK_MACHINE_${k}_HOME=$home" "VEK_MACHINE_${k}_DISPLAY=$display"
   done
   spec+=']}]}'
   VEK_MACHINES_SPEC="$build/wine/machines-$name.json"
   echo "$spec" >"$VEK_MACHINES_SPEC"
   export VEK_MACHINES_SPEC
-  # The servers start one after the other (a server started outside this X session could not create
-  # windows); the first program on each, which brings up its services, on all at once.
+  # Each machine's server is started in this X session (one started outside it could not create
+  # windows), with the first program, which brings up the machine's services; all at once.
   local starting=()
-  for ((k = 1; k <= n; k++)); do
+  for ((k = 1; k <= n + 1; k++)); do
     (
       wine_machine_use "$k"
       wine_start "$program"
