@@ -81,6 +81,8 @@ grep -q '^\[  PASSED  \]' "$work/linger.out" || fail "the program's output was l
 # The machines of scripts/wine-machines.sh: a test that needs one runs on the one ctest gave it,
 # fails at once when another test holds that machine, and without the pool takes turns with the
 # others on the one prefix. The stand-in starter prints where it runs, and notes its start and end.
+# The suite's own pool (VEK_MACHINE_<k>_*) stays out of these runs: they name machines of their own.
+while read -r var; do unset "$var"; done < <(compgen -e | grep '^VEK_MACHINE')
 mkdir -p "$work/m1" "$work/m2"
 printf '#!/bin/sh\necho "prefix=$WINEPREFIX home=$HOME display=$DISPLAY"\necho begin >>"%s/turns"\nsleep 1\necho end >>"%s/turns"\necho "[  PASSED  ] 1 test."\n' \
   "$work" "$work" >"$work/show"
