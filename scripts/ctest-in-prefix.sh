@@ -49,7 +49,7 @@ export VEK_RERUN_LOG="$out/reruns.txt"
 # twice as many tests as cores keep the cores busy.
 jobs="${VEK_TEST_JOBS:-$(($(nproc) * 2))}"
 ctest --test-dir "$build" -j"$jobs" --timeout 180 --output-on-failure \
-  --resource-spec-file "$VEK_MACHINES_SPEC" "${@:3}"
+  --resource-spec-file "$VEK_MACHINES_RESOURCES" "${@:3}"
 rc=$?
 wine_machines_stop
 trap - EXIT

@@ -7,8 +7,9 @@
 # another test does, nor what the side-by-side tests of machine 1 hold open.
 #   wine_machines_start <build dir> <name> <win64|win32> <n> <program to start once on each>
 # Leaves Wine pointed at machine 1 and exports, for wine-test.sh, VEK_MACHINE_<k>_PREFIX,
-# VEK_MACHINE_<k>_HOME and VEK_MACHINE_<k>_DISPLAY, and VEK_MACHINES_SPEC: the ctest resource
-# file that offers the n machines of the pool as the resource "machine", one test on each at a time.
+# VEK_MACHINE_<k>_HOME and VEK_MACHINE_<k>_DISPLAY, and VEK_MACHINES_RESOURCES: the ctest
+# resource file that offers the n machines of the pool as the resource "machine", one test on
+# each at a time.
 #   wine_machines_stop
 # Stops every machine's wine server and the displays started here.
 wine_machines_start() {
@@ -19,21 +20,21 @@ wine_machines_start() {
   # A copy is taken from a stopped server: the registry files are then whole.
   wine_stop
   local source_prefix="$WINEPREFIX" source_home="$HOME" prefix="$WINEPREFIX" home="$HOME" display="$DISPLAY"
-  local spec='{"version": {"major": 1, "minor": 0}, "local": [{"machine": ['
+  local resources='{"version": {"major": 1, "minor": 0}, "local": [{"machine": ['
   for ((k = 1; k <= n + 1; k++)); do
     if [ "$k" -gt 1 ]; then
       prefix="$build/wine/$name-$k" home="$build/wine/home-$name-$k"
-      wine_machine_copy "$source_prefix" "$source_home" "$prefix" "$home"
+      wine_machine_copy "$source_prefix" "$source_home" "$prefix" "$home" || return 1
       wine_display_start || return 1
       display="$VEK_DISPLAY_STARTED"
-      spec+="$([ "$k" = 2 ] || echo ', '){\"id\": \"$k\", \"slots\": 1}"
+      resources+="$([ "$k" = 2 ] || echo ', '){\"id\": \"$k\", \"slots\": 1}"
     fi
     export "VEK_MACHINE_${k}_PREFIX=$prefix" "VEK_MACHINE_${k}_HOME=$home" "VEK_MACHINE_${k}_DISPLAY=$display"
   done
-  spec+=']}]}'
-  VEK_MACHINES_SPEC="$build/wine/machines-$name.json"
-  echo "$spec" >"$VEK_MACHINES_SPEC"
-  export VEK_MACHINES_SPEC
+  resources+=']}]}'
+  VEK_MACHINES_RESOURCES="$build/wine/machines-$name.json"
+  echo "$resources" >"$VEK_MACHINES_RESOURCES"
+  export VEK_MACHINES_RESOURCES
   # Each machine's server is started in this X session (one started outside it could not create
   # windows), with the first program, which brings up the machine's services; all at once.
   local starting=()
@@ -71,12 +72,25 @@ wine_machines_stop() {
 }
 
 # wine_machine_copy <prefix> <its HOME> <copy> <the copy's HOME>: makes the copy afresh, so that
-# every machine of a run starts as the prefix is. The user's folders (Documents, Desktop, ...)
-# link to HOME, and the copy's to its own.
+# every machine of a run starts as the prefix is. The system's modules (system32, syswow64, winsxs:
+# 1.2 of the 1.3 GB of a 64-bit prefix), which Windows programs only read, are hard links to the
+# prefix's: full copies for every machine of every suite filled a disk. The rest (registry, users,
+# programs) is copied. The user's folders (Documents, Desktop, ...) link to HOME, and the copy's to
+# its own.
 wine_machine_copy() {
-  local from="$1" from_home="$2" to="$3" to_home="$4"
+  local from="$1" from_home="$2" to="$3" to_home="$4" shared=(system32 syswow64 winsxs) dir
   rm -rf "$to" "$to.part"
-  cp -a --reflink=auto "$from" "$to.part"
+  mkdir -p "$to.part"
+  local excluded=()
+  for dir in "${shared[@]}"; do
+    excluded+=("--exclude=./drive_c/windows/$dir")
+  done
+  (cd "$from" && tar "${excluded[@]}" -cf - .) | (cd "$to.part" && tar -xf -) || return 1
+  for dir in "${shared[@]}"; do
+    if [ -d "$from/drive_c/windows/$dir" ]; then
+      cp -al "$from/drive_c/windows/$dir" "$to.part/drive_c/windows/$dir" || return 1
+    fi
+  done
   mkdir -p "$to_home"
   local link
   while IFS= read -r -d '' link; do
