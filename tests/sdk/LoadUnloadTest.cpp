@@ -11,7 +11,6 @@
 #include "base/Win.h"
 
 #include <psapi.h>
-#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -47,17 +46,7 @@ void Resolve(HMODULE module, const char* name, F& f)
     ASSERT_NE(f, nullptr) << name;
 }
 
-std::size_t ThreadCount()
-{
-    CKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    std::size_t n = 0;
-    for (BOOL more = ::Thread32First(snapshot.Get(), &entry); more; more = ::Thread32Next(snapshot.Get(), &entry))
-        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
-            ++n;
-    return n;
-}
+std::size_t ThreadCount() { return test::ThreadIds().size(); }
 
 struct Usage {
     SIZE_T privateBytes = 0;

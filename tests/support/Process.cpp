@@ -3,6 +3,8 @@
 
 #include "platform/Handle.h"
 
+#include <tlhelp32.h>
+
 
 namespace vek::test {
 
@@ -225,6 +227,20 @@ std::vector<std::wstring> Lines(const std::wstring& text)
         start = end + 1;
     }
     return lines;
+}
+
+std::set<DWORD> ThreadIds()
+{
+    std::set<DWORD> ids;
+    const CKernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
+        return ids;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.Get(), &entry); more; more = ::Thread32Next(snapshot.Get(), &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
+            ids.insert(entry.th32ThreadID);
+    return ids;
 }
 
 }  // namespace vek::test

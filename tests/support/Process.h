@@ -3,6 +3,7 @@
 
 #include "base/Win.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ std::wstring SdkFile(const std::wstring& relative);
 bool Is64BitWindows();
 // The architecture of this test program as the SDK's folders name it: "x86" or "x64".
 const wchar_t* ArchName();
+
+// The ids of this process's threads.
+std::set<DWORD> ThreadIds();
 
 // The lines of text, split at "\n" (a "\r" before it dropped).
 std::vector<std::wstring> Lines(const std::wstring& text);

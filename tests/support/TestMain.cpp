@@ -5,19 +5,22 @@
 #include "tests/support/TestMain.h"
 
 #include "tests/support/Backtrace.h"
+#include "tests/support/Process.h"
 
 #include "acadkeys/AcadKeys.h"
 #include "base/Win.h"
+#include "platform/Handle.h"
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <map>
 #include <set>
 #include <string>
 
 namespace {
+
+using vek::CFindHandle;
+using vek::CKernelHandle;
 
 bool g_AnyStarted = false;
 bool g_First = false;
@@ -90,35 +93,18 @@ private:
     bool m_KeepRelease = false;
 };
 
-// The ids of this process's threads.
-std::set<DWORD> Threads()
-{
-    std::set<DWORD> ids;
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return ids;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
-        if (entry.th32OwnerProcessID == ::GetCurrentProcessId())
-            ids.insert(entry.th32ThreadID);
-    ::CloseHandle(snapshot);
-    return ids;
-}
-
 // The number of this process's threads on the Unix side under Wine (the entries of /proc/self/task,
 // which is drive Z: there), or -1 where there is no such folder.
 int UnixThreads()
 {
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileW(L"Z:\\proc\\self\\task\\*", &data);
-    if (find == INVALID_HANDLE_VALUE)
+    const CFindHandle find(::FindFirstFileW(L"Z:\\proc\\self\\task\\*", &data));
+    if (!find)
         return -1;
     int n = 0;
     do
         n += data.cFileName[0] != L'.';
-    while (::FindNextFileW(find, &data));
-    ::FindClose(find);
+    while (::FindNextFileW(find.Get(), &data));
     return n;
 }
 
@@ -152,18 +138,17 @@ DWORD WINAPI RunTests(void* parameter)
 void AwaitThreadsSince(const std::set<DWORD>& before)
 {
     const ULONGLONG deadline = ::GetTickCount64() + 5000;
-    for (DWORD id : Threads()) {
+    for (DWORD id : vek::test::ThreadIds()) {
         if (before.count(id) != 0)
             continue;
-        const HANDLE thread = ::OpenThread(SYNCHRONIZE, FALSE, id);
-        if (thread == nullptr)
+        const CKernelHandle thread(::OpenThread(SYNCHRONIZE, FALSE, id));
+        if (!thread)
             continue;
         const ULONGLONG now = ::GetTickCount64();
-        ::WaitForSingleObject(thread, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
-        ::CloseHandle(thread);
+        ::WaitForSingleObject(thread.Get(), now < deadline ? static_cast<DWORD>(deadline - now) : 0);
     }
     // A thread's handle is signalled before its Unix thread has finished.
-    while (UnixThreads() > static_cast<int>(Threads().size()) && ::GetTickCount64() < deadline)
+    while (UnixThreads() > static_cast<int>(vek::test::ThreadIds().size()) && ::GetTickCount64() < deadline)
         ::Sleep(1);
 }
 
@@ -175,15 +160,16 @@ int main(int argc, char** argv)
 {
     // A fault after the tests passed is rerun only where its frames show Wine's own exit code.
     vek::test::InstallBacktrace();
-    const std::set<DWORD> before = Threads();
+    const std::set<DWORD> before = vek::test::ThreadIds();
     TestRun run{argc, argv};
-    const HANDLE tests = ::CreateThread(nullptr, 0, RunTests, &run, 0, nullptr);
-    if (tests == nullptr) {
-        RunTests(&run);
-        return run.result;
+    {
+        const CKernelHandle tests(::CreateThread(nullptr, 0, RunTests, &run, 0, nullptr));
+        if (!tests) {
+            RunTests(&run);
+            return run.result;
+        }
+        ::WaitForSingleObject(tests.Get(), INFINITE);
     }
-    ::WaitForSingleObject(tests, INFINITE);
-    ::CloseHandle(tests);
     AwaitThreadsSince(before);
     return run.result;
 }
